@@ -1,0 +1,116 @@
+// The data phase: lines cut from the data file in large blocks, counted by the one-byte rule
+// (every byte read inverts CountFlag, every ordinary byte clears it), offered to the callback,
+// then classified and merged.
+#include "engine/data_reader.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "engine/data_line_parser.h"
+
+namespace brindale {
+namespace {
+
+// Large enough that reading costs few system calls, small enough to be no burden.
+constexpr std::size_t kDataBlockSize = 64 * 1024;
+
+bool StartsWith(const std::string& line, std::string_view prefix) {
+  return std::string_view(line).substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+DataReader::DataReader(Platform& platform, FileId file)
+    : platform_(platform), file_(file), block_(kDataBlockSize) {}
+
+int DataReader::AtEnd(bool* atEnd) {
+  if (pos_ < end_) {
+    *atEnd = false;
+    return 0;
+  }
+  return platform_.AtEnd(file_, atEnd);
+}
+
+void DataReader::FinishLine(std::int32_t& lineNumber) {
+  CountFlag = !CountFlag;
+  if (CountFlag) {
+    lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(lineNumber) + 1u);
+  }
+}
+
+bool DataReader::ReadDataLine(std::string& line, std::int32_t& lineNumber) {
+  line.clear();
+  while (true) {
+    if (pos_ == end_) {
+      std::size_t got = 0;
+      const int error = platform_.ReadFile(file_, block_.data(), block_.size(), &got);
+      pos_ = 0;
+      end_ = error == 0 ? got : 0;
+      if (error != 0 || got == 0) {
+        FinishLine(lineNumber);
+        return error == 0;
+      }
+    }
+    const char* start = block_.data() + pos_;
+    const char* stop = start;
+    const char* blockEnd = block_.data() + end_;
+    while (stop < blockEnd && *stop != '\r' && *stop != '\n') ++stop;
+    if (stop > start) {
+      const std::size_t old = line.size();
+      line.append(start, static_cast<std::size_t>(stop - start));
+      // Terminators are recognised on the bytes as read, before conversion.
+      if (OemMode) platform_.OemToAnsi(line.data() + old, line.size() - old);
+      CountFlag = false;
+    }
+    pos_ += static_cast<std::size_t>(stop - start);
+    if (pos_ < end_) {
+      ++pos_;  // the terminator is not kept
+      FinishLine(lineNumber);
+      return true;
+    }
+  }
+}
+
+EngineError RunDataPhase(DataPhase& phase) {
+  DataReader reader(phase.platform, phase.dataFile);
+  EngineError errorCode = kOk;
+  std::string line;
+  std::string name;
+  std::string value;
+  while (true) {
+    bool atEnd = false;
+    if (reader.AtEnd(&atEnd) != 0) {
+      phase.endTestFailed = true;
+      return kErrFatal;
+    }
+    if (atEnd) break;
+    if (!reader.ReadDataLine(line, phase.lineNumber)) return kErrDataFile;
+    if (phase.lineCallback) {
+      errorCode = phase.lineCallback(phase.lineNumber, line);
+      if (errorCode != kOk) return errorCode;
+    }
+    if (line.empty() || line[0] == '#') continue;  // "#" is fixed, whatever the delimiter
+    if (StartsWith(line, "|DOS:")) {
+      reader.OemMode = true;
+      continue;
+    }
+    if (StartsWith(line, "|WIN:")) {
+      reader.OemMode = false;
+      continue;
+    }
+    std::size_t rest = 0;
+    std::int32_t fieldNumber = 0;
+    ParseDataLineAt(line, rest, name, value, fieldNumber, phase.rtfMode);
+    if (fieldNumber < 0 || fieldNumber > 999) return kErrFieldNumber;
+    if (fieldNumber == 0) {
+      MergeParamLine(phase.merge, name, value);
+    } else {
+      MergeRecordLine(phase.merge, fieldNumber, name, value, line, rest, errorCode);
+      if (errorCode != kOk) return errorCode;
+    }
+  }
+  FinishMerge(phase.merge, errorCode);
+  return errorCode;
+}
+
+}  // namespace brindale

@@ -1,0 +1,286 @@
+// The directive compiler: one left-to-right pass that turns each delimited name into its
+// replacement (escape, marker, date, time, page break) and rescans the replacement. Text is
+// copied into a new string as the pass goes; a replacement that must be rescanned is written
+// back into the free space just before the unread input, so the pass stays linear.
+#include "engine/directive_compiler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace brindale {
+namespace {
+
+// A step that removes part of a name keeps at most this much of what follows it.
+constexpr std::size_t kNameTailLimit = 4096;
+// Room before the input for a replacement longer than its directive (the longest is the date,
+// 10 bytes, replacing at least 6); see CompileDirectives.
+constexpr std::size_t kSlack = 16;
+
+bool IsNameByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A field directive name: one upper-case "D", first or last, and decimal digits. A name of
+// digits alone is an ordinary parameter: a stray number must not swallow RTF text.
+bool IsFieldName(const std::string& name, std::int32_t* number) {
+  if (name.empty() || std::count(name.begin(), name.end(), 'D') != 1) return false;
+  const bool leading = name.front() == 'D';
+  if (!leading && name.back() != 'D') return false;
+  const std::size_t digitsFrom = leading ? 1 : 0;
+  const std::size_t digitsTo = leading ? name.size() : name.size() - 1;
+  for (std::size_t i = digitsFrom; i < digitsTo; ++i) {
+    if (!IsDecimalDigit(name[i])) return false;
+  }
+  // A leading "D" reads at most three digits; further ones are ignored.
+  *number = leading ? ToIntOrZero(std::string_view(name).substr(1, 3))
+                    : ToIntOrZero(std::string_view(name).substr(0, name.size() - 1));
+  return true;
+}
+
+std::string TwoDigits(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", value);
+  return text;
+}
+
+// The first '}' at or after from. Queries at or after every position written back so far read
+// text that never changed, so a previous answer that lies ahead of them still holds; without
+// this, many field directives before a distant (or missing) brace would make the pass quadratic.
+class BraceFinder {
+ public:
+  explicit BraceFinder(const std::string& text) : text_(text) {}
+
+  std::size_t Find(std::size_t from, std::size_t writtenUpTo) {
+    if (from < writtenUpTo) return text_.find('}', from);
+    if (valid_ && cachedFrom_ <= from && (cachedAt_ == std::string::npos || cachedAt_ >= from)) {
+      return cachedAt_;
+    }
+    valid_ = true;
+    cachedFrom_ = from;
+    cachedAt_ = text_.find('}', from);
+    return cachedAt_;
+  }
+
+ private:
+  const std::string& text_;
+  bool valid_ = false;
+  std::size_t cachedFrom_ = 0;
+  std::size_t cachedAt_ = std::string::npos;
+};
+
+// Where the text kept after a field directive begins, in RTF mode. from is the first byte after
+// the directive's closing delimiter.
+std::size_t EndOfFieldDrop(const std::string& text, std::size_t from, const std::string& delimiter,
+                           std::size_t writtenUpTo, BraceFinder& braces) {
+  if (from < text.size() && text[from] == '}') ++from;
+  const std::size_t brace = braces.Find(from, writtenUpTo);
+  if (brace == std::string::npos) return from;
+  // A delimiter that begins before the brace stops the drop there.
+  const std::string_view window =
+      std::string_view(text).substr(from, brace - from + delimiter.size() - 1);
+  const std::size_t delimiterAt = window.find(delimiter);
+  return delimiterAt == std::string_view::npos ? brace : from + delimiterAt;
+}
+
+enum class ReplacementKind { kEscape, kDelimiter, kField, kText };
+
+struct Replacement {
+  ReplacementKind kind = ReplacementKind::kText;
+  std::string text;
+};
+
+Replacement ReplaceDirective(std::string name, bool rtfMode, std::string& directiveDelimiter,
+                             Platform& platform) {
+  if (name.compare(0, 5, "FONT=") == 0) {
+    name = name.substr(5, kNameTailLimit);
+    platform.RegisterFont(name);
+  }
+  if (name.empty()) return {ReplacementKind::kEscape, HexEscape(directiveDelimiter)};
+  if (name[0] == '@') {
+    directiveDelimiter = name.substr(1);
+    return {ReplacementKind::kDelimiter, std::string()};
+  }
+  if (name.find("\\'") == std::string::npos) name = CleanDirectiveName(name);
+  std::int32_t number = 0;
+  if (IsFieldName(name, &number)) {
+    return {ReplacementKind::kField, number >= 1 ? FieldMarkerText(number) : std::string()};
+  }
+  if (name == "DATE") {
+    const LocalClock now = platform.Now();
+    char year[16];
+    std::snprintf(year, sizeof year, "%04d", now.year);
+    return {ReplacementKind::kText, TwoDigits(now.day) + "." + TwoDigits(now.month) + "." + year};
+  }
+  if (name == "TIME") {
+    const LocalClock now = platform.Now();
+    return {ReplacementKind::kText,
+            TwoDigits(now.hour) + platform.TimeSeparator() + TwoDigits(now.minute)};
+  }
+  if (name == "EOP") return {ReplacementKind::kText, rtfMode ? "{\\page}" : "\x0E"};
+  return {ReplacementKind::kText, "\x03" + name + "\x03"};
+}
+
+}  // namespace
+
+std::string CleanDirectiveName(const std::string& name) {
+  std::string kept;
+  std::size_t i = 0;
+  std::size_t limit = name.size();
+  // Positions only grow, so the next space and brace are searched once each, not per byte.
+  std::size_t nextSpace = 0;
+  std::size_t nextBrace = 0;
+  bool spaceKnown = false;
+  bool braceKnown = false;
+  while (i < limit) {
+    const char c = name[i];
+    if (IsNameByte(c)) {
+      kept += c;
+      ++i;
+      continue;
+    }
+    std::size_t removeEnd = i + 1;
+    if (c == '{' || c == '\\') {
+      if (!spaceKnown || (nextSpace != std::string::npos && nextSpace < i)) {
+        nextSpace = name.find(' ', i);
+        spaceKnown = true;
+      }
+      if (nextSpace != std::string::npos && nextSpace < limit) {
+        removeEnd = nextSpace + 1;
+      } else {
+        if (!braceKnown || (nextBrace != std::string::npos && nextBrace < i)) {
+          nextBrace = name.find('}', i);
+          braceKnown = true;
+        }
+        if (nextBrace != std::string::npos && nextBrace < limit) removeEnd = nextBrace + 1;
+      }
+    }
+    limit = std::min(limit, removeEnd + kNameTailLimit);
+    i = removeEnd;
+  }
+  return kept;
+}
+
+std::int32_t ToIntOrZero(std::string_view text) {
+  if (text.size() > 255) return 0;
+  if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
+    text = text.substr(0, zero);  // the zero byte ends the number
+  }
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  unsigned base = 10;
+  if (i < text.size()) {
+    const char c = text[i];
+    if (c == '$' || c == 'x' || c == 'X') {
+      base = 16;
+      ++i;
+    } else if (c == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+      base = 16;
+      i += 2;
+    } else if (c == '%') {
+      base = 2;
+      ++i;
+    } else if (c == '&') {
+      base = 8;
+      ++i;
+    }
+  }
+  if (i >= text.size()) return 0;
+  const std::uint64_t limit = base != 10 ? std::numeric_limits<std::uint64_t>::max()
+                              : negative ? 9223372036854775808ull
+                                         : 9223372036854775807ull;
+  std::uint64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else {
+      return 0;
+    }
+    if (digit >= base) return 0;
+    if (value > (limit - digit) / base) return 0;
+    value = value * base + digit;
+  }
+  if (negative) value = 0 - value;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value & 0xFFFFFFFFu));
+}
+
+std::string HexEscape(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(text[0]);
+  return std::string{'\\', '\'', kHex[byte >> 4], kHex[byte & 0x0F]};
+}
+
+std::string FieldMarkerText(std::int32_t n) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%03X", static_cast<unsigned>(static_cast<std::uint32_t>(n)));
+  return std::string("\x02") + digits;
+}
+
+// Why the pass ends: every directive either ends in input not yet rescanned, so the unread input
+// shrinks by at least the closing delimiter, or lies wholly inside the previous replacement. In
+// the second case the new replacement is shorter than the one it came from (a marker of a name
+// taken from inside a marker), except for the replacements that reproduce themselves and are
+// therefore not rescanned: the escape while the delimiter is "3", and a marker byte for byte
+// equal to its directive (delimiter 0x03). Date and time hold no letters, so no keyword can
+// come out of them again.
+EngineError CompileDirectives(std::string& templateText, bool rtfMode,
+                              std::string& directiveDelimiter, Platform& platform) {
+  // Everything before the read position has been copied out, so a replacement fits in the bytes
+  // before the end of its directive; kSlack covers the short directives at the very start.
+  std::string input(kSlack, '\0');
+  input += templateText;
+  std::string output;
+  output.reserve(templateText.size());
+  std::size_t read = kSlack;
+  std::size_t writtenUpTo = 0;
+  BraceFinder braces(input);
+  while (!directiveDelimiter.empty()) {
+    const std::size_t open = input.find(directiveDelimiter, read);
+    if (open == std::string::npos) break;
+    output.append(input, read, open - read);
+    const std::size_t delimiterSize = directiveDelimiter.size();
+    const std::size_t nameStart = open + delimiterSize;
+    const std::size_t close = input.find(directiveDelimiter, nameStart);
+    if (close == std::string::npos) {
+      output.append(input, open, std::string::npos);
+      templateText.swap(output);
+      return kErrStructure;
+    }
+    const std::size_t directiveEnd = close + delimiterSize;
+    Replacement replacement = ReplaceDirective(input.substr(nameStart, close - nameStart),
+                                               rtfMode, directiveDelimiter, platform);
+    std::size_t resume = directiveEnd;
+    if (replacement.kind == ReplacementKind::kField && rtfMode) {
+      resume = EndOfFieldDrop(input, directiveEnd, directiveDelimiter, writtenUpTo, braces);
+    }
+    const std::string& text = replacement.text;
+    const bool reproducesItself =
+        (replacement.kind == ReplacementKind::kEscape && directiveDelimiter == "3") ||
+        std::string_view(input).substr(open, directiveEnd - open) == text;
+    if (reproducesItself) {
+      output += text;
+      read = resume;
+      continue;
+    }
+    // Rescan the replacement: put it back just before the text that follows the directive.
+    read = resume - text.size();
+    std::memcpy(input.data() + read, text.data(), text.size());
+    writtenUpTo = std::max(writtenUpTo, resume);
+  }
+  output.append(input, read, std::string::npos);
+  templateText.swap(output);
+  return kOk;
+}
+
+}  // namespace brindale

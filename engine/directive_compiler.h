@@ -1,0 +1,37 @@
+#ifndef BRINDALE_ENGINE_DIRECTIVE_COMPILER_H_
+#define BRINDALE_ENGINE_DIRECTIVE_COMPILER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/report_engine.h"
+#include "platform/platform.h"
+
+namespace brindale {
+
+// Replaces every directive of templateText (a name between two copies of directiveDelimiter) by
+// what it stands for, in one left-to-right pass; the result is the WorkTemplate. A delimiter
+// directive changes directiveDelimiter for the rest of the pass. Uses the platform for "FONT="
+// registration, the clock and the time separator. Returns kOk, or kErrStructure when a directive
+// is never closed (templateText then holds the text as compiled up to that directive).
+EngineError CompileDirectives(std::string& templateText, bool rtfMode,
+                              std::string& directiveDelimiter, Platform& platform);
+
+// The number that text spells (signs, "$", "x", "X", "0x", "0X", "%" and "&" prefixes, up to
+// 64 bits, reduced to the low 32 bits), or 0 when it spells none.
+std::int32_t ToIntOrZero(std::string_view text);
+
+// Backslash, apostrophe and the first byte of text as two upper-case hex digits; text must not
+// be empty.
+std::string HexEscape(std::string_view text);
+
+// The byte 0x02 and n in upper-case hex, at least three digits: the FieldMarker of n.
+std::string FieldMarkerText(std::int32_t n);
+
+// A directive name with its RTF formatting removed (what a parameter marker holds).
+std::string CleanDirectiveName(const std::string& name);
+
+}  // namespace brindale
+
+#endif  // BRINDALE_ENGINE_DIRECTIVE_COMPILER_H_

@@ -1,0 +1,144 @@
+// GenerateReport: the run state, the three files opened in their fixed order, the template read
+// whole, the compile and data steps, and the finish. Every step returns its code and the first
+// nonzero code goes straight to the finish.
+#include "engine/report_engine.h"
+
+#include <array>
+
+#include "engine/data_reader.h"
+#include "engine/directive_compiler.h"
+#include "engine/merge.h"
+#include "engine/template_prep.h"
+#include "platform/platform.h"
+
+namespace brindale {
+namespace {
+
+// The template is read in blocks of this size.
+constexpr std::size_t kTemplateBlockSize = 4096;
+
+constexpr std::array<const char*, 9> kErrorTexts = {
+    "Data file not open",
+    "Template file not open",
+    "Report file not open (old file is open?)",
+    "Picture file is not RTF",
+    "Picture file is erroneous",
+    "Error of writing to report file",
+    "Error of data or template structure",
+    "Parameter not found",
+    "Processing cancelled",
+};
+
+// The per-run state; a new one for every call.
+struct RunState {
+  explicit RunState(Platform& p) : platform(p) {}
+  Platform& platform;
+  std::string directiveDelimiter = "#";
+  bool rtfMode = false;
+  ParamStore paramStore;
+  FileId inputFile = kNoFile;
+  FileId reportFile = kNoFile;
+  // Set with kErrFatal: what failed, for the box that ends the process.
+  std::string fatalText;
+};
+
+void CloseQuietly(Platform& platform, FileId& file) {
+  if (file != kNoFile) platform.CloseFile(file);
+  file = kNoFile;
+}
+
+// Reads the open template whole. A failed read is kErrTemplateFile: a silently shortened
+// template would give a wrong report that looks right.
+EngineError ReadTemplate(RunState& run, std::string& templateText) {
+  templateText.clear();
+  std::array<char, kTemplateBlockSize> block;
+  while (true) {
+    bool atEnd = false;
+    if (run.platform.AtEnd(run.inputFile, &atEnd) != 0) {
+      run.fatalText = "The end of the template file could not be tested.";
+      return kErrFatal;
+    }
+    if (atEnd) return kOk;
+    std::size_t got = 0;
+    if (run.platform.ReadFile(run.inputFile, block.data(), block.size(), &got) != 0) {
+      return kErrTemplateFile;
+    }
+    templateText.append(block.data(), got);
+    if (got == 0) return kOk;
+  }
+}
+
+EngineError OpenFilesAndRead(RunState& run, const std::string& dataFileName,
+                             const std::string& templateFileName,
+                             const std::string& reportFileName, std::string& templateText) {
+  Platform& platform = run.platform;
+  FileKey templateKey;
+  if (platform.OpenFile(templateFileName, FileMode::kReadExisting, &run.inputFile, &templateKey) !=
+      0) {
+    run.inputFile = kNoFile;
+    return kErrTemplateFile;
+  }
+  if (const EngineError code = ReadTemplate(run, templateText); code != kOk) return code;
+  const FileId templateFile = run.inputFile;
+  run.inputFile = kNoFile;
+  if (platform.CloseFile(templateFile) != 0) {
+    run.fatalText = "The template file could not be closed.";
+    return kErrFatal;
+  }
+  FileKey dataKey;
+  if (platform.OpenFile(dataFileName, FileMode::kReadExisting, &run.inputFile, &dataKey) != 0) {
+    run.inputFile = kNoFile;
+    return kErrDataFile;
+  }
+  FileKey reportKey;
+  if (platform.OpenFile(reportFileName, FileMode::kReport, &run.reportFile, &reportKey) != 0) {
+    run.reportFile = kNoFile;
+    CloseQuietly(platform, run.inputFile);
+    return kErrReportFile;
+  }
+  // Emptying a report that is one of the inputs under another name would destroy that input.
+  if (reportKey == templateKey || reportKey == dataKey ||
+      platform.TruncateFile(run.reportFile) != 0) {
+    CloseQuietly(platform, run.reportFile);
+    CloseQuietly(platform, run.inputFile);
+    return kErrReportFile;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+std::string EngineErrorText(EngineError code) {
+  if (code < 1 || code > static_cast<EngineError>(kErrorTexts.size())) return std::string();
+  return kErrorTexts[static_cast<std::size_t>(code - 1)];
+}
+
+EngineError GenerateReport(const std::string& dataFileName, const std::string& templateFileName,
+                           const std::string& reportFileName, const LineCallback& lineCallback,
+                           std::int32_t& lineNumber) {
+  RunState run(ActivePlatform());
+  lineNumber = 0;
+  std::string templateText;
+  EngineError errorCode =
+      OpenFilesAndRead(run, dataFileName, templateFileName, reportFileName, templateText);
+  if (errorCode == kOk) {
+    PrepareTemplate(templateText, run.directiveDelimiter, run.rtfMode);
+    errorCode = CompileDirectives(templateText, run.rtfMode, run.directiveDelimiter, run.platform);
+  }
+  if (errorCode == kOk) {
+    MergeState merge(std::move(templateText), run.paramStore, run.rtfMode,
+                     ReportSink{run.platform, run.reportFile});
+    DataPhase phase{run.platform, run.inputFile, lineCallback, lineNumber, merge, run.rtfMode};
+    errorCode = RunDataPhase(phase);
+    if (phase.endTestFailed) run.fatalText = "The end of the data file could not be tested.";
+  }
+  CloseQuietly(run.platform, run.inputFile);
+  CloseQuietly(run.platform, run.reportFile);
+  if (!run.fatalText.empty()) {
+    run.platform.FatalExit(kFatalExitCode, run.fatalText);
+    return kErrFatal;
+  }
+  return errorCode;
+}
+
+}  // namespace brindale

@@ -1,0 +1,49 @@
+// The report engine: one entry, GenerateReport, that merges a data file into a template and
+// writes the report. Everything else in engine/ is internal.
+#ifndef BRINDALE_ENGINE_REPORT_ENGINE_H_
+#define BRINDALE_ENGINE_REPORT_ENGINE_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace brindale {
+
+// 0 is success; 1 to 9 index the message table; a line callback's own nonzero result is passed
+// through unchanged.
+using EngineError = std::int32_t;
+
+inline constexpr EngineError kOk = 0;
+inline constexpr EngineError kErrDataFile = 1;
+inline constexpr EngineError kErrTemplateFile = 2;
+inline constexpr EngineError kErrReportFile = 3;
+inline constexpr EngineError kErrNotRtf = 4;  // kept for its message; never produced
+inline constexpr EngineError kErrFieldNumber = 5;
+inline constexpr EngineError kErrReportWrite = 6;
+inline constexpr EngineError kErrStructure = 7;
+inline constexpr EngineError kErrParamNotFound = 8;  // kept for its message; never produced
+inline constexpr EngineError kErrCancelled = 9;
+
+// A file operation failed that has no code of its own; the platform has been told to end the
+// process. Only a fake platform lets GenerateReport return it.
+inline constexpr EngineError kErrFatal = 217;
+
+// The message of codes 1 to 9; empty for any other code.
+std::string EngineErrorText(EngineError code);
+
+// Offered every data line (number, text without its terminator) before the line is used.
+// 0 goes on; any other result stops the run and becomes its EngineError.
+using LineCallback = std::function<std::int32_t(std::int32_t lineNumber, const std::string& line)>;
+
+// Reads templateFileName, opens dataFileName, creates reportFileName and merges the data into
+// the report. lineNumber is set to 0 first and then counts data lines; after a failure it names
+// the line being handled (0 when no data line had been read). On kOk the report is complete and
+// closed. A failed run leaves in the report what was written before the failure, and leaves the
+// template, the data file and (for codes 1 to 3) an existing report untouched.
+EngineError GenerateReport(const std::string& dataFileName, const std::string& templateFileName,
+                           const std::string& reportFileName, const LineCallback& lineCallback,
+                           std::int32_t& lineNumber);
+
+}  // namespace brindale
+
+#endif  // BRINDALE_ENGINE_REPORT_ENGINE_H_

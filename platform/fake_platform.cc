@@ -1,0 +1,200 @@
+#include "platform/fake_platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/oem_table.h"
+
+namespace brindale {
+
+FakePlatform::FakePlatform() = default;
+
+FakePlatform::File& FakePlatform::AddFile(const std::string& name, const std::string& bytes) {
+  File& file = files_[Resolve(name)];
+  file.bytes = bytes;
+  if (file.inode == 0) file.inode = nextInode_++;
+  return file;
+}
+
+void FakePlatform::LinkFile(const std::string& alias, const std::string& name) {
+  links_[alias] = Resolve(name);
+}
+
+bool FakePlatform::HasFile(const std::string& name) const {
+  return files_.count(Resolve(name)) != 0;
+}
+
+const std::string& FakePlatform::FileBytes(const std::string& name) const {
+  return files_.at(Resolve(name)).bytes;
+}
+
+void FakePlatform::AddDirectory(const std::string& name) { directories_.insert(name); }
+
+std::string FakePlatform::Resolve(const std::string& name) const {
+  const auto link = links_.find(name);
+  return link == links_.end() ? name : link->second;
+}
+
+void FakePlatform::FailNth(PlatformOp op, int n, bool persistent, int osError) {
+  faults_[op] = Fault{n, persistent, false, osError};
+}
+
+int FakePlatform::Inject(PlatformOp op) {
+  const auto found = faults_.find(op);
+  if (found == faults_.end()) return 0;
+  Fault& fault = found->second;
+  if (fault.firing) return fault.persistent ? fault.osError : 0;
+  if (fault.countdown == 0) return 0;
+  if (--fault.countdown > 0) return 0;
+  fault.firing = true;
+  return fault.osError;
+}
+
+std::vector<std::size_t> FakePlatform::WriteSizes(const std::string& name) const {
+  std::vector<std::size_t> sizes;
+  for (const Call& call : calls) {
+    if (call.op == PlatformOp::kWrite && call.name == name) sizes.push_back(call.size);
+  }
+  return sizes;
+}
+
+int FakePlatform::OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) {
+  calls.push_back({PlatformOp::kOpen, name, 0});
+  if (const int error = Inject(PlatformOp::kOpen); error != 0) return error;
+  const std::string real = Resolve(name);
+  if (directories_.count(real) != 0) return EISDIR;
+  const bool report = mode == FileMode::kReport;
+  auto found = files_.find(real);
+  if (found == files_.end()) {
+    if (!report) return ENOENT;
+    // A report in a missing folder cannot be created.
+    const std::size_t slash = real.find_last_of("/\\");
+    if (slash != std::string::npos && directories_.count(real.substr(0, slash)) == 0) {
+      return ENOENT;
+    }
+    found = files_.emplace(real, File{std::string(), false, false, nextInode_++}).first;
+  }
+  const File& target = found->second;
+  if (target.lockedElsewhere) return EAGAIN;
+  if (report && target.readOnly) return EACCES;
+  // Others may only read: a second open of a file that is open for writing, or a write open of
+  // a file open at all, conflicts.
+  for (const auto& [id, state] : open_) {
+    if (state.name == real && (report || state.writable)) return EAGAIN;
+  }
+  const FileId id = nextId_++;
+  open_[id] = OpenState{real, 0, report};
+  *file = id;
+  *key = FileKey{1, target.inode};
+  return 0;
+}
+
+int FakePlatform::TruncateFile(FileId file) {
+  const auto found = open_.find(file);
+  calls.push_back({PlatformOp::kTruncate, found == open_.end() ? "" : found->second.name, 0});
+  if (const int error = Inject(PlatformOp::kTruncate); error != 0) return error;
+  if (found == open_.end()) return EBADF;
+  files_[found->second.name].bytes.clear();
+  found->second.position = 0;
+  return 0;
+}
+
+int FakePlatform::ReadFile(FileId file, char* buffer, std::size_t size, std::size_t* got) {
+  *got = 0;
+  const auto found = open_.find(file);
+  calls.push_back({PlatformOp::kRead, found == open_.end() ? "" : found->second.name, size});
+  if (const int error = Inject(PlatformOp::kRead); error != 0) return error;
+  if (found == open_.end()) return EBADF;
+  const std::string& bytes = files_[found->second.name].bytes;
+  std::size_t n = std::min(size, bytes.size() - std::min(bytes.size(), found->second.position));
+  if (readLimit != 0) n = std::min(n, readLimit);
+  if (n > 0) std::memcpy(buffer, bytes.data() + found->second.position, n);
+  found->second.position += n;
+  *got = n;
+  return 0;
+}
+
+int FakePlatform::WriteFile(FileId file, const char* data, std::size_t size, std::size_t* written) {
+  *written = 0;
+  const auto found = open_.find(file);
+  const std::string name = found == open_.end() ? "" : found->second.name;
+  if (const int error = Inject(PlatformOp::kWrite); error != 0) {
+    calls.push_back({PlatformOp::kWrite, "(failed) " + name, size});
+    return error;
+  }
+  calls.push_back({PlatformOp::kWrite, name, size});
+  if (found == open_.end() || !found->second.writable) return EBADF;
+  std::size_t n = size;
+  if (writeLimit != 0) n = std::min(n, writeLimit);
+  std::string& bytes = files_[name].bytes;
+  bytes.replace(found->second.position, n, data, n);
+  found->second.position += n;
+  *written = n;
+  return 0;
+}
+
+int FakePlatform::AtEnd(FileId file, bool* atEnd) {
+  const auto found = open_.find(file);
+  calls.push_back({PlatformOp::kAtEnd, found == open_.end() ? "" : found->second.name, 0});
+  if (const int error = Inject(PlatformOp::kAtEnd); error != 0) return error;
+  if (found == open_.end()) return EBADF;
+  *atEnd = found->second.position >= files_[found->second.name].bytes.size();
+  return 0;
+}
+
+int FakePlatform::CloseFile(FileId file) {
+  const auto found = open_.find(file);
+  calls.push_back({PlatformOp::kClose, found == open_.end() ? "" : found->second.name, 0});
+  if (found == open_.end()) return EBADF;
+  open_.erase(found);  // closed even when the close reports a failure
+  return Inject(PlatformOp::kClose);
+}
+
+int FakePlatform::ShowMessage(const std::string& text, int flags) {
+  boxes.push_back({text, flags});
+  if (flags != kBoxYesNoCancel) return 1;
+  if (boxAnswers.empty()) return 0;
+  const int answer = boxAnswers.front();
+  boxAnswers.pop_front();
+  return answer;
+}
+
+void FakePlatform::Beep(int flags) { beeps.push_back(flags); }
+
+int FakePlatform::StartProgram(const std::string& program, const std::string& argument) {
+  starts.push_back({program, argument});
+  return startResult;
+}
+
+std::string FakePlatform::FallbackViewerPath() {
+  if (!fallbackViewer.empty()) return fallbackViewer;
+  return WordPadFallback(GetEnv("ProgramFiles"));
+}
+
+bool FakePlatform::FileExists(const std::string& path) {
+  if (directories_.count(path) != 0) return false;
+  return existingPaths.count(path) != 0 || files_.count(Resolve(path)) != 0;
+}
+
+std::string FakePlatform::GetEnv(const std::string& name) {
+  std::vector<std::string> entries;
+  for (const auto& [key, value] : environment) entries.push_back(key + "=" + value);
+  std::vector<const char*> pointers;
+  for (const std::string& entry : entries) pointers.push_back(entry.c_str());
+  pointers.push_back(nullptr);
+  return FindEnvEntry(pointers.data(), name);
+}
+
+void FakePlatform::OemToAnsi(char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>(kOemToAnsiTable[static_cast<unsigned char>(bytes[i])]);
+  }
+}
+
+void FakePlatform::FatalExit(int code, const std::string& text) {
+  fatalCode = code;
+  fatalText = text;
+}
+
+}  // namespace brindale

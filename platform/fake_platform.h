@@ -1,0 +1,130 @@
+// An in-memory platform for tests: files in a map, every call logged, boxes and program starts
+// recorded and answered from a script, and a fault countdown that makes the Nth call of a kind
+// fail, so every failure path can be reached without the real system.
+#ifndef BRINDALE_PLATFORM_FAKE_PLATFORM_H_
+#define BRINDALE_PLATFORM_FAKE_PLATFORM_H_
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace brindale {
+
+enum class PlatformOp { kOpen, kTruncate, kRead, kWrite, kAtEnd, kClose };
+
+class FakePlatform : public Platform {
+ public:
+  struct File {
+    std::string bytes;
+    bool readOnly = false;       // refuses kReport opens, as the read-only attribute does
+    bool lockedElsewhere = false;  // refuses every open, as another program's lock does
+    std::uint64_t inode = 0;     // equal inodes are one file under two names
+  };
+  struct Box {
+    std::string text;
+    int flags = 0;
+  };
+  struct Start {
+    std::string program;
+    std::string argument;
+  };
+  struct Call {
+    PlatformOp op;
+    std::string name;  // the file's name
+    std::size_t size = 0;  // bytes asked for (read, write)
+  };
+
+  FakePlatform();
+
+  // Files. Names are compared byte for byte.
+  File& AddFile(const std::string& name, const std::string& bytes);
+  // Makes alias the same file as name (a hard link).
+  void LinkFile(const std::string& alias, const std::string& name);
+  bool HasFile(const std::string& name) const;
+  const std::string& FileBytes(const std::string& name) const;
+  void AddDirectory(const std::string& name);
+
+  // The Nth call of op from now (1 = the next) fails with osError; when persistent, every later
+  // one fails too.
+  void FailNth(PlatformOp op, int n, bool persistent = false, int osError = 5);
+  // Writes store at most this many bytes per call (0: no limit).
+  std::size_t writeLimit = 0;
+  // Reads deliver at most this many bytes per call (0: no limit).
+  std::size_t readLimit = 0;
+
+  // Scripted answers of Yes/No/Cancel boxes, in order; 0 when the script is used up.
+  std::deque<int> boxAnswers;
+  // The result of every StartProgram call.
+  int startResult = kStartedOk;
+  std::map<std::string, std::string> environment;  // looked up ignoring ASCII case
+  std::set<std::string> existingPaths;  // FileExists answers true for these and for files
+  std::string defaultViewer = "C:\\Program Files\\Microsoft Office\\Office\\winword.exe";
+  // Empty: the Windows rule (WordPad under ProgramFiles); otherwise this path.
+  std::string fallbackViewer;
+  LocalClock clock{2024, 3, 5, 14, 7};
+  char timeSeparator = ':';
+
+  // What happened.
+  std::vector<Call> calls;
+  std::vector<Box> boxes;
+  std::vector<int> beeps;
+  std::vector<Start> starts;
+  std::vector<std::string> fonts;
+  int fatalCode = 0;
+  std::string fatalText;
+  int OpenFileCount() const { return static_cast<int>(open_.size()); }
+  // Sizes of the successful writes to name, in order.
+  std::vector<std::size_t> WriteSizes(const std::string& name) const;
+
+  int OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) override;
+  int TruncateFile(FileId file) override;
+  int ReadFile(FileId file, char* buffer, std::size_t size, std::size_t* got) override;
+  int WriteFile(FileId file, const char* data, std::size_t size, std::size_t* written) override;
+  int AtEnd(FileId file, bool* atEnd) override;
+  int CloseFile(FileId file) override;
+  int ShowMessage(const std::string& text, int flags) override;
+  void Beep(int flags) override;
+  int StartProgram(const std::string& program, const std::string& argument) override;
+  std::string DefaultViewerPath() override { return defaultViewer; }
+  std::string FallbackViewerPath() override;
+  bool FileExists(const std::string& path) override;
+  std::string GetEnv(const std::string& name) override;
+  void OemToAnsi(char* bytes, std::size_t size) override;
+  void RegisterFont(const std::string& fileName) override { fonts.push_back(fileName); }
+  LocalClock Now() override { return clock; }
+  char TimeSeparator() override { return timeSeparator; }
+  void FatalExit(int code, const std::string& text) override;
+
+ private:
+  struct Fault {
+    int countdown = 0;  // 0: none pending
+    bool persistent = false;
+    bool firing = false;
+    int osError = 0;
+  };
+  struct OpenState {
+    std::string name;
+    std::size_t position = 0;
+    bool writable = false;
+  };
+  // 0, or the error the pending fault of op gives this call.
+  int Inject(PlatformOp op);
+  std::string Resolve(const std::string& name) const;
+
+  std::map<std::string, File> files_;
+  std::map<std::string, std::string> links_;
+  std::set<std::string> directories_;
+  std::map<FileId, OpenState> open_;
+  std::map<PlatformOp, Fault> faults_;
+  FileId nextId_ = 3;
+  std::uint64_t nextInode_ = 1;
+};
+
+}  // namespace brindale
+
+#endif  // BRINDALE_PLATFORM_FAKE_PLATFORM_H_

@@ -1,0 +1,310 @@
+// The POSIX platform. Sections, in the order of the Win32 file:
+//   files     open with open-file-description locks standing in for share modes
+//   messages  boxes on standard error, the step-through box on the controlling terminal
+//   programs  the viewer through posix_spawn, errors mapped to the Windows start codes
+//   system    environment, file test, OEM table, fonts, clock and locale, fatal exit
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/oem_table.h"
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace brindale {
+namespace {
+
+// ---- files ----
+
+// Share modes do not exist here, so a read lock on the inputs and a write lock on the report
+// keep two runs (or an editor that locks) from using a file while it is being written.
+int LockWholeFile(int fd, short type) {
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+  const int error = errno;
+  // Only a lock held elsewhere counts; a file system without locks is used as it is.
+  return (error == EAGAIN || error == EACCES) ? error : 0;
+}
+
+int OpenPosixFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) {
+  const bool report = mode == FileMode::kReport;
+  // Never O_TRUNC: the report is emptied only after it has been checked and locked.
+  const int flags = (report ? (O_RDWR | O_CREAT) : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
+  int fd;
+  do {
+    fd = open(name.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  auto fail = [fd](int error) {
+    close(fd);
+    return error;
+  };
+  struct stat info;
+  if (fstat(fd, &info) != 0) return fail(errno);
+  if (S_ISDIR(info.st_mode)) return fail(EISDIR);
+  // An input must have an end that AtEnd can find.
+  if (!report && !S_ISREG(info.st_mode)) return fail(EINVAL);
+  // The owner-write bit stands for the read-only attribute, also for root.
+  if (report && (info.st_mode & S_IWUSR) == 0) return fail(EACCES);
+  if (const int error = LockWholeFile(fd, report ? F_WRLCK : F_RDLCK); error != 0) {
+    return fail(error);
+  }
+  key->device = static_cast<std::uint64_t>(info.st_dev);
+  key->inode = static_cast<std::uint64_t>(info.st_ino);
+  *file = fd;
+  return 0;
+}
+
+// ---- messages ----
+
+// CR LF and lone CR are the box's line breaks; a terminal wants LF.
+std::string RenderBoxText(const std::string& text) {
+  std::string out = "Brindale: ";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  out += '\n';
+  return out;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+int AskOnTerminal(const std::string& text) {
+  const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (tty < 0) return 0;  // no terminal: the box cannot be shown
+  int answer = 0;
+  const std::string rendered = RenderBoxText(text);
+  if (WriteAll(tty, rendered)) {
+    while (answer == 0) {
+      if (!WriteAll(tty, "[Y]es, [N]o, [C]ancel? ")) break;
+      std::string line;
+      char c;
+      ssize_t n;
+      while ((n = read(tty, &c, 1)) == 1 && c != '\n') line += c;
+      if (n <= 0 && line.empty()) break;  // end of input
+      const char first = line.empty() ? '\0' : line[0];
+      if (first == 'y' || first == 'Y') answer = kAnswerYes;
+      if (first == 'n' || first == 'N') answer = kAnswerNo;
+      if (first == 'c' || first == 'C') answer = kAnswerCancel;
+      if (n <= 0) break;
+    }
+  }
+  close(tty);
+  return answer;
+}
+
+// ---- programs ----
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The Windows start codes that callers already test for.
+int StartErrorCode(int error, const std::string& program) {
+  switch (error) {
+    case ENOENT: {
+      struct stat info;
+      const std::string folder = DirectoryOf(program);
+      const bool folderExists = stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+      return folderExists ? 2 : 3;  // file not found, path not found
+    }
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return 3;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return 5;  // access denied
+    case ENOEXEC:
+      return 11;  // not a valid program
+    case ENOMEM:
+    case EAGAIN:
+    case E2BIG:
+      return 8;  // out of memory or resources
+    default:
+      return 31;  // general failure
+  }
+}
+
+int SpawnDetached(const std::string& program, const std::string& argument) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return 8;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return 8;
+  }
+  // A caller that reads our output must not wait for the viewer, nor may it share our session.
+  for (int fd = 0; fd <= 2; ++fd) {
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  std::string programCopy = program;
+  std::string argumentCopy = argument;
+  char* argv[] = {programCopy.data(), argumentCopy.data(), nullptr};
+  pid_t pid;
+  // posix_spawn, not posix_spawnp: no search path, and no shell to re-split the names.
+  const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return error == 0 ? kStartedOk : StartErrorCode(error, program);
+}
+
+// ---- system ----
+
+char ReadTimeSeparator() {
+  locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return ':';
+  struct tm sample;
+  std::memset(&sample, 0, sizeof sample);
+  sample.tm_hour = 11;  // before noon, two digits, so no AM/PM form pads or reorders it
+  sample.tm_min = 22;
+  sample.tm_sec = 33;
+  char text[64];
+  const std::size_t length = strftime_l(text, sizeof text, "%X", &sample, locale);
+  freelocale(locale);
+  const std::string formatted(text, length);
+  const std::size_t hours = formatted.find("11");
+  if (hours == std::string::npos || hours + 2 >= formatted.size()) return ':';
+  const char separator = formatted[hours + 2];
+  if (separator == ' ' || (separator >= '0' && separator <= '9')) return ':';
+  return separator;
+}
+
+class PosixPlatform final : public Platform {
+ public:
+  PosixPlatform() : timeSeparator_(ReadTimeSeparator()) {}
+
+  int OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) override {
+    return OpenPosixFile(name, mode, file, key);
+  }
+
+  int TruncateFile(FileId file) override {
+    struct stat info;
+    if (fstat(file, &info) != 0) return errno;
+    if (!S_ISREG(info.st_mode)) return 0;  // a device such as /dev/null has nothing to empty
+    return ftruncate(file, 0) == 0 ? 0 : errno;
+  }
+
+  int ReadFile(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
+    ssize_t n;
+    do {
+      n = read(file, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    *got = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return n < 0 ? errno : 0;
+  }
+
+  int WriteFile(FileId file, const char* data, std::size_t size, std::size_t* written) override {
+    ssize_t n;
+    do {
+      n = write(file, data, size);
+    } while (n < 0 && errno == EINTR);
+    *written = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return n < 0 ? errno : 0;
+  }
+
+  int AtEnd(FileId file, bool* atEnd) override {
+    const off_t position = lseek(file, 0, SEEK_CUR);
+    if (position < 0) return errno;
+    struct stat info;
+    if (fstat(file, &info) != 0) return errno;
+    *atEnd = position >= info.st_size;
+    return 0;
+  }
+
+  int CloseFile(FileId file) override { return close(file) == 0 ? 0 : errno; }
+
+  int ShowMessage(const std::string& text, int flags) override {
+    if (flags == kBoxYesNoCancel) return AskOnTerminal(text);
+    WriteAll(STDERR_FILENO, RenderBoxText(text));
+    return 1;  // OK
+  }
+
+  void Beep(int flags) override {
+    if (flags == kBoxError && isatty(STDERR_FILENO)) WriteAll(STDERR_FILENO, "\a");
+  }
+
+  int StartProgram(const std::string& program, const std::string& argument) override {
+    return SpawnDetached(program, argument);
+  }
+
+  std::string DefaultViewerPath() override { return "/usr/bin/lowriter"; }
+  std::string FallbackViewerPath() override { return "/usr/bin/xdg-open"; }
+
+  bool FileExists(const std::string& path) override {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  }
+
+  std::string GetEnv(const std::string& name) override { return FindEnvEntry(environ, name); }
+
+  void OemToAnsi(char* bytes, std::size_t size) override {
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes[i] = static_cast<char>(kOemToAnsiTable[static_cast<unsigned char>(bytes[i])]);
+    }
+  }
+
+  // Fonts named by a template need no registration here: the viewer finds installed fonts.
+  void RegisterFont(const std::string&) override {}
+
+  LocalClock Now() override {
+    const std::time_t now = std::time(nullptr);
+    struct tm local;
+    std::memset(&local, 0, sizeof local);
+    localtime_r(&now, &local);
+    return LocalClock{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                      local.tm_min};
+  }
+
+  char TimeSeparator() override { return timeSeparator_; }
+
+  void FatalExit(int code, const std::string& text) override {
+    Beep(kBoxError);
+    ShowMessage(text, kBoxError);
+    _exit(code);
+  }
+
+ private:
+  const char timeSeparator_;
+};
+
+}  // namespace
+
+Platform& RealPlatform() {
+  static PosixPlatform platform;
+  return platform;
+}
+
+}  // namespace brindale
