@@ -101,7 +101,7 @@ Replacement ReplaceDirective(std::string name, bool rtfMode, std::string& direct
   }
   if (name.empty()) return {ReplacementKind::kEscape, HexEscape(directiveDelimiter)};
   if (name[0] == '@') {
-    directiveDelimiter = name.substr(1);
+    directiveDelimiter = name.substr(1, kNameTailLimit);
     return {ReplacementKind::kDelimiter, std::string()};
   }
   if (name.find("\\'") == std::string::npos) name = CleanDirectiveName(name);
