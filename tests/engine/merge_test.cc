@@ -1,0 +1,186 @@
+#include "engine/merge.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+#include "engine/report_engine.h"
+#include "platform/fake_platform.h"
+#include "tests/support/bytes.h"
+
+namespace brindale {
+namespace {
+
+TEST(Merge, ReplaceAllNeverRescansWhatItInserted) {
+  struct Row {
+    const char* name;
+    std::string buffer;
+    std::string search;
+    std::string replacement;
+    std::string result;
+  };
+  const std::string n = "\x03N\x03";
+  const Row rows[] = {
+      {"value holding its own marker", n + "-" + n, n, "[" + n + "]", "[" + n + "]-[" + n + "]"},
+      {"replacement repeats the search", "aa", "a", "aa", "aaaa"},
+      {"overlapping occurrences left to right", "aaa", "aa", "b", "ba"},
+      {"empty replacement", "xaxbx", "x", "", "ab"},
+      {"empty search changes nothing", "abc", "", "z", "abc"},
+      {"not found", "abc", "d", "z", "abc"},
+      {"case differs", "Title title", "title", "T", "Title T"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string buffer = row.buffer;
+    ReplaceAll(buffer, row.search, row.replacement);
+    EXPECT_EQ(ShowMarkers(buffer), ShowMarkers(row.result));
+  }
+}
+
+TEST(Merge, StoreParamKeepsFirstOrderAndReplacesValues) {
+  ParamStore store;
+  StoreParam(store,
+             "\x03"
+             "b\x03",
+             "1");
+  StoreParam(store,
+             "\x03"
+             "a\x03",
+             "2");
+  StoreParam(store,
+             "\x03"
+             "B\x03",
+             "3");
+  StoreParam(store,
+             "\x03"
+             "b\x03",
+             "4");
+  const std::vector<std::string> names = {
+      "\x03"
+      "b\x03",
+      "\x03"
+      "a\x03",
+      "\x03"
+      "B\x03"};
+  const std::vector<std::string> values = {"4", "2", "3"};
+  EXPECT_EQ(store.names, names);
+  EXPECT_EQ(store.values, values);
+  // Applied in stored order: b's value makes a marker that a, stored later, then fills.
+  StoreParam(store,
+             "\x03"
+             "b\x03",
+             "\x03"
+             "a\x03");
+  std::string buffer =
+      "\x03"
+      "b\x03"
+      "\x03"
+      "B\x03";
+  ApplyStoredParams(store, buffer);
+  EXPECT_EQ(buffer, "23");
+}
+
+// Template text and data text through the whole engine; the report's exact bytes.
+struct MergeRow {
+  const char* name;
+  std::string templateText;
+  std::string data;
+  std::string report;
+};
+
+void ExpectReports(const MergeRow* rows, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const MergeRow& row = rows[i];
+    SCOPED_TRACE(row.name);
+    FakePlatform fake;
+    ScopedPlatform scoped(fake);
+    fake.AddFile("t.txt", row.templateText);
+    fake.AddFile("d.txt", row.data);
+    std::int32_t lineNumber = -1;
+    EXPECT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber), kOk);
+    EXPECT_EQ(ShowMarkers(fake.FileBytes("r.txt")), ShowMarkers(row.report));
+    EXPECT_EQ(fake.OpenFileCount(), 0);
+  }
+}
+
+// Head with T, section 1 with N, tail with S.
+constexpr char kWorked[] = "H#T#H#D1#[#N#]#D1#Z#S#Z";
+
+TEST(Merge, ParameterAndRecordOrderDecidesTheReport) {
+  const MergeRow rows[] = {
+      {"worked run", kWorked, "|0:T:x\n|1:N:a\n|1:N:b\n|0:S:y\n", "HxH[a][b]ZyZ"},
+      {"empty data file drops sections and markers", kWorked, "", "HHZZ"},
+      {"no sections: parameters fill the whole template", "A#X#B#Y#C", "|0:Y:2\n|0:Q:9\n|0:X:1\n",
+       "A1B2C"},
+      {"record of a missing section", kWorked, "|3:N:a\n|1:N:b\n", "HH[b]ZZ"},
+      {"section with one marker only", "H#D3#x#D1#[#N#]#D1#Z", "|3:N:a\n|1:N:b\n", "Hx[b]Z"},
+      {"record without parameters", kWorked, "|1:\n|1:Q:z\n|1:N:b\n", "HH[][][b]ZZ"},
+      {"tail parameter before the records takes the sections along", kWorked,
+       "|0:S:y\n|1:N:a\n|0:T:x\n", "HxHZyZ"},
+      {"three parameters on a parameter line set the first only", kWorked, "|0:T:x|0:S:y|0:N:z\n",
+       "HxHZZ"},
+      {"names are case-sensitive", "#title#-#Title#", "|0:Title:X\n", "-X"},
+      {"value holding its own marker is inserted once per pass", "#T#+#T#", "|0:T:<\x03T\x03>\n",
+       "<<>>+<<>>"},
+      {"marker bytes from data never reach the report", kWorked,
+       "|1:N:a\x03z\x03"
+       "b\x02"
+       "001c\n",
+       "HH[abc]ZZ"},
+  };
+  ExpectReports(rows, std::size(rows));
+}
+
+TEST(Merge, ParameterFirstFoundInsideASectionBody) {
+  const MergeRow rows[] = {
+      // The body is pulled without its closing marker, which the final flush pairs with.
+      {"next flush is the final one", "H#D1#[#N#]#D1#Z", "|0:N:v\n|1:N:a\n", "HZ"},
+      // A record of another field flushes the body first, without its opening marker.
+      {"a record of another field flushes first", "H#D1#[#N#]#D1#M#D2#<#K#>#D2#Z",
+       "|0:N:v\n|2:K:k\n|1:N:a\n", "H[v]<k>MZ"},
+  };
+  ExpectReports(rows, std::size(rows));
+}
+
+TEST(Merge, ParameterSetAgainFillsOnlyWhatIsStillUnfilled) {
+  const std::string templateText = "a#A#a#D1#[#N#]#D1#b#A#b#D2#(#N#)#D2#c#A#c";
+  const MergeRow rows[] = {
+      {"each line pulls to the next section", templateText, "|0:A:1\n|0:A:2\n|0:A:3\n",
+       "a1ab2bc3c"},
+      {"the latest value fills the rest at the end", templateText, "|0:A:1\n|0:A:2\n", "a1ab2bc2c"},
+      {"records between keep the earlier value", templateText, "|0:A:1\n|1:N:r\n|0:A:2\n|2:N:s\n",
+       "a1a[r]b2b(s)c2c"},
+  };
+  ExpectReports(rows, std::size(rows));
+}
+
+TEST(Merge, RecordValuesFillTextWaitingInTheBuffer) {
+  const MergeRow rows[] = {
+      {"head filled by the first record", "H#N#H#D1#[#N#]#D1#Z", "|1:N:a\n|1:N:b\n", "HaH[a][b]Z"},
+      {"stored parameter fills the head first", "H#N#H#D1#[#N#]#D1#Z", "|0:N:p\n|1:N:a\n",
+       "HpH[a]Z"},
+      // The text pulled by S waits in the buffer until record 2 fills its K.
+      {"text pulled by a parameter filled by the next record", "M#K#M#S#M#D2#(#K#)#D2#Z",
+       "|0:S:s\n|2:K:k\n", "MkMsM(k)Z"},
+  };
+  ExpectReports(rows, std::size(rows));
+}
+
+TEST(Merge, SectionsOfOtherFieldsAndTheirOrder) {
+  const MergeRow rows[] = {
+      {"field 2 first: head up to field 1, then field 1 still found",
+       "H#D1#[#N#]#D1#M#D2#(#N#)#D2#Z", "|2:N:a\n|1:N:b\n|2:N:c\n", "H(a)[b](c)MZ"},
+      {"only field 2: the head comes at the end", "H#D2#(#N#)#D2#Z", "|2:N:a\n|2:N:b\n",
+       "(a)(b)HZ"},
+      {"only field 2, head pulled by a parameter", "H#T#H#D2#(#N#)#D2#Z", "|0:T:x\n|2:N:a\n",
+       "HxH(a)Z"},
+      {"field 2 before field 1 leaves with the head", "H#D2#(#N#)#D2#M#D1#[#N#]#D1#Z",
+       "|2:N:a\n|2:N:b\n|1:N:c\n", "HM(a)[c]Z"},
+  };
+  ExpectReports(rows, std::size(rows));
+}
+
+}  // namespace
+}  // namespace brindale
