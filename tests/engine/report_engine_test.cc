@@ -1,0 +1,364 @@
+#include "engine/report_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fake_platform.h"
+#include "tests/support/bytes.h"
+
+namespace brindale {
+namespace {
+
+constexpr char kTemplate[] = "H#D1#[#N#]#D1#Z";
+constexpr char kData[] = "|1:N:a\n|1:N:b\n|1:N:c\n";
+constexpr char kReport[] = "H[a][b][c]Z";
+constexpr char kOldReport[] = "old report";
+
+// The usual three files; the report exists from an earlier run.
+void AddFiles(FakePlatform& fake) {
+  fake.AddFile("t.txt", kTemplate);
+  fake.AddFile("d.txt", kData);
+  fake.AddFile("r.txt", kOldReport);
+}
+
+// Runs the engine on the fake and checks what every run must leave: no open file, the inputs
+// unchanged, and neither of the two codes that nothing produces.
+EngineError RunEngine(FakePlatform& fake, std::int32_t& lineNumber,
+                      const std::string& reportName = "r.txt") {
+  const std::string templateBefore = fake.HasFile("t.txt") ? fake.FileBytes("t.txt") : "";
+  const std::string dataBefore = fake.HasFile("d.txt") ? fake.FileBytes("d.txt") : "";
+  ScopedPlatform scoped(fake);
+  lineNumber = 55;
+  const EngineError code = GenerateReport("d.txt", "t.txt", reportName, LineCallback(), lineNumber);
+  EXPECT_EQ(fake.OpenFileCount(), 0);
+  EXPECT_NE(code, kErrNotRtf);
+  EXPECT_NE(code, kErrParamNotFound);
+  if (fake.HasFile("t.txt")) {
+    EXPECT_EQ(fake.FileBytes("t.txt"), templateBefore);
+  }
+  if (fake.HasFile("d.txt")) {
+    EXPECT_EQ(fake.FileBytes("d.txt"), dataBefore);
+  }
+  return code;
+}
+
+int CountCalls(const FakePlatform& fake, PlatformOp op, const std::string& name) {
+  int count = 0;
+  for (const FakePlatform::Call& call : fake.calls) count += call.op == op && call.name == name;
+  return count;
+}
+
+TEST(ReportEngine, OpensInOrderAndClosesEverything) {
+  FakePlatform fake;
+  AddFiles(fake);
+  std::int32_t lineNumber = 0;
+  EXPECT_EQ(RunEngine(fake, lineNumber), kOk);
+  EXPECT_EQ(fake.FileBytes("r.txt"), kReport);
+  EXPECT_EQ(lineNumber, 3);
+  std::vector<std::pair<PlatformOp, std::string>> fileCalls;
+  for (const FakePlatform::Call& call : fake.calls) {
+    if (call.op == PlatformOp::kOpen || call.op == PlatformOp::kClose ||
+        call.op == PlatformOp::kTruncate) {
+      fileCalls.emplace_back(call.op, call.name);
+    }
+  }
+  const std::vector<std::pair<PlatformOp, std::string>> expected = {
+      {PlatformOp::kOpen, "t.txt"},     {PlatformOp::kClose, "t.txt"},
+      {PlatformOp::kOpen, "d.txt"},     {PlatformOp::kOpen, "r.txt"},
+      {PlatformOp::kTruncate, "r.txt"}, {PlatformOp::kClose, "d.txt"},
+      {PlatformOp::kClose, "r.txt"},
+  };
+  EXPECT_EQ(fileCalls, expected);
+  EXPECT_EQ(fake.fatalCode, 0);
+}
+
+TEST(ReportEngine, OpenFailuresGiveTheirCodesAndLeaveTheReport) {
+  using Prepare = void (*)(FakePlatform&);
+  const Prepare none = [](FakePlatform&) {};
+  struct Row {
+    const char* name;
+    bool hasTemplate;
+    bool hasData;
+    Prepare setup;
+    std::string reportName;
+    EngineError code;
+    bool dataOpened;
+  };
+  const Row rows[] = {
+      {"missing template", false, true, none, "r.txt", kErrTemplateFile, false},
+      {"template locked elsewhere", true, true,
+       [](FakePlatform& f) { f.AddFile("t.txt", kTemplate).lockedElsewhere = true; }, "r.txt",
+       kErrTemplateFile, false},
+      {"template is a directory", false, true, [](FakePlatform& f) { f.AddDirectory("t.txt"); },
+       "r.txt", kErrTemplateFile, false},
+      {"missing data file", true, false, none, "r.txt", kErrDataFile, true},
+      {"data file locked elsewhere", true, true,
+       [](FakePlatform& f) { f.AddFile("d.txt", kData).lockedElsewhere = true; }, "r.txt",
+       kErrDataFile, true},
+      {"report locked elsewhere", true, true,
+       [](FakePlatform& f) { f.AddFile("r.txt", kOldReport).lockedElsewhere = true; }, "r.txt",
+       kErrReportFile, true},
+      {"report read-only", true, true,
+       [](FakePlatform& f) { f.AddFile("r.txt", kOldReport).readOnly = true; }, "r.txt",
+       kErrReportFile, true},
+      {"report in a missing folder", true, true, none, "no/r.txt", kErrReportFile, true},
+      {"report is a directory", true, true, [](FakePlatform& f) { f.AddDirectory("x"); }, "x",
+       kErrReportFile, true},
+      {"report named as the data file", true, true, none, "d.txt", kErrReportFile, true},
+      {"report named as the template", true, true, none, "t.txt", kErrReportFile, true},
+      {"report linked to the data file", true, true,
+       [](FakePlatform& f) { f.LinkFile("l.txt", "d.txt"); }, "l.txt", kErrReportFile, true},
+      {"report linked to the template", true, true,
+       [](FakePlatform& f) { f.LinkFile("l.txt", "t.txt"); }, "l.txt", kErrReportFile, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakePlatform fake;
+    if (row.hasTemplate) fake.AddFile("t.txt", kTemplate);
+    if (row.hasData) fake.AddFile("d.txt", kData);
+    fake.AddFile("r.txt", kOldReport);
+    row.setup(fake);
+    std::int32_t lineNumber = 0;
+    EXPECT_EQ(RunEngine(fake, lineNumber, row.reportName), row.code);
+    EXPECT_EQ(lineNumber, 0);
+    EXPECT_EQ(CountCalls(fake, PlatformOp::kOpen, "d.txt") != 0, row.dataOpened);
+    EXPECT_EQ(CountCalls(fake, PlatformOp::kRead, "d.txt"), 0);
+    EXPECT_EQ(CountCalls(fake, PlatformOp::kWrite, "r.txt"), 0);
+    EXPECT_EQ(fake.FileBytes("r.txt"), kOldReport);
+  }
+}
+
+// A template of size bytes with no directive and every kind of byte that must survive.
+std::string PlainTemplate(std::size_t size) {
+  static constexpr char kBytes[] = {'a', '\0', '\r', '\n', 'z', '\x7F', '\xFF', '\x1A', ' '};
+  std::string text(size, ' ');
+  for (std::size_t i = 0; i < size; ++i) text[i] = kBytes[i % sizeof kBytes];
+  return text;
+}
+
+TEST(ReportEngine, TemplateIsReadWholeInBlocks) {
+  for (const std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 8192u, 10000u}) {
+    for (const std::size_t readLimit : {0u, 1000u}) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, readLimit " + std::to_string(readLimit));
+      FakePlatform fake;
+      fake.readLimit = readLimit;
+      fake.AddFile("t.txt", PlainTemplate(size));
+      fake.AddFile("d.txt", "");
+      std::int32_t lineNumber = 0;
+      EXPECT_EQ(RunEngine(fake, lineNumber), kOk);
+      EXPECT_EQ(ShowMarkers(fake.FileBytes("r.txt")), ShowMarkers(PlainTemplate(size)));
+      if (readLimit == 0) {
+        // A multiple of the block size ends at the end test, with no further read.
+        EXPECT_EQ(CountCalls(fake, PlatformOp::kRead, "t.txt"),
+                  static_cast<int>((size + 4095) / 4096));
+      }
+      for (const FakePlatform::Call& call : fake.calls) {
+        if (call.op == PlatformOp::kRead && call.name == "t.txt") {
+          EXPECT_EQ(call.size, 4096u);
+        }
+      }
+    }
+  }
+}
+
+TEST(ReportEngine, EmptyTemplateStillOpensDataAndCreatesReport) {
+  FakePlatform fake;
+  fake.AddFile("t.txt", "");
+  fake.AddFile("d.txt", kData);
+  std::int32_t lineNumber = 0;
+  EXPECT_EQ(RunEngine(fake, lineNumber), kOk);
+  EXPECT_TRUE(fake.HasFile("r.txt"));
+  EXPECT_EQ(fake.FileBytes("r.txt"), "");
+  EXPECT_EQ(lineNumber, 3);
+}
+
+TEST(ReportEngine, FailedTemplateReadGivesCodeTwo) {
+  for (const int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    FakePlatform fake;
+    AddFiles(fake);
+    fake.AddFile("t.txt", PlainTemplate(8192));
+    fake.FailNth(PlatformOp::kRead, n);
+    std::int32_t lineNumber = 0;
+    EXPECT_EQ(RunEngine(fake, lineNumber), kErrTemplateFile);
+    EXPECT_EQ(lineNumber, 0);
+    EXPECT_EQ(CountCalls(fake, PlatformOp::kOpen, "d.txt"), 0);
+    EXPECT_EQ(fake.FileBytes("r.txt"), kOldReport);
+  }
+}
+
+TEST(ReportEngine, UnclosedDirectiveGivesCodeSevenAndAnEmptyReport) {
+  FakePlatform fake;
+  AddFiles(fake);
+  fake.AddFile("t.txt", "head #N");
+  std::int32_t lineNumber = 0;
+  EXPECT_EQ(RunEngine(fake, lineNumber), kErrStructure);
+  EXPECT_EQ(lineNumber, 0);
+  EXPECT_EQ(fake.FileBytes("r.txt"), "");
+  EXPECT_EQ(CountCalls(fake, PlatformOp::kRead, "d.txt"), 0);
+}
+
+TEST(ReportEngine, OpenFaultSweep) {
+  const EngineError codes[] = {kErrTemplateFile, kErrDataFile, kErrReportFile};
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    FakePlatform fake;
+    AddFiles(fake);
+    fake.FailNth(PlatformOp::kOpen, n);
+    std::int32_t lineNumber = 0;
+    const EngineError code = RunEngine(fake, lineNumber);
+    if (n == 4) {
+      EXPECT_EQ(code, kOk);  // there are only three opens
+      EXPECT_EQ(fake.FileBytes("r.txt"), kReport);
+      continue;
+    }
+    EXPECT_EQ(code, codes[n - 1]);
+    EXPECT_EQ(lineNumber, 0);
+    EXPECT_EQ(fake.FileBytes("r.txt"), kOldReport);
+  }
+}
+
+TEST(ReportEngine, FailedTruncateGivesCodeThreeAndKeepsTheOldReport) {
+  FakePlatform fake;
+  AddFiles(fake);
+  fake.FailNth(PlatformOp::kTruncate, 1);
+  std::int32_t lineNumber = 0;
+  EXPECT_EQ(RunEngine(fake, lineNumber), kErrReportFile);
+  EXPECT_EQ(fake.FileBytes("r.txt"), kOldReport);
+}
+
+TEST(ReportEngine, ReadFaultSweep) {
+  // Reads of 4 bytes: the template takes 4 reads, the data file the rest.
+  const int templateReads = 4;
+  bool reachedSuccess = false;
+  for (int n = 1; n < 100 && !reachedSuccess; ++n) {
+    SCOPED_TRACE(n);
+    FakePlatform fake;
+    AddFiles(fake);
+    fake.readLimit = 4;
+    fake.FailNth(PlatformOp::kRead, n);
+    std::int32_t lineNumber = 0;
+    const EngineError code = RunEngine(fake, lineNumber);
+    const std::string report = fake.FileBytes("r.txt");
+    if (code == kOk) {
+      reachedSuccess = true;
+      EXPECT_GT(n, templateReads);
+      EXPECT_EQ(report, kReport);
+    } else if (n <= templateReads) {
+      EXPECT_EQ(code, kErrTemplateFile);
+      EXPECT_EQ(lineNumber, 0);
+      EXPECT_EQ(report, kOldReport);
+    } else {
+      EXPECT_EQ(code, kErrDataFile);
+      EXPECT_LE(lineNumber, 3);
+      // Only whole records were written, and never the tail.
+      EXPECT_EQ(report, std::string(kReport).substr(0, report.size()));
+      EXPECT_TRUE(report.empty() || report.back() == ']') << report;
+    }
+    EXPECT_EQ(fake.fatalCode, 0);
+  }
+  EXPECT_TRUE(reachedSuccess);
+}
+
+TEST(ReportEngine, FailedEndTestEndsWithFatalExit) {
+  bool reachedSuccess = false;
+  for (int n = 1; n < 100 && !reachedSuccess; ++n) {
+    SCOPED_TRACE(n);
+    FakePlatform fake;
+    AddFiles(fake);
+    fake.FailNth(PlatformOp::kAtEnd, n);
+    std::int32_t lineNumber = 0;
+    const EngineError code = RunEngine(fake, lineNumber);
+    if (code == kOk) {
+      reachedSuccess = true;
+      EXPECT_EQ(fake.fatalCode, 0);
+      continue;
+    }
+    EXPECT_EQ(code, kErrFatal);
+    EXPECT_EQ(fake.fatalCode, 217);
+    EXPECT_FALSE(fake.fatalText.empty());
+    if (n <= 2) {
+      // The template's end tests (before its one read and after it): no report was opened.
+      EXPECT_EQ(fake.FileBytes("r.txt"), kOldReport);
+      EXPECT_EQ(CountCalls(fake, PlatformOp::kOpen, "d.txt"), 0);
+    }
+  }
+  EXPECT_TRUE(reachedSuccess);
+}
+
+TEST(ReportEngine, FailedTemplateCloseEndsWithFatalExitButLaterClosesAreIgnored) {
+  struct Row {
+    int n;
+    EngineError code;
+    int fatalCode;
+  };
+  // Closes: the template, then the data file and the report at the finish.
+  const Row rows[] = {{1, kErrFatal, 217}, {2, kOk, 0}, {3, kOk, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.n);
+    FakePlatform fake;
+    AddFiles(fake);
+    fake.FailNth(PlatformOp::kClose, row.n);
+    std::int32_t lineNumber = 0;
+    EXPECT_EQ(RunEngine(fake, lineNumber), row.code);
+    EXPECT_EQ(fake.fatalCode, row.fatalCode);
+    if (row.code == kOk) {
+      EXPECT_EQ(fake.FileBytes("r.txt"), kReport);
+    } else {
+      EXPECT_EQ(CountCalls(fake, PlatformOp::kOpen, "d.txt"), 0);
+      EXPECT_EQ(fake.FileBytes("r.txt"), kOldReport);
+    }
+  }
+}
+
+TEST(ReportEngine, WriteFaultSweepKeepsTheFlushesBefore) {
+  // One write per record, then the tail.
+  const std::string flushes[] = {"H[a]", "[b]", "[c]", "Z"};
+  for (int n = 1; n <= 5; ++n) {
+    SCOPED_TRACE(n);
+    FakePlatform fake;
+    AddFiles(fake);
+    fake.FailNth(PlatformOp::kWrite, n);
+    std::int32_t lineNumber = 0;
+    const EngineError code = RunEngine(fake, lineNumber);
+    std::string expected;
+    for (int i = 0; i < n - 1 && i < 4; ++i) expected += flushes[i];
+    EXPECT_EQ(code, n <= 4 ? kErrReportWrite : kOk);
+    EXPECT_EQ(fake.FileBytes("r.txt"), expected);
+    EXPECT_EQ(lineNumber, n <= 3 ? n : 3);
+  }
+}
+
+TEST(ReportEngine, EveryRunSetsItsStateAfresh) {
+  FakePlatform fake;
+  ScopedPlatform scoped(fake);
+  // The first run changes the delimiter and stores a parameter; the second must not see either.
+  fake.AddFile("t1.txt", "#@%#%T%");
+  fake.AddFile("d1.txt", "|0:T:first\n");
+  fake.AddFile("t2.txt", "#T#%T%");
+  fake.AddFile("d2.txt", "");
+  std::int32_t lineNumber = 0;
+  EXPECT_EQ(GenerateReport("d1.txt", "t1.txt", "r1.txt", LineCallback(), lineNumber), kOk);
+  EXPECT_EQ(fake.FileBytes("r1.txt"), "first");
+  EXPECT_EQ(GenerateReport("d2.txt", "t2.txt", "r2.txt", LineCallback(), lineNumber), kOk);
+  EXPECT_EQ(fake.FileBytes("r2.txt"), "%T%");
+  EXPECT_EQ(lineNumber, 0);
+}
+
+TEST(ReportEngine, ErrorTextsCoverCodesOneToNine) {
+  EXPECT_EQ(EngineErrorText(1), "Data file not open");
+  EXPECT_EQ(EngineErrorText(3), "Report file not open (old file is open?)");
+  EXPECT_EQ(EngineErrorText(4), "Picture file is not RTF");
+  EXPECT_EQ(EngineErrorText(8), "Parameter not found");
+  EXPECT_EQ(EngineErrorText(9), "Processing cancelled");
+  EXPECT_EQ(EngineErrorText(0), "");
+  EXPECT_EQ(EngineErrorText(10), "");
+  EXPECT_EQ(EngineErrorText(kErrFatal), "");
+}
+
+}  // namespace
+}  // namespace brindale
