@@ -41,6 +41,7 @@ void RunCompile(benchmark::State& state, const std::string& source) {
     benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
+  state.counters["template_MB"] = static_cast<double>(source.size()) / (1 << 20);
   state.SetComplexityN(static_cast<std::int64_t>(source.size()));
 }
 
@@ -58,13 +59,14 @@ BENCHMARK(BM_CompileBySize)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-// Directives nearly back to back: 10 MB with a million of them.
+// Directives back to back, with no filler text: argument is the number of directives.
 void BM_CompileDense(benchmark::State& state) {
-  RunCompile(state, CachedTemplate(state.range(0), state.range(1)));
+  RunCompile(state, CachedTemplate(0, state.range(0)));
 }
 BENCHMARK(BM_CompileDense)
-    ->Args({1, 100000})
-    ->Args({10, 1000000})
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

@@ -90,8 +90,9 @@ inline std::string MakeCompileTemplate(std::size_t size, std::size_t directives,
         text += "#P" + std::to_string(random.Below(1000)) + "_" + random.Word() + "# ";
         break;
     }
-    while (text.size() + 6 < target)
+    while (text.size() + 6 < target) {
       text += random.Words(std::min<std::size_t>(70, target - text.size() - 6)) + "\\par\r\n";
+    }
   }
   while (text.size() + 6 < size) text += random.Words(70) + "\\par\r\n";
   text += "}\r\n";
