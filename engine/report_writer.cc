@@ -45,8 +45,9 @@ std::string StripMarkers(const std::string& buffer) {
   MarkerFinder finder(buffer);
   std::size_t i = 0;
   while (i < buffer.size()) {
-    std::size_t plain = buffer.find_first_of("\x02\x03", i);
-    if (plain == std::string::npos) plain = buffer.size();
+    // A plain loop: find_first_of calls memchr over the set once per byte.
+    std::size_t plain = i;
+    while (plain < buffer.size() && buffer[plain] != '\x02' && buffer[plain] != '\x03') ++plain;
     out.append(buffer, i, plain - i);
     i = plain;
     if (i >= buffer.size()) break;
