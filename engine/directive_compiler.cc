@@ -22,7 +22,9 @@ bool IsNameByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // A field directive name: one upper-case "D", first or last, and decimal digits. A name of
 // digits alone is an ordinary parameter: a stray number must not swallow RTF text.
@@ -223,7 +225,8 @@ std::string HexEscape(std::string_view text) {
 
 std::string FieldMarkerText(std::int32_t n) {
   char digits[16];
-  std::snprintf(digits, sizeof digits, "%03X", static_cast<unsigned>(static_cast<std::uint32_t>(n)));
+  std::snprintf(digits, sizeof digits, "%03X",
+                static_cast<unsigned>(static_cast<std::uint32_t>(n)));
   return std::string("\x02") + digits;
 }
 
@@ -258,8 +261,8 @@ EngineError CompileDirectives(std::string& templateText, bool rtfMode,
       return kErrStructure;
     }
     const std::size_t directiveEnd = close + delimiterSize;
-    Replacement replacement = ReplaceDirective(input.substr(nameStart, close - nameStart),
-                                               rtfMode, directiveDelimiter, platform);
+    Replacement replacement = ReplaceDirective(input.substr(nameStart, close - nameStart), rtfMode,
+                                               directiveDelimiter, platform);
     std::size_t resume = directiveEnd;
     if (replacement.kind == ReplacementKind::kField && rtfMode) {
       resume = EndOfFieldDrop(input, directiveEnd, directiveDelimiter, writtenUpTo, braces);

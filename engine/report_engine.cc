@@ -69,8 +69,8 @@ EngineError ReadTemplate(RunState& run, std::string& templateText) {
 }
 
 EngineError OpenFilesAndRead(RunState& run, const std::string& dataFileName,
-                             const std::string& templateFileName,
-                             const std::string& reportFileName, std::string& templateText) {
+                             const std::string& templateFileName, const std::string& reportFileName,
+                             std::string& templateText) {
   Platform& platform = run.platform;
   FileKey templateKey;
   if (platform.OpenFile(templateFileName, FileMode::kReadExisting, &run.inputFile, &templateKey) !=

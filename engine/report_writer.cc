@@ -18,8 +18,7 @@ class MarkerFinder {
 
   std::size_t Find(std::string_view marker, std::size_t from) {
     Entry& entry = cache_[std::string(marker)];
-    if (!entry.valid || entry.from > from ||
-        (entry.at != std::string::npos && entry.at < from)) {
+    if (!entry.valid || entry.from > from || (entry.at != std::string::npos && entry.at < from)) {
       entry.valid = true;
       entry.from = from;
       entry.at = std::string_view(text_).find(marker, from);

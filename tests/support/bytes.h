@@ -8,7 +8,9 @@
 namespace brindale {
 
 // A string from a literal that may hold zero bytes: Bytes("a\0b", 3) or Bytes(std::string(...)).
-inline std::string Bytes(const char* data, std::size_t size) { return std::string(data, size); }
+inline std::string Bytes(const char* data, std::size_t size) {
+  return std::string(data, size);
+}
 
 // Shows markers and control bytes: 0x02 as "<F>", 0x03 as "<P>", CR as "<CR>", LF as "<LF>",
 // 0x0E as "<EOP>", other bytes below 0x20 or from 0x7F as "<xHH>".
