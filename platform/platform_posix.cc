@@ -41,8 +41,9 @@ int LockWholeFile(int fd, short type) {
 
 int OpenPosixFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) {
   const bool report = mode == FileMode::kReport;
-  // Never O_TRUNC: the report is emptied only after it has been checked and locked.
-  const int flags = (report ? (O_RDWR | O_CREAT) : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
+  // Never O_TRUNC: the report is emptied only after it has been checked and locked. An input
+  // opens without blocking, so that a FIFO with no writer is refused below instead of hanging.
+  const int flags = (report ? (O_RDWR | O_CREAT) : (O_RDONLY | O_NONBLOCK)) | O_CLOEXEC | O_NOCTTY;
   int fd;
   do {
     fd = open(name.c_str(), flags, 0666);
@@ -57,6 +58,7 @@ int OpenPosixFile(const std::string& name, FileMode mode, FileId* file, FileKey*
   if (S_ISDIR(info.st_mode)) return fail(EISDIR);
   // An input must have an end that AtEnd can find.
   if (!report && !S_ISREG(info.st_mode)) return fail(EINVAL);
+  if (!report && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return fail(errno);
   // The owner-write bit stands for the read-only attribute, also for root.
   if (report && (info.st_mode & S_IWUSR) == 0) return fail(EACCES);
   if (const int error = LockWholeFile(fd, report ? F_WRLCK : F_RDLCK); error != 0) {

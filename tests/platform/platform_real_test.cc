@@ -123,6 +123,8 @@ TEST_F(PosixPlatformTest, OpensThatAreRefused) {
   // Others may write, the owner may not: still read-only.
   WriteBytes(dir_.Path("group.rtf"), "old");
   ASSERT_EQ(chmod(dir_.Path("group.rtf").c_str(), 0577), 0);
+  // A FIFO that nobody writes to: the open must fail at once, not wait for a writer.
+  ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0644), 0);
   struct Row {
     const char* name;
     std::string path;
@@ -132,6 +134,7 @@ TEST_F(PosixPlatformTest, OpensThatAreRefused) {
       {"missing input", dir_.Path("none.txt"), FileMode::kReadExisting},
       {"directory as input", dir_.Path("folder"), FileMode::kReadExisting},
       {"device as input", "/dev/null", FileMode::kReadExisting},
+      {"FIFO as input", dir_.Path("fifo"), FileMode::kReadExisting},
       {"directory as report", dir_.Path("folder"), FileMode::kReport},
       {"report in a missing folder", dir_.Path("none/report.rtf"), FileMode::kReport},
       {"report without owner-write bit", dir_.Path("locked.rtf"), FileMode::kReport},
