@@ -156,6 +156,24 @@ viewer_arguments)
     [ "$(cat argv.txt)" = "$expected" ] || fail "viewer got: $(cat argv.txt)"
   fi
   ;;
+viewer_not_waited_for)
+  # The viewer waits until this script lets it go. The program must end first, and a caller
+  # reading its output through a pipe must get end-of-file although the viewer still runs.
+  cat >blocking-view <<'VIEWER'
+#!/bin/sh
+cd "$(dirname "$0")" || exit 1
+i=0
+while [ ! -e release ] && [ $i -lt 1000 ]; do sleep 0.02; i=$((i + 1)); done
+touch finished
+VIEWER
+  chmod 755 blocking-view
+  output=$("$program" data.txt template.rtf report.rtf ./blocking-view 2>&1)
+  code=$?
+  [ "$code" -eq 0 ] || fail "exit code $code: $output"
+  [ -e finished ] && fail "the viewer ended before the program"
+  touch release
+  wait_for finished
+  ;;
 viewer_start_errors)
   # The box names the path, the exit code is 100 plus the Windows start error.
   printf '#!/bin/sh\n' >plain
