@@ -289,6 +289,11 @@ TEST(PosixPlatform, OemToAnsiMapsCyrillicAndBoxDrawing) {
             ShowMarkers(std::string(reinterpret_cast<const char*>(ansi), sizeof ansi)));
 }
 
+TEST(PosixPlatform, ViewersAreTheOfficeWriterThenTheDesktopOpener) {
+  EXPECT_EQ(RealPlatform().DefaultViewerPath(), "/usr/bin/lowriter");
+  EXPECT_EQ(RealPlatform().FallbackViewerPath(), "/usr/bin/xdg-open");
+}
+
 TEST(PosixPlatform, TimeSeparatorIsOneSeparatingByte) {
   const char separator = RealPlatform().TimeSeparator();
   EXPECT_NE(separator, '\0');
