@@ -26,12 +26,17 @@ std::string ConfirmLineText(std::int32_t lineNumber, const std::string& lineText
 std::int32_t ConfirmLine(std::int32_t lineNumber, const std::string& lineText) {
   if (gSavedAnswer == kAnswerCancel) return kOk;
   if (lineText.empty()) return kOk;
-  gSavedAnswer = ActivePlatform().ShowMessage(ConfirmLineText(lineNumber, lineText), kBoxYesNoCancel);
+  gSavedAnswer =
+      ActivePlatform().ShowMessage(ConfirmLineText(lineNumber, lineText), kBoxYesNoCancel);
   return (gSavedAnswer == kAnswerYes || gSavedAnswer == kAnswerCancel) ? kOk : kErrCancelled;
 }
 
-std::int32_t SavedAnswer() { return gSavedAnswer; }
+std::int32_t SavedAnswer() {
+  return gSavedAnswer;
+}
 
-void ResetSavedAnswer() { gSavedAnswer = 0; }
+void ResetSavedAnswer() {
+  gSavedAnswer = 0;
+}
 
 }  // namespace brindale

@@ -14,9 +14,9 @@ int RunBrindale(const std::vector<std::string>& arguments, Platform& platform) {
     ShowError(platform, UsageText());
     return kUsageExitCode;
   }
-  std::vector<std::string> args(arguments.begin(),
-                                arguments.begin() + static_cast<long>(std::min<std::size_t>(
-                                                        arguments.size(), 5)));
+  std::vector<std::string> args(
+      arguments.begin(),
+      arguments.begin() + static_cast<long>(std::min<std::size_t>(arguments.size(), 5)));
   args.resize(5);
   const bool stepThrough = args[4] == "/v" || args[4] == "/V";
   const LineCallback callback = stepThrough ? LineCallback(ConfirmLine) : LineCallback();

@@ -29,7 +29,9 @@ const std::string& FakePlatform::FileBytes(const std::string& name) const {
   return files_.at(Resolve(name)).bytes;
 }
 
-void FakePlatform::AddDirectory(const std::string& name) { directories_.insert(name); }
+void FakePlatform::AddDirectory(const std::string& name) {
+  directories_.insert(name);
+}
 
 std::string FakePlatform::Resolve(const std::string& name) const {
   const auto link = links_.find(name);
@@ -160,7 +162,9 @@ int FakePlatform::ShowMessage(const std::string& text, int flags) {
   return answer;
 }
 
-void FakePlatform::Beep(int flags) { beeps.push_back(flags); }
+void FakePlatform::Beep(int flags) {
+  beeps.push_back(flags);
+}
 
 int FakePlatform::StartProgram(const std::string& program, const std::string& argument) {
   starts.push_back({program, argument});

@@ -21,9 +21,9 @@ class FakePlatform : public Platform {
  public:
   struct File {
     std::string bytes;
-    bool readOnly = false;       // refuses kReport opens, as the read-only attribute does
+    bool readOnly = false;         // refuses kReport opens, as the read-only attribute does
     bool lockedElsewhere = false;  // refuses every open, as another program's lock does
-    std::uint64_t inode = 0;     // equal inodes are one file under two names
+    std::uint64_t inode = 0;       // equal inodes are one file under two names
   };
   struct Box {
     std::string text;
@@ -35,7 +35,7 @@ class FakePlatform : public Platform {
   };
   struct Call {
     PlatformOp op;
-    std::string name;  // the file's name
+    std::string name;      // the file's name
     std::size_t size = 0;  // bytes asked for (read, write)
   };
 

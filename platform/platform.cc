@@ -13,13 +13,17 @@ bool AsciiEqualIgnoringCase(char a, char b) {
 
 }  // namespace
 
-Platform& ActivePlatform() { return gInstalled != nullptr ? *gInstalled : RealPlatform(); }
+Platform& ActivePlatform() {
+  return gInstalled != nullptr ? *gInstalled : RealPlatform();
+}
 
 ScopedPlatform::ScopedPlatform(Platform& platform) : previous_(gInstalled) {
   gInstalled = &platform;
 }
 
-ScopedPlatform::~ScopedPlatform() { gInstalled = previous_; }
+ScopedPlatform::~ScopedPlatform() {
+  gInstalled = previous_;
+}
 
 std::string WordPadFallback(const std::string& programFiles) {
   if (programFiles.size() <= 1) return std::string();
@@ -33,7 +37,8 @@ std::string FindEnvEntry(const char* const* entries, const std::string& name) {
     const std::size_t equals = entry.find('=');
     if (equals == std::string::npos || equals != name.size()) continue;
     bool same = true;
-    for (std::size_t i = 0; i < equals && same; ++i) same = AsciiEqualIgnoringCase(entry[i], name[i]);
+    for (std::size_t i = 0; i < equals && same; ++i)
+      same = AsciiEqualIgnoringCase(entry[i], name[i]);
     if (same) return entry.substr(equals + 1);
   }
   return std::string();

@@ -37,7 +37,7 @@ struct LocalClock {
 };
 
 // Message box flags and answers, as the Windows box takes and returns them.
-inline constexpr int kBoxError = 0x10;       // error icon, one OK button
+inline constexpr int kBoxError = 0x10;        // error icon, one OK button
 inline constexpr int kBoxYesNoCancel = 0x03;  // Yes, No, Cancel; no icon
 inline constexpr int kAnswerYes = 6;
 inline constexpr int kAnswerNo = 7;

@@ -109,7 +109,12 @@ int AskOnTerminal(const std::string& text) {
       std::string line;
       char c;
       ssize_t n;
-      while ((n = read(tty, &c, 1)) == 1 && c != '\n') line += c;
+      while (true) {
+        n = read(tty, &c, 1);
+        if (n < 0 && errno == EINTR) continue;  // a signal is no answer
+        if (n != 1 || c == '\n') break;
+        line += c;
+      }
       if (n <= 0 && line.empty()) break;  // end of input
       const char first = line.empty() ? '\0' : line[0];
       if (first == 'y' || first == 'Y') answer = kAnswerYes;
