@@ -60,6 +60,16 @@ const MergeState::SectionSpot& MergeState::FindSection(std::int32_t n) {
   return spot;
 }
 
+// As for sections: a name absent from the WorkTemplate stays absent, so parameter lines for
+// names the template lacks do not each search the whole template again.
+std::size_t MergeState::FindParam(const std::string& name) {
+  const auto [spot, added] = paramSpots_.try_emplace(name, std::string::npos);
+  if (added || (spot->second != std::string::npos && spot->second < front_)) {
+    spot->second = workTemplate_.find(name, front_);
+  }
+  return spot->second;
+}
+
 void MergeState::MoveHeadTo(std::size_t position) {
   reportBuffer_.append(workTemplate_, front_, position - front_);
   front_ = position;
@@ -69,7 +79,7 @@ void MergeParamLine(MergeState& merge, const std::string& name, const std::strin
   merge.lastFieldNumber_ = 0;
   if (name.empty()) return;
   if (merge.reportBuffer_.find(name) == std::string::npos) {
-    const std::size_t at = merge.workTemplate_.find(name, merge.front_);
+    const std::size_t at = merge.FindParam(name);
     if (at != std::string::npos) {
       std::size_t sectionStart = merge.workTemplate_.find('\x02', at);
       if (sectionStart == std::string::npos) sectionStart = merge.workTemplate_.size();

@@ -56,6 +56,8 @@ class MergeState {
   };
   // The first two copies of field n's marker in the WorkTemplate.
   const SectionSpot& FindSection(std::int32_t n);
+  // The first occurrence of a parameter marker in the WorkTemplate.
+  std::size_t FindParam(const std::string& name);
   // Moves the WorkTemplate text before position to the end of the ReportBuffer.
   void MoveHeadTo(std::size_t position);
 
@@ -67,6 +69,7 @@ class MergeState {
   const ReportSink sink_;
   std::int32_t lastFieldNumber_ = 0;
   std::array<SectionSpot, 1000> sections_;
+  std::unordered_map<std::string, std::size_t> paramSpots_;
 };
 
 // A parameter line: pulls the template up to the next section start after the parameter's first
