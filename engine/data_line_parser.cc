@@ -3,6 +3,7 @@
 #include "engine/data_line_parser.h"
 
 #include "engine/directive_compiler.h"
+#include "engine/replace_all.h"
 
 namespace brindale {
 namespace {
@@ -10,23 +11,6 @@ namespace {
 constexpr std::string_view kSymbolPrefix = "_SYM";
 constexpr std::string_view kSymbolGroupOpen = "{\\f3\\lang1033\\langfe1049\\langnp1033 ";
 constexpr std::string_view kSymbolGroupClose = " }";
-
-// Replaces every occurrence of from (five bytes, never formed by the replacement) by to.
-void ReplaceEscape(std::string& text, std::string_view from, std::string_view to) {
-  std::size_t at = text.find(from);
-  if (at == std::string::npos) return;
-  std::string out;
-  out.reserve(text.size());
-  std::size_t done = 0;
-  while (at != std::string::npos) {
-    out.append(text, done, at - done);
-    out.append(to);
-    done = at + from.size();
-    at = text.find(from, done);
-  }
-  out.append(text, done, std::string::npos);
-  text.swap(out);
-}
 
 }  // namespace
 
@@ -59,8 +43,8 @@ std::string EncodeValue(std::string_view value, bool symbolName, bool rtfMode) {
     ReplaceChar('{', "\\'7B", out);
     ReplaceChar('}', "\\'7D", out);
   }
-  ReplaceEscape(out, "|EOL:", rtfMode ? std::string_view("{\\par}") : std::string_view("\r\n"));
-  ReplaceEscape(out, "|EOP:", rtfMode ? std::string_view("{\\page}") : std::string_view("\x0E"));
+  ReplaceAll(out, "|EOL:", rtfMode ? std::string_view("{\\par}") : std::string_view("\r\n"));
+  ReplaceAll(out, "|EOP:", rtfMode ? std::string_view("{\\page}") : std::string_view("\x0E"));
   return out;
 }
 

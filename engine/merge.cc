@@ -18,23 +18,6 @@ void StoreParam(ParamStore& store, const std::string& name, const std::string& v
   }
 }
 
-void ReplaceAll(std::string& buffer, std::string_view search, std::string_view replacement) {
-  if (search.empty()) return;
-  std::size_t at = buffer.find(search);
-  if (at == std::string::npos) return;
-  std::string out;
-  out.reserve(buffer.size() + replacement.size());
-  std::size_t done = 0;
-  while (at != std::string::npos) {
-    out.append(buffer, done, at - done);
-    out.append(replacement);
-    done = at + search.size();
-    at = buffer.find(search, done);
-  }
-  out.append(buffer, done, std::string::npos);
-  buffer.swap(out);
-}
-
 void ApplyStoredParams(const ParamStore& store, std::string& buffer) {
   for (std::size_t i = 0; i < store.names.size(); ++i) {
     ReplaceAll(buffer, store.names[i], store.values[i]);

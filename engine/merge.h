@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/replace_all.h"
 #include "engine/report_engine.h"
 #include "engine/report_writer.h"
 
@@ -25,10 +26,6 @@ struct ParamStore {
 
 // Adds the pair, or replaces the value of the entry with the same name (byte for byte).
 void StoreParam(ParamStore& store, const std::string& name, const std::string& value);
-
-// Replaces every occurrence of search in buffer, left to right, never searching inside an
-// inserted replacement. An empty search changes nothing.
-void ReplaceAll(std::string& buffer, std::string_view search, std::string_view replacement);
 
 // ReplaceAll of every stored parameter, from the first stored to the last.
 void ApplyStoredParams(const ParamStore& store, std::string& buffer);
