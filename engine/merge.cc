@@ -79,8 +79,6 @@ void MergeRecordLine(MergeState& merge, std::int32_t fieldNumber, const std::str
   const MergeState::SectionSpot section = merge.FindSection(fieldNumber);
   if (section.close == std::string::npos) return;
   const std::size_t bodyStart = section.open + FieldMarkerText(fieldNumber).size();
-  // Copy the body before the head moves: the head may take this very section with it.
-  const std::string body = merge.workTemplate_.substr(bodyStart, section.close - bodyStart);
   if (merge.lastFieldNumber_ == 0) {
     const std::size_t firstField = merge.FindSection(1).open;
     if (firstField != std::string::npos && firstField != merge.front_) {
@@ -88,14 +86,19 @@ void MergeRecordLine(MergeState& merge, std::int32_t fieldNumber, const std::str
     }
     ApplyStoredParams(merge.store_, merge.reportBuffer_);
   }
-  merge.reportBuffer_ += body;
-  std::string paramName = name;
-  std::string paramValue = value;
-  std::size_t pos = restPos;
-  while (!paramName.empty()) {
-    ReplaceAll(merge.reportBuffer_, paramName, paramValue);
+  // The head step may have taken this very section along; the text itself stays in place.
+  merge.reportBuffer_.append(merge.workTemplate_, bodyStart, section.close - bodyStart);
+  if (!name.empty()) {
+    ReplaceAll(merge.reportBuffer_, name, value);
+    std::string paramName;
+    std::string paramValue;
     std::int32_t unusedFieldNumber = 0;
-    ParseDataLineAt(line, pos, paramName, paramValue, unusedFieldNumber, merge.rtfMode_);
+    std::size_t pos = restPos;
+    while (true) {
+      ParseDataLineAt(line, pos, paramName, paramValue, unusedFieldNumber, merge.rtfMode_);
+      if (paramName.empty()) break;
+      ReplaceAll(merge.reportBuffer_, paramName, paramValue);
+    }
   }
   FlushReport(merge.reportBuffer_, errorCode, merge.sink_);
   if (errorCode != kOk) return;
