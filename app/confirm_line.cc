@@ -23,11 +23,10 @@ std::string ConfirmLineText(std::int32_t lineNumber, const std::string& lineText
   return text;
 }
 
-std::int32_t ConfirmLine(std::int32_t lineNumber, const std::string& lineText) {
+std::int32_t ConfirmLine(std::int32_t lineNumber, const std::string& lineText, Platform& platform) {
   if (gSavedAnswer == kAnswerCancel) return kOk;
   if (lineText.empty()) return kOk;
-  gSavedAnswer =
-      ActivePlatform().ShowMessage(ConfirmLineText(lineNumber, lineText), kBoxYesNoCancel);
+  gSavedAnswer = platform.ShowMessage(ConfirmLineText(lineNumber, lineText), kBoxYesNoCancel);
   return (gSavedAnswer == kAnswerYes || gSavedAnswer == kAnswerCancel) ? kOk : kErrCancelled;
 }
 

@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   // The real platform reads the locale's time separator once, here at start-up.
-  brindale::Platform& platform = brindale::ActivePlatform();
+  brindale::Platform& platform = brindale::RealPlatform();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return brindale::RunBrindale(arguments, platform);
 }

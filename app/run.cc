@@ -19,9 +19,15 @@ int RunBrindale(const std::vector<std::string>& arguments, Platform& platform) {
       arguments.begin() + static_cast<long>(std::min<std::size_t>(arguments.size(), 5)));
   args.resize(5);
   const bool stepThrough = args[4] == "/v" || args[4] == "/V";
-  const LineCallback callback = stepThrough ? LineCallback(ConfirmLine) : LineCallback();
+  LineCallback callback;
+  if (stepThrough) {
+    callback = [&platform](std::int32_t number, const std::string& line) {
+      return ConfirmLine(number, line, platform);
+    };
+  }
   std::int32_t lineNumber = 0;
-  const EngineError result = GenerateReport(args[0], args[1], args[2], callback, lineNumber);
+  const EngineError result =
+      GenerateReport(args[0], args[1], args[2], callback, lineNumber, platform);
   if (result != kOk) {
     ShowError(platform, FailureText(result, lineNumber));
     return result;

@@ -30,12 +30,11 @@ void RunReport(benchmark::State& state, const Inputs& inputs) {
   FakePlatform fake;
   fake.AddFile("template.rtf", inputs.templateText);
   fake.AddFile("data.txt", inputs.data);
-  ScopedPlatform scoped(fake);
   std::size_t reportSize = 0;
   for (auto _ : state) {
     std::int32_t lineNumber = 0;
     const EngineError result =
-        GenerateReport("data.txt", "template.rtf", "report.rtf", LineCallback(), lineNumber);
+        GenerateReport("data.txt", "template.rtf", "report.rtf", LineCallback(), lineNumber, fake);
     if (result != kOk) state.SkipWithError("the report failed");
     state.PauseTiming();
     reportSize = fake.FileBytes("report.rtf").size();

@@ -115,8 +115,8 @@ std::string EngineErrorText(EngineError code) {
 
 EngineError GenerateReport(const std::string& dataFileName, const std::string& templateFileName,
                            const std::string& reportFileName, const LineCallback& lineCallback,
-                           std::int32_t& lineNumber) {
-  RunState run(ActivePlatform());
+                           std::int32_t& lineNumber, Platform& platform) {
+  RunState run(platform);
   lineNumber = 0;
   std::string templateText;
   EngineError errorCode =

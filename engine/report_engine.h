@@ -9,6 +9,8 @@
 
 namespace brindale {
 
+class Platform;
+
 // 0 is success; 1 to 9 index the message table; a line callback's own nonzero result is passed
 // through unchanged.
 using EngineError = std::int32_t;
@@ -39,10 +41,11 @@ using LineCallback = std::function<std::int32_t(std::int32_t lineNumber, const s
 // the report. lineNumber is set to 0 first and then counts data lines; after a failure it names
 // the line being handled (0 when no data line had been read). On kOk the report is complete and
 // closed. A failed run leaves in the report what was written before the failure, and leaves the
-// template, the data file and (for codes 1 to 3) an existing report untouched.
+// template, the data file and (for codes 1 to 3) an existing report untouched. Every file, clock
+// and font call goes through platform.
 EngineError GenerateReport(const std::string& dataFileName, const std::string& templateFileName,
                            const std::string& reportFileName, const LineCallback& lineCallback,
-                           std::int32_t& lineNumber);
+                           std::int32_t& lineNumber, Platform& platform);
 
 }  // namespace brindale
 

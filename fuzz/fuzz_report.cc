@@ -38,14 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string dataText = rest.substr(templateSize);
 
   brindale::FakePlatform fake;
-  brindale::ScopedPlatform scoped(fake);
   fake.AddFile("template.rtf", templateText);
   fake.AddFile("data.txt", dataText);
   fake.AddFile("report.rtf", "old report");
   if (failingWrite != 0) fake.FailNth(brindale::PlatformOp::kWrite, failingWrite);
   std::int32_t lineNumber = 0;
   const brindale::EngineError code = brindale::GenerateReport(
-      "data.txt", "template.rtf", "report.rtf", brindale::LineCallback(), lineNumber);
+      "data.txt", "template.rtf", "report.rtf", brindale::LineCallback(), lineNumber, fake);
 
   if (!IsEngineCode(code)) std::abort();
   if (code == brindale::kErrReportWrite && failingWrite == 0) std::abort();

@@ -4,26 +4,12 @@
 namespace brindale {
 namespace {
 
-Platform* gInstalled = nullptr;
-
 bool AsciiEqualIgnoringCase(char a, char b) {
   auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   return lower(a) == lower(b);
 }
 
 }  // namespace
-
-Platform& ActivePlatform() {
-  return gInstalled != nullptr ? *gInstalled : RealPlatform();
-}
-
-ScopedPlatform::ScopedPlatform(Platform& platform) : previous_(gInstalled) {
-  gInstalled = &platform;
-}
-
-ScopedPlatform::~ScopedPlatform() {
-  gInstalled = previous_;
-}
 
 std::string WordPadFallback(const std::string& programFiles) {
   if (programFiles.size() <= 1) return std::string();

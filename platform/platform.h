@@ -11,20 +11,28 @@
 
 namespace brindale {
 
-using FileId = int;
+// An open file: a POSIX descriptor or a Win32 HANDLE, hence pointer-sized. kNoFile is neither a
+// descriptor nor a valid HANDLE (it is INVALID_HANDLE_VALUE).
+using FileId = std::intptr_t;
 inline constexpr FileId kNoFile = -1;
 
-// How the engine opens its files. Both modes give a raw byte file; others may only read it.
+// How the engine opens its files. Both modes give a raw byte file.
 enum class FileMode {
-  kReadExisting,  // template and data file: must exist, opened for reading
-  kReport,        // report: opened or created, NOT emptied until TruncateFile
+  // Template and data file: must exist, opened for reading only. While it is open, others may
+  // read it and nobody may write it; a file that someone already holds open for writing fails
+  // to open. Win32 maps this to FILE_SHARE_READ; POSIX approximates it with a read lock.
+  kReadExisting,
+  // Report: opened or created for reading and writing, NOT emptied until TruncateFile. Others
+  // may only read it (Win32 FILE_SHARE_READ; POSIX a write lock).
+  kReport,
 };
 
 // Identity of an open file, so that a report that is the template or the data file under another
-// name (a hard or symbolic link) is recognised before it is emptied.
+// name (a hard or symbolic link) is recognised before it is emptied: the volume and the file's
+// index on it (POSIX device and inode; Win32 volume serial number and file index).
 struct FileKey {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
   bool operator==(const FileKey&) const = default;
 };
 
@@ -98,22 +106,8 @@ class Platform {
   virtual void FatalExit(int code, const std::string& text) = 0;
 };
 
-// The build's real platform unless a test has installed another one.
-Platform& ActivePlatform();
-
-// Installs a platform for the lifetime of this object (tests only).
-class ScopedPlatform {
- public:
-  explicit ScopedPlatform(Platform& platform);
-  ~ScopedPlatform();
-  ScopedPlatform(const ScopedPlatform&) = delete;
-  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
-
- private:
-  Platform* previous_;
-};
-
-// The real platform of this build.
+// The real platform of this build. Only the program's entry point takes it; everything else is
+// handed a Platform&, so tests pass a fake.
 Platform& RealPlatform();
 
 // The Windows viewer fallback: WordPad under the ProgramFiles folder, or empty when that value is

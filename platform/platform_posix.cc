@@ -26,6 +26,10 @@ namespace {
 
 // ---- files ----
 
+int Descriptor(FileId file) {
+  return static_cast<int>(file);
+}
+
 // Share modes do not exist here, so a read lock on the inputs and a write lock on the report
 // keep two runs (or an editor that locks) from using a file while it is being written.
 int LockWholeFile(int fd, short type) {
@@ -64,8 +68,8 @@ int OpenPosixFile(const std::string& name, FileMode mode, FileId* file, FileKey*
   if (const int error = LockWholeFile(fd, report ? F_WRLCK : F_RDLCK); error != 0) {
     return fail(error);
   }
-  key->device = static_cast<std::uint64_t>(info.st_dev);
-  key->inode = static_cast<std::uint64_t>(info.st_ino);
+  key->volume = static_cast<std::uint64_t>(info.st_dev);
+  key->index = static_cast<std::uint64_t>(info.st_ino);
   *file = fd;
   return 0;
 }
@@ -219,15 +223,15 @@ class PosixPlatform final : public Platform {
 
   int TruncateFile(FileId file) override {
     struct stat info;
-    if (fstat(file, &info) != 0) return errno;
+    if (fstat(Descriptor(file), &info) != 0) return errno;
     if (!S_ISREG(info.st_mode)) return 0;  // a device such as /dev/null has nothing to empty
-    return ftruncate(file, 0) == 0 ? 0 : errno;
+    return ftruncate(Descriptor(file), 0) == 0 ? 0 : errno;
   }
 
   int ReadFile(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
     ssize_t n;
     do {
-      n = read(file, buffer, size);
+      n = read(Descriptor(file), buffer, size);
     } while (n < 0 && errno == EINTR);
     *got = n > 0 ? static_cast<std::size_t>(n) : 0;
     return n < 0 ? errno : 0;
@@ -236,22 +240,22 @@ class PosixPlatform final : public Platform {
   int WriteFile(FileId file, const char* data, std::size_t size, std::size_t* written) override {
     ssize_t n;
     do {
-      n = write(file, data, size);
+      n = write(Descriptor(file), data, size);
     } while (n < 0 && errno == EINTR);
     *written = n > 0 ? static_cast<std::size_t>(n) : 0;
     return n < 0 ? errno : 0;
   }
 
   int AtEnd(FileId file, bool* atEnd) override {
-    const off_t position = lseek(file, 0, SEEK_CUR);
+    const off_t position = lseek(Descriptor(file), 0, SEEK_CUR);
     if (position < 0) return errno;
     struct stat info;
-    if (fstat(file, &info) != 0) return errno;
+    if (fstat(Descriptor(file), &info) != 0) return errno;
     *atEnd = position >= info.st_size;
     return 0;
   }
 
-  int CloseFile(FileId file) override { return close(file) == 0 ? 0 : errno; }
+  int CloseFile(FileId file) override { return close(Descriptor(file)) == 0 ? 0 : errno; }
 
   int ShowMessage(const std::string& text, int flags) override {
     if (flags == kBoxYesNoCancel) return AskOnTerminal(text);

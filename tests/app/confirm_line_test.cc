@@ -56,11 +56,10 @@ TEST(ConfirmLineText, ControlBytesPassThrough) {
 
 class ConfirmLineTest : public ::testing::Test {
  protected:
-  ConfirmLineTest() : scoped_(fake_) { ResetSavedAnswer(); }
+  ConfirmLineTest() { ResetSavedAnswer(); }
   ~ConfirmLineTest() override { ResetSavedAnswer(); }
 
   FakePlatform fake_;
-  ScopedPlatform scoped_;
 };
 
 TEST_F(ConfirmLineTest, AnswersGiveGoOnOrStop) {
@@ -77,7 +76,7 @@ TEST_F(ConfirmLineTest, AnswersGiveGoOnOrStop) {
     ResetSavedAnswer();
     fake_.boxes.clear();
     fake_.boxAnswers = {row.answer};
-    EXPECT_EQ(ConfirmLine(4, "|0:T:x"), row.result);
+    EXPECT_EQ(ConfirmLine(4, "|0:T:x", fake_), row.result);
     EXPECT_EQ(SavedAnswer(), row.answer);
     ASSERT_EQ(fake_.boxes.size(), 1u);
     EXPECT_EQ(fake_.boxes[0].flags, kBoxYesNoCancel);
@@ -87,38 +86,39 @@ TEST_F(ConfirmLineTest, AnswersGiveGoOnOrStop) {
 }
 
 TEST_F(ConfirmLineTest, EmptyLinesAreNeverShownAndKeepTheAnswer) {
-  EXPECT_EQ(ConfirmLine(1, ""), 0);
+  EXPECT_EQ(ConfirmLine(1, "", fake_), 0);
   EXPECT_EQ(SavedAnswer(), 0);
   fake_.boxAnswers = {kAnswerYes};
-  EXPECT_EQ(ConfirmLine(1, "a"), 0);
-  EXPECT_EQ(ConfirmLine(1, ""), 0);
+  EXPECT_EQ(ConfirmLine(1, "a", fake_), 0);
+  EXPECT_EQ(ConfirmLine(1, "", fake_), 0);
   EXPECT_EQ(SavedAnswer(), kAnswerYes);
   fake_.boxAnswers = {kAnswerNo};
-  EXPECT_EQ(ConfirmLine(2, "b"), 9);
+  EXPECT_EQ(ConfirmLine(2, "b", fake_), 9);
   // An empty line after No still goes on: only shown lines can stop the run.
-  EXPECT_EQ(ConfirmLine(2, ""), 0);
+  EXPECT_EQ(ConfirmLine(2, "", fake_), 0);
   EXPECT_EQ(SavedAnswer(), kAnswerNo);
   EXPECT_EQ(fake_.boxes.size(), 2u);
 }
 
 TEST_F(ConfirmLineTest, YesAsksAgainAtEveryLine) {
   fake_.boxAnswers = {kAnswerYes, kAnswerYes, kAnswerYes};
-  for (int line = 1; line <= 3; ++line) EXPECT_EQ(ConfirmLine(line, "x" + std::to_string(line)), 0);
+  for (int line = 1; line <= 3; ++line)
+    EXPECT_EQ(ConfirmLine(line, "x" + std::to_string(line), fake_), 0);
   ASSERT_EQ(fake_.boxes.size(), 3u);
   EXPECT_EQ(fake_.boxes[2].text, ConfirmLineText(3, "x3"));
 }
 
 TEST_F(ConfirmLineTest, CancelSilencesEveryLaterLine) {
   fake_.boxAnswers = {kAnswerCancel, kAnswerNo, kAnswerNo};
-  EXPECT_EQ(ConfirmLine(1, "first"), 0);
-  EXPECT_EQ(ConfirmLine(2, "second"), 0);
-  EXPECT_EQ(ConfirmLine(3, ""), 0);
-  EXPECT_EQ(ConfirmLine(4, "fourth"), 0);
+  EXPECT_EQ(ConfirmLine(1, "first", fake_), 0);
+  EXPECT_EQ(ConfirmLine(2, "second", fake_), 0);
+  EXPECT_EQ(ConfirmLine(3, "", fake_), 0);
+  EXPECT_EQ(ConfirmLine(4, "fourth", fake_), 0);
   EXPECT_EQ(fake_.boxes.size(), 1u);
   EXPECT_EQ(SavedAnswer(), kAnswerCancel);
   ResetSavedAnswer();
   EXPECT_EQ(SavedAnswer(), 0);
-  EXPECT_EQ(ConfirmLine(5, "fifth"), 9);
+  EXPECT_EQ(ConfirmLine(5, "fifth", fake_), 9);
   EXPECT_EQ(fake_.boxes.size(), 2u);
 }
 

@@ -35,7 +35,7 @@ class OrderedFake : public FakePlatform {
 
 class RunTest : public ::testing::Test {
  protected:
-  RunTest() : scoped_(fake_) {
+  RunTest() {
     ResetSavedAnswer();
     fake_.AddFile("data.txt", "|0:T:x");
     fake_.AddFile("template.rtf", "H#T#");
@@ -54,7 +54,6 @@ class RunTest : public ::testing::Test {
   }
 
   OrderedFake fake_;
-  ScopedPlatform scoped_;
 };
 
 std::string ExpectedUsage() {
@@ -157,7 +156,6 @@ TEST_F(RunTest, EngineFailureShowsMessageWithLineNumberAndExitsWithItsCode) {
     fake.AddFile("template.rtf", "H#T#");
     fake.existingPaths.insert("C:\\viewer.exe");
     row.setup(fake);
-    ScopedPlatform scoped(fake);
     ResetSavedAnswer();
     EXPECT_EQ(RunBrindale(
                   {row.dataName, row.templateName, "report.rtf", "C:\\viewer.exe", row.mode}, fake),
@@ -309,7 +307,6 @@ TEST_F(RunTest, ViewerChoice) {
     fake.AddFile("data.txt", "|0:T:x");
     fake.AddFile("template.rtf", "H#T#");
     row.setup(fake);
-    ScopedPlatform scoped(fake);
     ResetSavedAnswer();
     std::vector<std::string> arguments = {"data.txt", "template.rtf", "my report.rtf"};
     arguments.insert(arguments.end(), row.viewerArgs.begin(), row.viewerArgs.end());
@@ -344,7 +341,6 @@ TEST_F(RunTest, ViewerStartFailureShowsPathAndExitsWithHundredPlusError) {
     fake.AddFile("template.rtf", "H#T#");
     fake.environment["ProgramFiles"] = "C:\\Program Files";
     fake.startResult = row.startError;
-    ScopedPlatform scoped(fake);
     // The box names the path that was started, here the fallback, not the one asked for.
     EXPECT_EQ(RunBrindale({"data.txt", "template.rtf", "report.rtf", "C:\\none.exe"}, fake),
               row.exitCode);

@@ -41,12 +41,11 @@ Outcome RunOn(FakePlatform& fake, const std::string& templateText, const std::st
   fake.AddFile("t.rtf", templateText);
   fake.AddFile("d.txt", data);
   Outcome run;
-  ScopedPlatform scoped(fake);
   const LineCallback record = [&](std::int32_t number, const std::string& text) {
     run.lines.push_back({text, number});
     return static_cast<int>(run.lines.size()) == stopAt ? stopWith : kOk;
   };
-  run.code = GenerateReport("d.txt", "t.rtf", "r.rtf", record, run.lineNumber);
+  run.code = GenerateReport("d.txt", "t.rtf", "r.rtf", record, run.lineNumber, fake);
   run.report = fake.FileBytes("r.rtf");
   EXPECT_EQ(fake.OpenFileCount(), 0);
   return run;

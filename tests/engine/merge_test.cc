@@ -95,11 +95,10 @@ void ExpectReports(const MergeRow* rows, std::size_t count) {
     const MergeRow& row = rows[i];
     SCOPED_TRACE(row.name);
     FakePlatform fake;
-    ScopedPlatform scoped(fake);
     fake.AddFile("t.txt", row.templateText);
     fake.AddFile("d.txt", row.data);
     std::int32_t lineNumber = -1;
-    EXPECT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber), kOk);
+    EXPECT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake), kOk);
     EXPECT_EQ(ShowMarkers(fake.FileBytes("r.txt")), ShowMarkers(row.report));
     EXPECT_EQ(fake.OpenFileCount(), 0);
   }

@@ -31,9 +31,9 @@ EngineError RunEngine(FakePlatform& fake, std::int32_t& lineNumber,
                       const std::string& reportName = "r.txt") {
   const std::string templateBefore = fake.HasFile("t.txt") ? fake.FileBytes("t.txt") : "";
   const std::string dataBefore = fake.HasFile("d.txt") ? fake.FileBytes("d.txt") : "";
-  ScopedPlatform scoped(fake);
   lineNumber = 55;
-  const EngineError code = GenerateReport("d.txt", "t.txt", reportName, LineCallback(), lineNumber);
+  const EngineError code =
+      GenerateReport("d.txt", "t.txt", reportName, LineCallback(), lineNumber, fake);
   EXPECT_EQ(fake.OpenFileCount(), 0);
   EXPECT_NE(code, kErrNotRtf);
   EXPECT_NE(code, kErrParamNotFound);
@@ -335,16 +335,15 @@ TEST(ReportEngine, WriteFaultSweepKeepsTheFlushesBefore) {
 
 TEST(ReportEngine, EveryRunSetsItsStateAfresh) {
   FakePlatform fake;
-  ScopedPlatform scoped(fake);
   // The first run changes the delimiter and stores a parameter; the second must not see either.
   fake.AddFile("t1.txt", "#@%#%T%");
   fake.AddFile("d1.txt", "|0:T:first\n");
   fake.AddFile("t2.txt", "#T#%T%");
   fake.AddFile("d2.txt", "");
   std::int32_t lineNumber = 0;
-  EXPECT_EQ(GenerateReport("d1.txt", "t1.txt", "r1.txt", LineCallback(), lineNumber), kOk);
+  EXPECT_EQ(GenerateReport("d1.txt", "t1.txt", "r1.txt", LineCallback(), lineNumber, fake), kOk);
   EXPECT_EQ(fake.FileBytes("r1.txt"), "first");
-  EXPECT_EQ(GenerateReport("d2.txt", "t2.txt", "r2.txt", LineCallback(), lineNumber), kOk);
+  EXPECT_EQ(GenerateReport("d2.txt", "t2.txt", "r2.txt", LineCallback(), lineNumber, fake), kOk);
   EXPECT_EQ(fake.FileBytes("r2.txt"), "%T%");
   EXPECT_EQ(lineNumber, 0);
 }

@@ -98,11 +98,10 @@ TEST(TemplatePrep, LargeTemplateIsSubstitutedThroughout) {
 
 TEST(TemplatePrep, DataValuesAreNotSubstituted) {
   FakePlatform fake;
-  ScopedPlatform scoped(fake);
   fake.AddFile("t.txt", "#V#|\\fcharset0");
   fake.AddFile("d.txt", "|0:V:\\fcharset0\n");
   std::int32_t line = 0;
-  ASSERT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), line), kOk);
+  ASSERT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), line, fake), kOk);
   EXPECT_EQ(fake.FileBytes("r.txt"), "\\fcharset0|\\fcharset204");
 }
 
