@@ -259,6 +259,12 @@ TEST(DirectiveCompiler, RemovalsKeepAtMost4096BytesOfTheRest) {
        P(a4000 + std::string(95, 'b')), kOk},
       {"the cut drops a later brace", "#.{\\b" + std::string(4093, 'c') + "}N#", Mode::kEither,
        P("b" + std::string(4093, 'c')), kOk},
+      // The space of a control word that is the last byte kept ends it; one byte later, the
+      // cut takes the space and only the backslash goes.
+      {"control word space as the last byte kept", "#{\\b " + std::string(4093, 'a') + "\\c BCD#",
+       Mode::kEither, P(std::string(4093, 'a')), kOk},
+      {"control word space as the first byte cut", "#{\\b " + std::string(4094, 'a') + "\\c BCD#",
+       Mode::kEither, P(std::string(4094, 'a') + "c"), kOk},
       {"no removal, no cut", "#" + z5000 + "#", Mode::kEither, P(z5000), kOk},
       {"hex escape names are not cut", "#\\'c8" + z5000 + "#", Mode::kEither, P("\\'c8" + z5000),
        kOk},

@@ -167,6 +167,52 @@ TEST(Merge, RecordValuesFillTextWaitingInTheBuffer) {
   ExpectReports(rows, std::size(rows));
 }
 
+// Cases a broken merge or a broken fast path passes the other tests with.
+TEST(Merge, StoredParametersReachEveryTextTheMergePullsIn) {
+  const MergeRow rows[] = {
+      // B's line pulls the second A into the buffer; the record after it applies A again.
+      {"a parameter line between records makes the next record apply the stored ones",
+       "#A# #D1#r#D1# #A#,#B# #D2#s#D2#", "|0:A:a\n|1:\n|0:B:b\n|2:\n", "a r a,b s"},
+      // The head step pulls section 2 and the second A before the stored A is applied.
+      {"head text pulled in at the first record gets the stored parameters",
+       "H #A# #D2#x#B##D2# M #A# #D1#r#D1#", "|0:A:a\n|1:B:b\n", "H a  M a r"},
+  };
+  ExpectReports(rows, std::size(rows));
+}
+
+TEST(Merge, RawFieldMarkerBytesInValuesPairAcrossTheTextAroundThem) {
+  const MergeRow rows[] = {
+      // A 0x02 at the end of a value takes the section's next bytes as its group.
+      {"0x02 group reaching past the value", "H#D1#[#N#]]]#D1#Z", "|1:N:a\x02\n|1:N:b\n",
+       "H[a[b]]]Z"},
+      {"0x02 group cut by the end of the copy", "H#D1#[#N##D1#Z",
+       "|1:N:a\x02\n|1:N:b\x02"
+       "0\n",
+       "H[a[bZ"},
+      // The value spells the section's own marker: it pairs with the copy's next value.
+      {"value spelling the section marker pairs with the next value in the buffer",
+       "H#D1#[#N#|#K#]#D1#Z",
+       "|1:N:\x02"
+       "001|1:K:\x02"
+       "001\n",
+       "H[]Z"},
+      {"values spelling the marker in separate records stay apart", "H#D1#[#N#]#D1#Z",
+       "|1:N:x\x02"
+       "001\n|1:N:\x02"
+       "001y\n",
+       "H[x][y]Z"},
+  };
+  ExpectReports(rows, std::size(rows));
+}
+
+TEST(Merge, FieldDropInTextScannedAgainAfterADelimiterChange) {
+  const MergeRow rows[] = {
+      {"drop after a rescanned field directive", "{\\rtf1 #@XY#XYD1XYXYX.YD1X.Yab}cXY rest}",
+       "|1:\n", "{\\rtf1 }"},
+  };
+  ExpectReports(rows, std::size(rows));
+}
+
 TEST(Merge, SectionsOfOtherFieldsAndTheirOrder) {
   const MergeRow rows[] = {
       {"field 2 first: head up to field 1, then field 1 still found",

@@ -1,0 +1,200 @@
+// The engine against the plain reference data phase on random small inputs: marker bytes in
+// values, names and template text, values holding other parameters' markers, delimiter changes,
+// RTF and plain templates, code-page switches, bad field numbers, cancels and failing writes.
+// Report bytes, write sizes, codes and DataLineNumber must all agree.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/report_engine.h"
+#include "engine/report_writer.h"
+#include "platform/fake_platform.h"
+#include "tests/support/bytes.h"
+#include "tests/support/reference_merge.h"
+
+namespace brindale {
+namespace {
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : engine_(seed) {}
+  std::size_t Below(std::size_t n) { return static_cast<std::size_t>(engine_() % n); }
+  bool OneIn(std::size_t n) { return Below(n) == 0; }
+  template <std::size_t N>
+  const char* Pick(const char* const (&items)[N]) {
+    return items[Below(N)];
+  }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+const char* const kNames[] = {"A", "B", "C", "AB", "_SYMx", "N", "D1"};
+
+// Template source: text, directives of the current delimiter, raw marker bytes.
+std::string MakeTemplate(Random& random) {
+  std::string text = random.OneIn(2) ? "{\\rtf1 " : "";
+  std::string delimiter = "#";
+  const std::size_t pieces = random.Below(24);
+  for (std::size_t i = 0; i < pieces; ++i) {
+    const auto directive = [&](const std::string& name) { text += delimiter + name + delimiter; };
+    switch (random.Below(14)) {
+      case 0:
+      case 1:
+        directive(random.Pick({"D1", "D2", "1D", "D3", "D01"}));
+        break;
+      case 2:
+      case 3:
+      case 4:
+        directive(random.Pick(kNames));
+        break;
+      case 5:
+        directive(random.Pick({"{\\b A}", "A.B", "EOP", "DATE", "", "D0"}));
+        break;
+      case 6:
+        if (random.OneIn(3)) {
+          delimiter = random.Pick({"$", "%%", "#"});
+          text += "#@" + delimiter + "#";
+        }
+        break;
+      case 7:
+        text += random.Pick({"\x02", "\x03",
+                             "\x02"
+                             "001",
+                             "\x02"
+                             "002",
+                             "\x03"
+                             "A\x03",
+                             "\x02"
+                             "00"});
+        break;
+      case 8:
+        text += random.Pick({"}", "{", "\\par ", "}}"});
+        break;
+      default:
+        text += random.Pick({"a", "bc", " ", "xyz", "\r\n", "-"});
+        break;
+    }
+  }
+  if (random.OneIn(2)) text += "}";
+  return text;
+}
+
+std::string MakeValue(Random& random) {
+  std::string value;
+  const std::size_t pieces = random.Below(5);
+  for (std::size_t i = 0; i < pieces; ++i) {
+    switch (random.Below(8)) {
+      case 0:
+        value += std::string("\x03") + random.Pick(kNames) + "\x03";
+        break;
+      case 1:
+        value += random.Pick({"\x02", "\x03",
+                              "\x02"
+                              "001",
+                              "\x02"
+                              "002",
+                              "\x02"
+                              "00"});
+        break;
+      case 2:
+        value += random.Pick({"|EOL:", "|EOP:", "\\", "{", "}", ":", "|1"});
+        break;
+      default:
+        value += random.Pick({"v", "wx", " ", "yz9", "\x80\xC8"});
+        break;
+    }
+  }
+  return value;
+}
+
+std::string MakeData(Random& random) {
+  std::string data;
+  const std::size_t lines = random.Below(14);
+  for (std::size_t i = 0; i < lines; ++i) {
+    switch (random.Below(12)) {
+      case 0:
+      case 1:
+      case 2:
+        data += std::string("|0:") + random.Pick(kNames) + ":" + MakeValue(random);
+        break;
+      case 3:
+        data += random.Pick({"# comment |1:A:x", "|DOS:", "|WIN:", "", "|dos:", "no bar"});
+        break;
+      case 4:
+        data += random.OneIn(4) ? random.Pick({"|1000:A:x", "|-1:", "|0:"}) : "|1:";
+        break;
+      default: {
+        const std::string prefix = random.Pick({"|1:", "|2:", "|1:", "|01:", "|3:"});
+        const std::size_t params = random.Below(4);
+        data += prefix;
+        for (std::size_t p = 0; p < params; ++p) {
+          if (p > 0) data += prefix;
+          data += std::string(random.Pick(kNames)) + ":" + MakeValue(random);
+        }
+        break;
+      }
+    }
+    data += random.Pick({"\n", "\r\n", "\r", "\n\n"});
+  }
+  return data;
+}
+
+TEST(MergeCompare, EngineAgreesWithThePlainReference) {
+  for (std::uint64_t seed = 1; seed <= 4000; ++seed) {
+    Random random(seed);
+    const std::string templateText = MakeTemplate(random);
+    const std::string data = MakeData(random);
+    const int failingWrite = random.OneIn(6) ? static_cast<int>(1 + random.Below(4)) : 0;
+    const std::int32_t cancelAt = random.OneIn(8) ? static_cast<std::int32_t>(random.Below(6)) : -1;
+    const LineCallback cancel = [cancelAt](std::int32_t lineNumber, const std::string&) {
+      return lineNumber == cancelAt ? kErrCancelled : kOk;
+    };
+    const LineCallback callback = cancelAt >= 0 ? cancel : LineCallback();
+
+    FakePlatform fake;
+    ScopedPlatform scoped(fake);
+    fake.AddFile("t.txt", templateText);
+    fake.AddFile("d.txt", data);
+    if (failingWrite != 0) fake.FailNth(PlatformOp::kWrite, failingWrite);
+    std::int32_t lineNumber = -1;
+    const EngineError code = GenerateReport("d.txt", "t.txt", "r.txt", callback, lineNumber);
+
+    FakePlatform referencePlatform;
+    const ReferenceReport expected =
+        ReferenceGenerateReport(templateText, data, callback, failingWrite, referencePlatform);
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\ntemplate: " + ShowMarkers(templateText) +
+                 "\ndata: " + ShowMarkers(data));
+    ASSERT_EQ(code, expected.code);
+    ASSERT_EQ(lineNumber, expected.lineNumber);
+    ASSERT_EQ(ShowMarkers(fake.FileBytes("r.txt")), ShowMarkers(expected.report));
+    ASSERT_EQ(fake.WriteSizes("r.txt"), expected.writes);
+  }
+}
+
+// Long buffers: block boundaries and many markers, compared with the plain stripping rule.
+TEST(MergeCompare, StrippingAgreesWithThePlainRule) {
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    Random random(seed);
+    std::string buffer;
+    const std::size_t pieces = random.Below(400);
+    for (std::size_t i = 0; i < pieces; ++i) {
+      buffer += random.Pick({"\x02", "\x03",
+                             "\x02"
+                             "001",
+                             "\x02"
+                             "002",
+                             "\x02"
+                             "00",
+                             "\x02\x02", "\x02\x03\x03", "a", "bcd", "0", "01", "1"});
+    }
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + ShowMarkers(buffer));
+    ASSERT_EQ(ShowMarkers(StripMarkers(buffer)), ShowMarkers(ReferenceStripMarkers(buffer)));
+  }
+}
+
+}  // namespace
+}  // namespace brindale
