@@ -156,12 +156,11 @@ TEST(MergeCompare, EngineAgreesWithThePlainReference) {
     const LineCallback callback = cancelAt >= 0 ? cancel : LineCallback();
 
     FakePlatform fake;
-    ScopedPlatform scoped(fake);
     fake.AddFile("t.txt", templateText);
     fake.AddFile("d.txt", data);
     if (failingWrite != 0) fake.FailNth(PlatformOp::kWrite, failingWrite);
     std::int32_t lineNumber = -1;
-    const EngineError code = GenerateReport("d.txt", "t.txt", "r.txt", callback, lineNumber);
+    const EngineError code = GenerateReport("d.txt", "t.txt", "r.txt", callback, lineNumber, fake);
 
     FakePlatform referencePlatform;
     const ReferenceReport expected =
