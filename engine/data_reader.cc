@@ -24,11 +24,27 @@ DataReader::DataReader(Platform& platform, FileId file)
     : platform_(platform), file_(file), block_(kDataBlockSize) {}
 
 int DataReader::AtEnd(bool* atEnd) {
-  if (pos_ < end_) {
-    *atEnd = false;
+  *atEnd = false;
+  if (pos_ < end_ || readError_ != 0) return 0;
+  if (ended_) {
+    *atEnd = true;
     return 0;
   }
-  return platform_.AtEnd(file_, atEnd);
+  if (const int error = platform_.AtEnd(file_, atEnd); error != 0 || *atEnd) return error;
+  // The stated size is not the end: files of /sys state more than they hold, pipes and network
+  // files nothing. Only a read that delivers nothing is, so look ahead with one; its failure is
+  // the next line's failed read.
+  Fill();
+  *atEnd = ended_;
+  return 0;
+}
+
+void DataReader::Fill() {
+  std::size_t got = 0;
+  readError_ = platform_.ReadFile(file_, block_.data(), block_.size(), &got);
+  pos_ = 0;
+  end_ = readError_ == 0 ? got : 0;
+  ended_ = readError_ == 0 && got == 0;
 }
 
 void DataReader::FinishLine(std::int32_t& lineNumber) {
@@ -41,15 +57,13 @@ void DataReader::FinishLine(std::int32_t& lineNumber) {
 bool DataReader::ReadDataLine(std::string& line, std::int32_t& lineNumber) {
   line.clear();
   while (true) {
+    if (pos_ == end_ && readError_ == 0 && !ended_) Fill();
     if (pos_ == end_) {
-      std::size_t got = 0;
-      const int error = platform_.ReadFile(file_, block_.data(), block_.size(), &got);
-      pos_ = 0;
-      end_ = error == 0 ? got : 0;
-      if (error != 0 || got == 0) {
-        FinishLine(lineNumber);
-        return error == 0;
-      }
+      // The end of the data or a failed read finishes the line; the failure is reported once.
+      FinishLine(lineNumber);
+      const bool ok = readError_ == 0;
+      readError_ = 0;
+      return ok;
     }
     const char* start = block_.data() + pos_;
     const char* stop = start;

@@ -18,7 +18,8 @@ class DataReader {
  public:
   DataReader(Platform& platform, FileId file);
 
-  // Sets *atEnd when every byte has been delivered. Returns 0 or the platform's error.
+  // Sets *atEnd when every byte has been delivered: the platform says so, or a read delivered
+  // nothing. Returns 0 or the platform's error from its end test.
   int AtEnd(bool* atEnd);
 
   // Reads the next line (without its CR or LF) into line and advances lineNumber when the line
@@ -34,12 +35,16 @@ class DataReader {
  private:
   // A terminator or the end of the file finishes a line: invert CountFlag, count when it is set.
   void FinishLine(std::int32_t& lineNumber);
+  // Reads the next block; a read that delivers nothing sets ended_.
+  void Fill();
 
   Platform& platform_;
   FileId file_;
   std::vector<char> block_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  bool ended_ = false;
+  int readError_ = 0;  // a failed read not yet reported
 };
 
 // What the data phase works on, besides the reader's own state.

@@ -1,12 +1,26 @@
 // The whole engine on arbitrary template and data bytes, in the fake platform. Byte 0 picks a
 // write to fail (0: none) and byte 1 the template's share of the rest. Whatever the input, the
-// run must end with one of the engine's codes, close every file, leave the inputs as they were
-// and write no marker byte to the report.
+// run must end with one of the engine's codes, close every file, leave the inputs as they were,
+// write no marker byte to the report and give the same code, line number and report when run
+// again.
+//
+// Size bound: every byte of the report comes from compiled template text moved or copied into the
+// report buffer (the head and tail once, one section per record line, so at most
+// (lines + 1) * |W| bytes for a compiled template W) or from a value put in place of a parameter
+// marker. Each such replacement removes two 0x03 bytes and inserts no 0x03 byte when the data
+// holds none, so there are at most half as many as copied bytes, and an encoded value is at most
+// 4 * |D| + 39 bytes. Hence |report| <= (lines + 1) * |W| * (1 + (4 * |D| + 39) / 2).
+// When data values hold 0x03 bytes they are markers themselves and a chain of parameters can
+// double the text at every line, so no bound of the inputs holds; inputs with more than a few
+// such bytes are skipped, as they only exhaust memory.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "engine/directive_compiler.h"
 #include "engine/report_engine.h"
+#include "engine/template_prep.h"
 #include "platform/fake_platform.h"
 
 namespace {
@@ -14,6 +28,8 @@ namespace {
 // Every rule is reached by inputs of a few kilobytes; parameter lines cost time in proportion to
 // the text waiting to be written, so larger inputs only slow the fuzzer down.
 constexpr std::size_t kMaxInput = 32 * 1024;
+// See the size bound above.
+constexpr std::size_t kMaxDataMarkerBytes = 4;
 
 bool IsEngineCode(brindale::EngineError code) {
   switch (code) {
@@ -27,6 +43,37 @@ bool IsEngineCode(brindale::EngineError code) {
   }
 }
 
+struct Outcome {
+  brindale::EngineError code = brindale::kOk;
+  std::int32_t lineNumber = 0;
+  std::string report;
+};
+
+Outcome Run(const std::string& templateText, const std::string& dataText, int failingWrite) {
+  brindale::FakePlatform fake;
+  fake.AddFile("template.rtf", templateText);
+  fake.AddFile("data.txt", dataText);
+  fake.AddFile("report.rtf", "old report");
+  if (failingWrite != 0) fake.FailNth(brindale::PlatformOp::kWrite, failingWrite);
+  Outcome run;
+  run.code = brindale::GenerateReport("data.txt", "template.rtf", "report.rtf",
+                                      brindale::LineCallback(), run.lineNumber, fake);
+  run.report = fake.FileBytes("report.rtf");
+  if (fake.OpenFileCount() != 0) std::abort();
+  if (fake.FileBytes("template.rtf") != templateText) std::abort();
+  if (fake.FileBytes("data.txt") != dataText) std::abort();
+  return run;
+}
+
+std::size_t CompiledSize(std::string text) {
+  brindale::FakePlatform fake;
+  std::string delimiter = "#";
+  bool rtfMode = false;
+  brindale::PrepareTemplate(text, delimiter, rtfMode);
+  brindale::CompileDirectives(text, rtfMode, delimiter, fake);
+  return text.size();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -37,21 +84,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string templateText = rest.substr(0, templateSize);
   const std::string dataText = rest.substr(templateSize);
 
-  brindale::FakePlatform fake;
-  fake.AddFile("template.rtf", templateText);
-  fake.AddFile("data.txt", dataText);
-  fake.AddFile("report.rtf", "old report");
-  if (failingWrite != 0) fake.FailNth(brindale::PlatformOp::kWrite, failingWrite);
-  std::int32_t lineNumber = 0;
-  const brindale::EngineError code = brindale::GenerateReport(
-      "data.txt", "template.rtf", "report.rtf", brindale::LineCallback(), lineNumber, fake);
+  const std::size_t markerBytes =
+      static_cast<std::size_t>(std::count(dataText.begin(), dataText.end(), '\x03'));
+  if (markerBytes > kMaxDataMarkerBytes) return 0;
 
-  if (!IsEngineCode(code)) std::abort();
-  if (code == brindale::kErrReportWrite && failingWrite == 0) std::abort();
-  if (fake.OpenFileCount() != 0) std::abort();
-  if (fake.FileBytes("template.rtf") != templateText) std::abort();
-  if (fake.FileBytes("data.txt") != dataText) std::abort();
-  if (fake.FileBytes("report.rtf").find_first_of("\x02\x03") != std::string::npos) std::abort();
-  if (lineNumber < 0) std::abort();
+  const Outcome run = Run(templateText, dataText, failingWrite);
+  if (!IsEngineCode(run.code)) std::abort();
+  if (run.code == brindale::kErrReportWrite && failingWrite == 0) std::abort();
+  if (run.report.find_first_of("\x02\x03") != std::string::npos) std::abort();
+  if (run.lineNumber < 0) std::abort();
+
+  const Outcome again = Run(templateText, dataText, failingWrite);
+  if (again.code != run.code || again.lineNumber != run.lineNumber || again.report != run.report) {
+    std::abort();
+  }
+
+  if (markerBytes == 0) {
+    const std::uint64_t lines =
+        static_cast<std::uint64_t>(std::count(dataText.begin(), dataText.end(), '\n') +
+                                   std::count(dataText.begin(), dataText.end(), '\r')) +
+        1;
+    const std::uint64_t copied = (lines + 1) * CompiledSize(templateText);
+    const std::uint64_t bound = copied + (copied + 1) / 2 * (4 * dataText.size() + 39);
+    if (run.report.size() > bound) std::abort();
+  }
   return 0;
 }

@@ -38,19 +38,30 @@ std::string FakePlatform::Resolve(const std::string& name) const {
   return link == links_.end() ? name : link->second;
 }
 
-void FakePlatform::FailNth(PlatformOp op, int n, bool persistent, int osError) {
-  faults_[op] = Fault{n, persistent, false, osError};
+void FakePlatform::FailNth(PlatformOp op, int n, bool persistent, int osError, FaultKind kind) {
+  faults_[op] = Fault{n, persistent, false, osError, kind};
 }
 
-int FakePlatform::Inject(PlatformOp op) {
+const FakePlatform::Fault* FakePlatform::Inject(PlatformOp op) {
   const auto found = faults_.find(op);
-  if (found == faults_.end()) return 0;
+  if (found == faults_.end()) return nullptr;
   Fault& fault = found->second;
-  if (fault.firing) return fault.persistent ? fault.osError : 0;
-  if (fault.countdown == 0) return 0;
-  if (--fault.countdown > 0) return 0;
+  if (fault.firing) return fault.persistent ? &fault : nullptr;
+  if (fault.countdown == 0) return nullptr;
+  if (--fault.countdown > 0) return nullptr;
   fault.firing = true;
-  return fault.osError;
+  return &fault;
+}
+
+int FakePlatform::InjectError(PlatformOp op) {
+  const Fault* fault = Inject(op);
+  return fault != nullptr ? fault->osError : 0;
+}
+
+std::size_t FakePlatform::Shorten(const Fault* fault, std::size_t size) {
+  if (fault == nullptr || fault->kind == FaultKind::kError) return size;
+  if (fault->kind == FaultKind::kNothing) return 0;
+  return size <= 1 ? size : size / 2;
 }
 
 std::vector<std::size_t> FakePlatform::WriteSizes(const std::string& name) const {
@@ -63,7 +74,7 @@ std::vector<std::size_t> FakePlatform::WriteSizes(const std::string& name) const
 
 int FakePlatform::OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) {
   calls.push_back({PlatformOp::kOpen, name, 0});
-  if (const int error = Inject(PlatformOp::kOpen); error != 0) return error;
+  if (const int error = InjectError(PlatformOp::kOpen); error != 0) return error;
   const std::string real = Resolve(name);
   if (directories_.count(real) != 0) return EISDIR;
   const bool report = mode == FileMode::kReport;
@@ -95,7 +106,7 @@ int FakePlatform::OpenFile(const std::string& name, FileMode mode, FileId* file,
 int FakePlatform::TruncateFile(FileId file) {
   const auto found = open_.find(file);
   calls.push_back({PlatformOp::kTruncate, found == open_.end() ? "" : found->second.name, 0});
-  if (const int error = Inject(PlatformOp::kTruncate); error != 0) return error;
+  if (const int error = InjectError(PlatformOp::kTruncate); error != 0) return error;
   if (found == open_.end()) return EBADF;
   files_[found->second.name].bytes.clear();
   found->second.position = 0;
@@ -106,11 +117,15 @@ int FakePlatform::ReadFile(FileId file, char* buffer, std::size_t size, std::siz
   *got = 0;
   const auto found = open_.find(file);
   calls.push_back({PlatformOp::kRead, found == open_.end() ? "" : found->second.name, size});
-  if (const int error = Inject(PlatformOp::kRead); error != 0) return error;
+  const Fault* fault = Inject(PlatformOp::kRead);
+  if (fault != nullptr && fault->kind == FaultKind::kError) return fault->osError;
   if (found == open_.end()) return EBADF;
   const std::string& bytes = files_[found->second.name].bytes;
   std::size_t n = std::min(size, bytes.size() - std::min(bytes.size(), found->second.position));
   if (readLimit != 0) n = std::min(n, readLimit);
+  n = Shorten(fault, n);
+  if (n == 0 && ++found->second.zeroReads > zeroReadLimit) return EIO;
+  if (n > 0) found->second.zeroReads = 0;
   if (n > 0) std::memcpy(buffer, bytes.data() + found->second.position, n);
   found->second.position += n;
   *got = n;
@@ -121,14 +136,16 @@ int FakePlatform::WriteFile(FileId file, const char* data, std::size_t size, std
   *written = 0;
   const auto found = open_.find(file);
   const std::string name = found == open_.end() ? "" : found->second.name;
-  if (const int error = Inject(PlatformOp::kWrite); error != 0) {
+  const Fault* fault = Inject(PlatformOp::kWrite);
+  if (fault != nullptr && fault->kind == FaultKind::kError) {
     calls.push_back({PlatformOp::kWrite, "(failed) " + name, size});
-    return error;
+    return fault->osError;
   }
   calls.push_back({PlatformOp::kWrite, name, size});
   if (found == open_.end() || !found->second.writable) return EBADF;
   std::size_t n = size;
   if (writeLimit != 0) n = std::min(n, writeLimit);
+  n = Shorten(fault, n);
   std::string& bytes = files_[name].bytes;
   bytes.replace(found->second.position, n, data, n);
   found->second.position += n;
@@ -139,9 +156,12 @@ int FakePlatform::WriteFile(FileId file, const char* data, std::size_t size, std
 int FakePlatform::AtEnd(FileId file, bool* atEnd) {
   const auto found = open_.find(file);
   calls.push_back({PlatformOp::kAtEnd, found == open_.end() ? "" : found->second.name, 0});
-  if (const int error = Inject(PlatformOp::kAtEnd); error != 0) return error;
+  if (const int error = InjectError(PlatformOp::kAtEnd); error != 0) return error;
   if (found == open_.end()) return EBADF;
-  *atEnd = found->second.position >= files_[found->second.name].bytes.size();
+  const File& target = files_[found->second.name];
+  const std::size_t size =
+      target.statedSize >= 0 ? static_cast<std::size_t>(target.statedSize) : target.bytes.size();
+  *atEnd = found->second.position >= size;
   return 0;
 }
 
@@ -150,7 +170,7 @@ int FakePlatform::CloseFile(FileId file) {
   calls.push_back({PlatformOp::kClose, found == open_.end() ? "" : found->second.name, 0});
   if (found == open_.end()) return EBADF;
   open_.erase(found);  // closed even when the close reports a failure
-  return Inject(PlatformOp::kClose);
+  return InjectError(PlatformOp::kClose);
 }
 
 int FakePlatform::ShowMessage(const std::string& text, int flags) {

@@ -17,6 +17,10 @@ namespace brindale {
 
 enum class PlatformOp { kOpen, kTruncate, kRead, kWrite, kAtEnd, kClose };
 
+// How an injected fault shows: the call fails with its error, or (reads and writes) it succeeds
+// with fewer bytes than asked for (half, at least one), or with none.
+enum class FaultKind { kError, kShort, kNothing };
+
 class FakePlatform : public Platform {
  public:
   struct File {
@@ -24,6 +28,9 @@ class FakePlatform : public Platform {
     bool readOnly = false;         // refuses kReport opens, as the read-only attribute does
     bool lockedElsewhere = false;  // refuses every open, as another program's lock does
     std::uint64_t inode = 0;       // equal inodes are one file under two names
+    // The size the end test believes, as files of /sys (more than they hold) and /proc (0)
+    // state it; -1: the real size.
+    std::int64_t statedSize = -1;
   };
   struct Box {
     std::string text;
@@ -49,9 +56,13 @@ class FakePlatform : public Platform {
   const std::string& FileBytes(const std::string& name) const;
   void AddDirectory(const std::string& name);
 
-  // The Nth call of op from now (1 = the next) fails with osError; when persistent, every later
-  // one fails too.
-  void FailNth(PlatformOp op, int n, bool persistent = false, int osError = 5);
+  // The Nth call of op from now (1 = the next) fails with osError, or as kind says; when
+  // persistent, every later one fails too.
+  void FailNth(PlatformOp op, int n, bool persistent = false, int osError = 5,
+               FaultKind kind = FaultKind::kError);
+  // After this many reads in a row that deliver nothing, reads fail with EIO, so that a reader
+  // that never stops shows as a failure instead of hanging the test.
+  int zeroReadLimit = 1000;
   // Writes store at most this many bytes per call (0: no limit).
   std::size_t writeLimit = 0;
   // Reads deliver at most this many bytes per call (0: no limit).
@@ -106,14 +117,20 @@ class FakePlatform : public Platform {
     bool persistent = false;
     bool firing = false;
     int osError = 0;
+    FaultKind kind = FaultKind::kError;
   };
   struct OpenState {
     std::string name;
     std::size_t position = 0;
     bool writable = false;
+    int zeroReads = 0;
   };
-  // 0, or the error the pending fault of op gives this call.
-  int Inject(PlatformOp op);
+  // The pending fault of op that this call meets, or null.
+  const Fault* Inject(PlatformOp op);
+  // 0, or the error of the fault this call meets (kError faults only).
+  int InjectError(PlatformOp op);
+  // How many of size bytes a read or write that meets fault (or null) moves.
+  static std::size_t Shorten(const Fault* fault, std::size_t size);
   std::string Resolve(const std::string& name) const;
 
   std::map<std::string, File> files_;

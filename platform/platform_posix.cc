@@ -247,11 +247,21 @@ class PosixPlatform final : public Platform {
   }
 
   int AtEnd(FileId file, bool* atEnd) override {
-    const off_t position = lseek(Descriptor(file), 0, SEEK_CUR);
+    const int fd = Descriptor(file);
+    const off_t position = lseek(fd, 0, SEEK_CUR);
     if (position < 0) return errno;
     struct stat info;
-    if (fstat(Descriptor(file), &info) != 0) return errno;
-    *atEnd = position >= info.st_size;
+    if (fstat(fd, &info) != 0) return errno;
+    *atEnd = false;
+    if (position < info.st_size) return 0;
+    // Files of /proc state a size of 0 and hold text all the same: only a read can tell. One byte
+    // read in place leaves the position alone; when that read fails, the next real read reports it.
+    char probe;
+    ssize_t n;
+    do {
+      n = pread(fd, &probe, 1, position);
+    } while (n < 0 && errno == EINTR);
+    *atEnd = n == 0;
     return 0;
   }
 

@@ -226,6 +226,28 @@ step_through_terminal)
     grep -q $'\aBrindale: Processing cancelled' stdout.txt || fail "no bell: $(cat -v stdout.txt)"
   done
   ;;
+inputs_that_misstate_their_size)
+  # /proc files state a size of 0 and /sys files 4096 whatever they hold: both are read to the
+  # end of what they deliver, with no endless run. /proc/self/cmdline is the program's own
+  # command line, so its bytes are known: the ignored sixth argument holds a data line.
+  printf '#T#' >template.rtf
+  run 0 timeout 20 "$program" /proc/self/cmdline template.rtf report.rtf - '' $'\n|0:T:from proc\n'
+  has_bytes report.rtf 'from proc'
+  run 0 timeout 20 "$program" data.txt /proc/self/cmdline report.rtf - ''
+  printf '%s\0' "$program" data.txt /proc/self/cmdline report.rtf - '' >expected
+  same report.rtf expected
+  sys_file=/sys/devices/system/cpu/online
+  if [ -r "$sys_file" ]; then
+    run 0 timeout 20 "$program" "$sys_file" template.orig report.rtf -
+    has_bytes report.rtf H
+    : >empty.txt
+    run 0 timeout 20 "$program" empty.txt "$sys_file" report.rtf -
+    cat "$sys_file" >expected
+    same report.rtf expected
+  else
+    echo "no $sys_file here: its cases are skipped"
+  fi
+  ;;
 *)
   fail "unknown case $case_name"
   ;;

@@ -37,9 +37,10 @@ struct Outcome {
 };
 
 Outcome RunOn(FakePlatform& fake, const std::string& templateText, const std::string& data,
-              int stopAt = 0, std::int32_t stopWith = kErrCancelled) {
+              int stopAt = 0, std::int32_t stopWith = kErrCancelled,
+              std::int64_t statedDataSize = -1) {
   fake.AddFile("t.rtf", templateText);
-  fake.AddFile("d.txt", data);
+  fake.AddFile("d.txt", data).statedSize = statedDataSize;
   Outcome run;
   const LineCallback record = [&](std::int32_t number, const std::string& text) {
     run.lines.push_back({text, number});
@@ -82,13 +83,18 @@ TEST(DataReader, LinesAndNumbersFollowTheOneByteRuleWhateverTheReadSize) {
   };
   for (const Row& row : rows) {
     for (const std::size_t readLimit : {1u, 3u, 0u}) {
-      SCOPED_TRACE(std::string(row.name) + ", readLimit " + std::to_string(readLimit));
-      FakePlatform fake;
-      fake.readLimit = readLimit;
-      const Outcome run = RunOn(fake, "", row.data);
-      EXPECT_EQ(run.code, kOk);
-      EXPECT_EQ(Show(run.lines), Show(row.lines));
-      EXPECT_EQ(run.lineNumber, row.lines.empty() ? 0 : row.lines.back().number);
+      // A file may state more than it holds (as /sys files do), or nothing (/proc): the end of
+      // the data is where a read delivers nothing.
+      for (const std::int64_t statedSize : {std::int64_t{-1}, std::int64_t{1} << 20}) {
+        SCOPED_TRACE(std::string(row.name) + ", readLimit " + std::to_string(readLimit) +
+                     ", stated size " + std::to_string(statedSize));
+        FakePlatform fake;
+        fake.readLimit = readLimit;
+        const Outcome run = RunOn(fake, "", row.data, 0, kErrCancelled, statedSize);
+        EXPECT_EQ(run.code, kOk);
+        EXPECT_EQ(Show(run.lines), Show(row.lines));
+        EXPECT_EQ(run.lineNumber, row.lines.empty() ? 0 : row.lines.back().number);
+      }
     }
   }
 }
