@@ -1,4 +1,4 @@
-# Runs the program on the two examples, as the quick start does, and compares both reports with
+# Runs the program on the three examples, as the quick start does, and compares the reports with
 # their golden copies byte for byte. The examples use no DATE or TIME directive, so nothing in
 # the reports depends on when the test runs.
 #
@@ -9,7 +9,8 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 
 set(failures "")
 foreach(pair IN ITEMS "invoice-data.txt|invoice.rtf|invoice-report.rtf"
-                      "list-data.txt|list.html|list-report.html")
+                      "list-data.txt|list.html|list-report.html"
+                      "stock-data.txt|stock.rtf|stock-report.rtf")
   string(REPLACE "|" ";" names "${pair}")
   list(GET names 0 data)
   list(GET names 1 template)

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Runs one recipe of examples/recipes as a user would and compares what it makes with the
+# recipe's expected files byte for byte.
+# Usage: recipe_test.sh CASE PROGRAM RECIPES_DIR WORK_DIR
+set -u
+case_name=$1
+program=$2
+recipes=$3
+work=$4
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+export BRINDALE=$program
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# same FILE EXPECTED
+same() {
+  if [ ! -f "$1" ]; then
+    fail "$1 was not made"
+  elif ! cmp -s "$1" "$2"; then
+    fail "$1 differs from $2"
+    diff <(od -c "$2") <(od -c "$1") | head -20 >&2
+  fi
+}
+
+# run_ok DATA TEMPLATE REPORT: the program writes the report and exits with 0.
+run_ok() {
+  "$program" "$1" "$2" "$3" - </dev/null
+  local code=$?
+  [ $code -eq 0 ] || fail "$program $1 $2 $3 - exited with $code"
+}
+
+# wait_for FILE SECONDS: a viewer runs on after the program has ended.
+wait_for() {
+  local i
+  for ((i = 0; i < $2 * 10; i++)); do
+    [ -e "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+r=$recipes
+case $case_name in
+  page-per-record)
+    run_ok "$r/page-per-record/cards-data.txt" "$r/page-per-record/cards.rtf" cards-report.rtf
+    same cards-report.rtf "$r/page-per-record/expected/cards-report.rtf"
+    ;;
+  multi-line)
+    run_ok "$r/multi-line/letter-data.txt" "$r/multi-line/letter.rtf" letter-report.rtf
+    same letter-report.rtf "$r/multi-line/expected/letter-report.rtf"
+    ;;
+  optional-block)
+    for data in with-discount without-discount; do
+      run_ok "$r/optional-block/$data.txt" "$r/optional-block/notice.rtf" "notice-$data.rtf"
+      same "notice-$data.rtf" "$r/optional-block/expected/notice-$data.rtf"
+    done
+    ;;
+  table-row)
+    run_ok "$r/table-row/prices-data.txt" "$r/table-row/prices.rtf" prices-report.rtf
+    same prices-report.rtf "$r/table-row/expected/prices-report.rtf"
+    ;;
+  html)
+    sh "$r/html/make-data.sh" 'Contacts & notes' <"$r/html/people.tsv" >people-data.txt ||
+      fail "make-data.sh exited with $?"
+    same people-data.txt "$r/html/expected/people-data.txt"
+    run_ok people-data.txt "$r/html/people.html" people-report.html
+    same people-report.html "$r/html/expected/people-report.html"
+    ;;
+  calling-sh)
+    ex=$r/../examples
+    out=$(sh "$r/calling/report.sh" "$r/../list-data.txt" "$r/../list.html" list.html 2>err)
+    code=$?
+    [ $code -eq 0 ] || fail "report.sh on the list example exited with $code: $(cat err)"
+    [ "$out" = "report written: list.html" ] || fail "report.sh said: $out"
+    same list.html "$r/../../tests/golden/list-report.html"
+    sh "$r/calling/report.sh" "$r/../list-data.txt" missing.html report.html >out 2>err
+    code=$?
+    [ $code -eq 2 ] || fail "report.sh with a missing template exited with $code, expected 2"
+    grep -q "Template file not open" err || fail "no engine message on standard error: $(cat err)"
+    grep -q "exit code 2" err || fail "report.sh did not name the exit code: $(cat err)"
+    sh "$r/calling/report.sh" only-one >out 2>err
+    code=$?
+    [ $code -eq 64 ] || fail "report.sh with one argument exited with $code, expected 64"
+    ;;
+  many)
+    sh "$r/many/many-reports.sh" "$r/../list.html" out "$r"/many/data/*.txt 2>err
+    code=$?
+    [ $code -eq 0 ] || fail "many-reports.sh exited with $code: $(cat err)"
+    for n in 1 2 3; do
+      same "out/branch-$n.html" "$r/many/expected/branch-$n.html"
+    done
+    printf '|1000:X:y\r\n' >broken.txt
+    JOBS=2 sh "$r/many/many-reports.sh" "$r/../list.html" out2 broken.txt "$r"/many/data/*.txt 2>err
+    code=$?
+    [ $code -eq 1 ] || fail "many-reports.sh with a broken data file exited with $code, expected 1"
+    grep -q "broken.txt: exit code 5" err || fail "the failed run was not named: $(cat err)"
+    same out2/branch-2.html "$r/many/expected/branch-2.html"
+    ;;
+  pdf-check)
+    # A converter that exits with 0 and writes nothing, as soffice does when its profile is busy.
+    printf '#!/bin/sh\nexit 0\n' >fake-soffice
+    chmod +x fake-soffice
+    cp "$r/../../tests/golden/invoice-report.rtf" invoice.rtf
+    SOFFICE=$PWD/fake-soffice sh "$r/pdf/to-pdf.sh" invoice.rtf 2>err
+    code=$?
+    [ $code -eq 1 ] || fail "to-pdf.sh with a converter that writes nothing exited with $code"
+    [ -s invoice.pdf.failed ] || fail "to-pdf.sh left no invoice.pdf.failed"
+    [ -e invoice.pdf ] && fail "to-pdf.sh left an invoice.pdf"
+    # As Brindale's viewer the failure shows only in the .failed file: the program's own run
+    # succeeded and it does not wait for the viewer.
+    export SOFFICE=$PWD/fake-soffice
+    "$program" "$r/../invoice-data.txt" "$r/../invoice.rtf" "$PWD/viewed.rtf" "$r/pdf/to-pdf.sh" </dev/null
+    code=$?
+    [ $code -eq 0 ] || fail "brindale with to-pdf.sh as its viewer exited with $code"
+    wait_for viewed.pdf.failed 30 || fail "to-pdf.sh as the viewer left no viewed.pdf.failed"
+    ;;
+  pdf)
+    if ! command -v soffice >/dev/null 2>&1; then
+      echo "SKIPPED: soffice (LibreOffice) is not installed; .ci/run installs libreoffice-writer-nogui"
+      exit 77
+    fi
+    "$program" "$r/../invoice-data.txt" "$r/../invoice.rtf" "$PWD/invoice.rtf" "$r/pdf/to-pdf.sh" </dev/null
+    code=$?
+    [ $code -eq 0 ] || fail "brindale with to-pdf.sh as its viewer exited with $code"
+    wait_for invoice.pdf 120 || fail "no invoice.pdf after 120 s: $(cat invoice.pdf.failed 2>/dev/null)"
+    # The viewer may still be writing when the file appears.
+    for ((i = 0; i < 100; i++)); do
+      [ "$(tail -c 6 invoice.pdf 2>/dev/null | tr -d '\n')" = "%%EOF" ] && break
+      sleep 0.1
+    done
+    [ "$(head -c 5 invoice.pdf)" = "%PDF-" ] || fail "invoice.pdf is no PDF"
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+[ $failures -eq 0 ] || exit 1
+echo "recipe $case_name: ok"
