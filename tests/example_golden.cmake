@@ -2,7 +2,8 @@
 # their golden copies byte for byte. The examples use no DATE or TIME directive, so nothing in
 # the reports depends on when the test runs.
 #
-# Called with -DPROGRAM=... -DEXAMPLES=... -DGOLDEN=... -DWORK_DIR=...
+# Called with -DPROGRAM=... -DEXAMPLES=... -DGOLDEN=... -DWORK_DIR=... and optionally
+# -DLAUNCHER=... (what runs the program, such as Wine for a Windows build).
 # After a deliberate change of an example, refresh the golden copies from WORK_DIR.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -15,7 +16,7 @@ foreach(pair IN ITEMS "invoice-data.txt|invoice.rtf|invoice-report.rtf"
   list(GET names 0 data)
   list(GET names 1 template)
   list(GET names 2 report)
-  execute_process(COMMAND "${PROGRAM}" "${EXAMPLES}/${data}" "${EXAMPLES}/${template}"
+  execute_process(COMMAND ${LAUNCHER} "${PROGRAM}" "${EXAMPLES}/${data}" "${EXAMPLES}/${template}"
                           "${WORK_DIR}/${report}" -
     INPUT_FILE /dev/null
     RESULT_VARIABLE exit_code

@@ -9,7 +9,9 @@
 #   expected_no_report optional: present when the report must not exist afterwards
 #   unchanged          optional: names of inputs, one a line, that must keep their bytes
 #
-# Called with -DPROGRAM=... -DCASE_DIR=... -DWORK_DIR=...
+# Called with -DPROGRAM=... -DCASE_DIR=... -DWORK_DIR=... and optionally -DLAUNCHER=... (what runs
+# the program, such as Wine for a Windows build) and -DCHECK_STDERR=OFF (for a program whose
+# messages are boxes, not standard error).
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(GLOB inputs LIST_DIRECTORIES false "${CASE_DIR}/*")
@@ -33,6 +35,7 @@ set(launcher)
 if(SETSID)
   set(launcher "${SETSID}" -w)
 endif()
+list(APPEND launcher ${LAUNCHER})
 execute_process(COMMAND ${launcher} "${PROGRAM}" ${arguments}
   WORKING_DIRECTORY "${WORK_DIR}"
   INPUT_FILE /dev/null
@@ -60,7 +63,10 @@ endif()
 if(EXISTS "${CASE_DIR}/expected_no_report" AND EXISTS "${WORK_DIR}/${report}")
   string(APPEND failures "report ${report} exists\n")
 endif()
-if(EXISTS "${CASE_DIR}/expected_stderr")
+if(NOT DEFINED CHECK_STDERR)
+  set(CHECK_STDERR ON)
+endif()
+if(CHECK_STDERR AND EXISTS "${CASE_DIR}/expected_stderr")
   file(READ "${CASE_DIR}/expected_stderr" expected_err)
   if(NOT err STREQUAL expected_err)
     string(APPEND failures "standard error:\n${err}\nexpected:\n${expected_err}\n")

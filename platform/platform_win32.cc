@@ -1,0 +1,363 @@
+// The Win32 platform. Sections, in the order of the POSIX file:
+//   files     CreateFileW with share modes, identity by volume serial number and file index
+//   messages  MessageBoxA and MessageBeep, or standard error and the console for brindalec.exe
+//   programs  the viewer through WinExec
+//   system    environment, file test, OEM conversion, fonts, clock and locale, fatal exit
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/command_line.h"
+#include "platform/platform.h"
+#include "platform/platform_win32.h"
+
+namespace brindale {
+namespace {
+
+constexpr const char* kCaption = "Brindale";
+
+// ---- files ----
+
+HANDLE Handle(FileId file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+
+int LastError() {
+  const DWORD error = GetLastError();
+  return error == 0 ? static_cast<int>(ERROR_GEN_FAILURE) : static_cast<int>(error);
+}
+
+// File names are ANSI bytes. CreateFileW refuses a name of MAX_PATH characters or more unless it
+// is a full path behind "\\?\", so a long name is made full first and then given that prefix.
+bool WideFileName(const std::string& name, std::wstring* wide) {
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  if (length <= 0) return false;
+  wide->assign(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide->data(), length);
+  if (wide->size() < MAX_PATH || wide->rfind(L"\\\\?\\", 0) == 0) return true;
+  const DWORD needed = GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return false;
+  std::wstring full(needed, L'\0');
+  const DWORD got = GetFullPathNameW(wide->c_str(), needed, full.data(), nullptr);
+  if (got == 0 || got >= needed) return false;
+  full.resize(got);
+  if (full.rfind(L"\\\\.\\", 0) == 0) {
+    *wide = full;  // a device keeps its own prefix
+  } else if (full.rfind(L"\\\\", 0) == 0) {
+    *wide = L"\\\\?\\UNC\\" + full.substr(2);
+  } else {
+    *wide = L"\\\\?\\" + full;
+  }
+  return true;
+}
+
+// Inputs are opened for reading only, so a read-only template or data file works; sharing
+// reading only still refuses a file that someone holds open for writing. The report is opened,
+// not created anew, so that it can be checked against the inputs before TruncateFile empties it.
+int OpenWin32File(const std::string& name, FileMode mode, FileId* file, FileKey* key) {
+  std::wstring wide;
+  if (!WideFileName(name, &wide)) return ERROR_INVALID_NAME;
+  const bool report = mode == FileMode::kReport;
+  const HANDLE handle = CreateFileW(
+      wide.c_str(), report ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ, FILE_SHARE_READ,
+      nullptr, report ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  // An input must be a disk file, whose end AtEnd can find; a pipe or a console would block.
+  const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+  if (!report && !disk) {
+    CloseHandle(handle);
+    return ERROR_INVALID_FUNCTION;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (disk && GetFileInformationByHandle(handle, &info)) {
+    key->volume = info.dwVolumeSerialNumber;
+    key->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  } else {
+    // No identity to compare: a key that matches no other file.
+    static std::uint64_t unknown = 0;
+    key->volume = ~std::uint64_t{0};
+    key->index = ++unknown;
+  }
+  *file = reinterpret_cast<FileId>(handle);
+  return 0;
+}
+
+// ---- messages ----
+
+// Without a display, or where the box cannot be made, this is 0 or -1, which callers treat as
+// no answer.
+int ShowBox(const std::string& text, int flags) {
+  return MessageBoxA(nullptr, text.c_str(), kCaption, static_cast<UINT>(flags));
+}
+
+// CR LF and lone CR are the box's line breaks; standard error gets LF, as on POSIX.
+std::string RenderBoxText(const std::string& text) {
+  std::string out = "Brindale: ";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  out += '\n';
+  return out;
+}
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+// A console shows the ANSI text through UTF-16, whatever its own code page; a file or a pipe
+// gets the bytes unchanged.
+bool WriteText(HANDLE handle, const std::string& text) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  if (text.empty()) return true;
+  if (IsConsole(handle)) {
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (length <= 0) return false;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    DWORD written = 0;
+    return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    DWORD written = 0;
+    if (!::WriteFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &written,
+                     nullptr) ||
+        written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// brindalec.exe's step-through prompt, on the console even when standard input and output are
+// redirected; 0 when there is no console or its input ends.
+int AskOnConsole(const std::string& text) {
+  const HANDLE input =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (input == INVALID_HANDLE_VALUE) return 0;
+  const HANDLE output =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  int answer = 0;
+  if (output != INVALID_HANDLE_VALUE && WriteText(output, RenderBoxText(text))) {
+    while (answer == 0) {
+      if (!WriteText(output, "[Y]es, [N]o, [C]ancel? ")) break;
+      std::string line;
+      bool ended = false;
+      while (true) {
+        char c = 0;
+        DWORD got = 0;
+        if (!::ReadFile(input, &c, 1, &got, nullptr) || got == 0) {
+          ended = true;
+          break;
+        }
+        if (c == '\n') break;
+        if (c != '\r') line += c;
+      }
+      if (ended && line.empty()) break;
+      const char first = line.empty() ? '\0' : line[0];
+      if (first == 'y' || first == 'Y') answer = kAnswerYes;
+      if (first == 'n' || first == 'N') answer = kAnswerNo;
+      if (first == 'c' || first == 'C') answer = kAnswerCancel;
+      if (ended) break;
+    }
+  }
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  CloseHandle(input);
+  return answer;
+}
+
+// ---- programs ----
+
+int StartViewer(const std::string& program, const std::string& argument) {
+  // The program and the report, each in its own double quotes, nothing escaped.
+  const std::string commandLine = "\"" + program + "\" \"" + argument + "\"";
+  return static_cast<int>(WinExec(commandLine.c_str(), SW_SHOWMAXIMIZED));
+}
+
+// ---- system ----
+
+char ReadTimeSeparator() {
+  char separator[8] = {};
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STIME, separator, sizeof separator) <= 1 ||
+      separator[0] == '\0') {
+    return ':';
+  }
+  return separator[0];
+}
+
+class Win32PlatformImpl final : public Platform {
+ public:
+  explicit Win32PlatformImpl(MessageStyle style)
+      : style_(style), timeSeparator_(ReadTimeSeparator()) {}
+
+  int OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) override {
+    return OpenWin32File(name, mode, file, key);
+  }
+
+  int TruncateFile(FileId file) override {
+    const HANDLE handle = Handle(file);
+    if (GetFileType(handle) != FILE_TYPE_DISK) return 0;  // NUL has nothing to empty
+    LARGE_INTEGER start;
+    start.QuadPart = 0;
+    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+      return LastError();
+    }
+    return 0;
+  }
+
+  int ReadFile(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
+    const DWORD ask = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    DWORD read = 0;
+    const BOOL ok = ::ReadFile(Handle(file), buffer, ask, &read, nullptr);
+    *got = ok ? read : 0;
+    return ok ? 0 : LastError();
+  }
+
+  int WriteFile(FileId file, const char* data, std::size_t size, std::size_t* written) override {
+    const DWORD offer = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    DWORD done = 0;
+    const BOOL ok = ::WriteFile(Handle(file), data, offer, &done, nullptr);
+    *written = ok ? done : 0;
+    return ok ? 0 : LastError();
+  }
+
+  int AtEnd(FileId file, bool* atEnd) override {
+    const HANDLE handle = Handle(file);
+    LARGE_INTEGER zero, position, size;
+    zero.QuadPart = 0;
+    if (!SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) return LastError();
+    if (!GetFileSizeEx(handle, &size)) return LastError();
+    *atEnd = position.QuadPart >= size.QuadPart;
+    return 0;
+  }
+
+  int CloseFile(FileId file) override { return CloseHandle(Handle(file)) ? 0 : LastError(); }
+
+  int ShowMessage(const std::string& text, int flags) override {
+    if (style_ == MessageStyle::kBoxes) return ShowBox(text, flags);
+    if (flags == kBoxYesNoCancel) return AskOnConsole(text);
+    WriteText(GetStdHandle(STD_ERROR_HANDLE), RenderBoxText(text));
+    return IDOK;
+  }
+
+  void Beep(int flags) override {
+    if (style_ == MessageStyle::kBoxes) {
+      MessageBeep(static_cast<UINT>(flags));
+      return;
+    }
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (flags == kBoxError && IsConsole(error)) WriteText(error, "\a");
+  }
+
+  int StartProgram(const std::string& program, const std::string& argument) override {
+    return StartViewer(program, argument);
+  }
+
+  std::string DefaultViewerPath() override {
+    return "C:\\Program Files\\Microsoft Office\\Office\\winword.exe";
+  }
+  std::string FallbackViewerPath() override { return WordPadFallback(GetEnv("ProgramFiles")); }
+
+  bool FileExists(const std::string& path) override {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  std::string GetEnv(const std::string& name) override {
+    // The block is "NAME=value" entries, each ended by a zero byte, and one more zero at its end.
+    char* block = GetEnvironmentStringsA();
+    if (block == nullptr) return std::string();
+    std::vector<const char*> entries;
+    for (const char* entry = block; *entry != '\0';
+         entry += std::char_traits<char>::length(entry) + 1) {
+      entries.push_back(entry);
+    }
+    entries.push_back(nullptr);
+    std::string value = FindEnvEntry(entries.data(), name);
+    FreeEnvironmentStringsA(block);
+    return value;
+  }
+
+  void OemToAnsi(char* bytes, std::size_t size) override {
+    // In place, and unlike OemToCharA it does not stop at a zero byte.
+    while (size > 0) {
+      const DWORD part = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+      OemToCharBuffA(bytes, bytes, part);
+      bytes += part;
+      size -= part;
+    }
+  }
+
+  void RegisterFont(const std::string& fileName) override { AddFontResourceA(fileName.c_str()); }
+
+  LocalClock Now() override {
+    SYSTEMTIME local;
+    GetLocalTime(&local);
+    return LocalClock{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute};
+  }
+
+  char TimeSeparator() override { return timeSeparator_; }
+
+  void FatalExit(int code, const std::string& text) override {
+    Beep(kBoxError);
+    ShowMessage(text, kBoxError);
+    ExitProcess(static_cast<UINT>(code));
+  }
+
+ private:
+  const MessageStyle style_;
+  const char timeSeparator_;
+};
+
+// A crash ends the run like any other failure without a code of its own, never in a system
+// dialog.
+MessageStyle gCrashStyle = MessageStyle::kBoxes;
+
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS*) {
+  Win32Platform(gCrashStyle).FatalExit(kFatalExitCode, "Internal error: the program stopped.");
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+Platform& Win32Platform(MessageStyle style) {
+  static const bool errorModeSet = [style] {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    gCrashStyle = style;
+    SetUnhandledExceptionFilter(OnUnhandledException);
+    return true;
+  }();
+  (void)errorModeSet;
+  if (style == MessageStyle::kConsole) {
+    static Win32PlatformImpl console(MessageStyle::kConsole);
+    return console;
+  }
+  static Win32PlatformImpl boxes(MessageStyle::kBoxes);
+  return boxes;
+}
+
+Platform& RealPlatform() {
+  return Win32Platform(MessageStyle::kBoxes);
+}
+
+std::vector<std::string> ProcessArguments() {
+  const char* commandLine = GetCommandLineA();
+  std::vector<std::string> items = SplitCommandLine(commandLine != nullptr ? commandLine : "");
+  if (!items.empty()) items.erase(items.begin());
+  return items;
+}
+
+}  // namespace brindale

@@ -1,0 +1,27 @@
+// The Win32 platform's own entry points, for the Windows programs' main and the Windows tests.
+#ifndef BRINDALE_PLATFORM_PLATFORM_WIN32_H_
+#define BRINDALE_PLATFORM_PLATFORM_WIN32_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace brindale {
+
+// How a Windows program talks to its user.
+enum class MessageStyle {
+  kBoxes,    // brindale.exe: message boxes captioned "Brindale"
+  kConsole,  // brindalec.exe: standard error, and the step-through prompt on the console
+};
+
+// The Win32 platform of that style, made on first use: it turns off the system's error dialogs
+// and reads the locale's time separator then. RealPlatform() is the kBoxes one.
+Platform& Win32Platform(MessageStyle style);
+
+// The process command line (GetCommandLineA) split into arguments, without the program's name.
+std::vector<std::string> ProcessArguments();
+
+}  // namespace brindale
+
+#endif  // BRINDALE_PLATFORM_PLATFORM_WIN32_H_
