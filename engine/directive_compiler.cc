@@ -88,11 +88,10 @@ std::size_t EndOfFieldDrop(const std::string& text, std::size_t from, const std:
   return delimiterAt == std::string_view::npos ? brace : from + delimiterAt;
 }
 
-enum class ReplacementKind { kEscape, kDelimiter, kField, kText };
-
 struct Replacement {
-  ReplacementKind kind = ReplacementKind::kText;
+  DirectiveKind kind = DirectiveKind::kParameter;
   std::string text;
+  std::int32_t fieldNumber = 0;
 };
 
 Replacement ReplaceDirective(std::string name, bool rtfMode, std::string& directiveDelimiter,
@@ -101,29 +100,53 @@ Replacement ReplaceDirective(std::string name, bool rtfMode, std::string& direct
     name = name.substr(5, kNameTailLimit);
     platform.RegisterFont(name);
   }
-  if (name.empty()) return {ReplacementKind::kEscape, HexEscape(directiveDelimiter)};
+  if (name.empty()) return {DirectiveKind::kEscape, HexEscape(directiveDelimiter)};
   if (name[0] == '@') {
     directiveDelimiter = name.substr(1, kNameTailLimit);
-    return {ReplacementKind::kDelimiter, std::string()};
+    return {DirectiveKind::kDelimiter, std::string()};
   }
   if (name.find("\\'") == std::string::npos) name = CleanDirectiveName(name);
   std::int32_t number = 0;
   if (IsFieldName(name, &number)) {
-    return {ReplacementKind::kField, number >= 1 ? FieldMarkerText(number) : std::string()};
+    return {DirectiveKind::kField, number >= 1 ? FieldMarkerText(number) : std::string(), number};
   }
   if (name == "DATE") {
     const LocalClock now = platform.Now();
     char year[16];
     std::snprintf(year, sizeof year, "%04d", now.year);
-    return {ReplacementKind::kText, TwoDigits(now.day) + "." + TwoDigits(now.month) + "." + year};
+    return {DirectiveKind::kDate, TwoDigits(now.day) + "." + TwoDigits(now.month) + "." + year};
   }
   if (name == "TIME") {
     const LocalClock now = platform.Now();
-    return {ReplacementKind::kText,
+    return {DirectiveKind::kTime,
             TwoDigits(now.hour) + platform.TimeSeparator() + TwoDigits(now.minute)};
   }
-  if (name == "EOP") return {ReplacementKind::kText, rtfMode ? "{\\page}" : "\x0E"};
-  return {ReplacementKind::kText, "\x03" + name + "\x03"};
+  if (name == "EOP") return {DirectiveKind::kPageBreak, rtfMode ? "{\\page}" : "\x0E"};
+  return {DirectiveKind::kParameter, "\x03" + name + "\x03"};
+}
+
+// Only called with an observer; the offsets are those of the text without the slack in front.
+void ReportDirective(DirectiveObserver& observer, const std::string& input, std::size_t open,
+                     std::size_t delimiterSize, std::size_t close, std::size_t resume,
+                     std::size_t writtenUpTo, const Replacement& replacement,
+                     const std::string& newDelimiter) {
+  const bool original = open >= writtenUpTo;
+  const std::string_view text(input);
+  DirectiveEvent event;
+  event.open = original ? open - kSlack : std::string::npos;
+  event.end = original ? close + delimiterSize - kSlack : std::string::npos;
+  event.keptFrom = original ? resume - kSlack : std::string::npos;
+  event.delimiter = text.substr(open, delimiterSize);
+  event.rawName = text.substr(open + delimiterSize, close - open - delimiterSize);
+  event.kind = replacement.kind;
+  event.font = event.rawName.substr(0, 5) == "FONT=";
+  event.fieldNumber = replacement.fieldNumber;
+  if (replacement.kind == DirectiveKind::kParameter) {
+    event.name = std::string_view(replacement.text).substr(1, replacement.text.size() - 2);
+  } else if (replacement.kind == DirectiveKind::kDelimiter) {
+    event.name = newDelimiter;
+  }
+  observer.OnDirective(event);
 }
 
 }  // namespace
@@ -238,7 +261,8 @@ std::string FieldMarkerText(std::int32_t n) {
 // equal to its directive (delimiter 0x03). Date and time hold no letters, so no keyword can
 // come out of them again.
 EngineError CompileDirectives(std::string& templateText, bool rtfMode,
-                              std::string& directiveDelimiter, Platform& platform) {
+                              std::string& directiveDelimiter, Platform& platform,
+                              DirectiveObserver* observer) {
   // Everything before the read position has been copied out, so a replacement fits in the bytes
   // before the end of its directive; kSlack covers the short directives at the very start.
   std::string input(kSlack, '\0');
@@ -256,6 +280,7 @@ EngineError CompileDirectives(std::string& templateText, bool rtfMode,
     const std::size_t nameStart = open + delimiterSize;
     const std::size_t close = input.find(directiveDelimiter, nameStart);
     if (close == std::string::npos) {
+      if (observer) observer->OnUnclosed(open >= writtenUpTo ? open - kSlack : std::string::npos);
       output.append(input, open, std::string::npos);
       templateText.swap(output);
       return kErrStructure;
@@ -264,12 +289,16 @@ EngineError CompileDirectives(std::string& templateText, bool rtfMode,
     Replacement replacement = ReplaceDirective(input.substr(nameStart, close - nameStart), rtfMode,
                                                directiveDelimiter, platform);
     std::size_t resume = directiveEnd;
-    if (replacement.kind == ReplacementKind::kField && rtfMode) {
+    if (replacement.kind == DirectiveKind::kField && rtfMode) {
       resume = EndOfFieldDrop(input, directiveEnd, directiveDelimiter, writtenUpTo, braces);
+    }
+    if (observer) {
+      ReportDirective(*observer, input, open, delimiterSize, close, resume, writtenUpTo,
+                      replacement, directiveDelimiter);
     }
     const std::string& text = replacement.text;
     const bool reproducesItself =
-        (replacement.kind == ReplacementKind::kEscape && directiveDelimiter == "3") ||
+        (replacement.kind == DirectiveKind::kEscape && directiveDelimiter == "3") ||
         std::string_view(input).substr(open, directiveEnd - open) == text;
     if (reproducesItself) {
       output += text;

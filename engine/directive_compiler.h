@@ -10,13 +10,42 @@
 
 namespace brindale {
 
+enum class DirectiveKind { kEscape, kDelimiter, kField, kDate, kTime, kPageBreak, kParameter };
+
+// One directive as the pass handled it, for tools that show what a template holds. Offsets are in
+// the text given to CompileDirectives; they are npos when the directive was found in text that an
+// earlier directive's replacement put back for rescanning.
+struct DirectiveEvent {
+  std::size_t open = 0;        // the opening delimiter
+  std::size_t end = 0;         // the byte after the closing delimiter
+  std::size_t keptFrom = 0;    // where the text kept after it begins (after an RTF field drop)
+  std::string_view delimiter;  // the delimiter that opened it
+  std::string_view rawName;    // between the delimiters, as written
+  DirectiveKind kind = DirectiveKind::kParameter;
+  bool font = false;             // began with "FONT="
+  std::int32_t fieldNumber = 0;  // kField
+  std::string_view name;         // kParameter: the marker's name; kDelimiter: the new delimiter
+};
+
+// Told about every directive in the order of the pass; the pass does not look at what it does.
+class DirectiveObserver {
+ public:
+  virtual void OnDirective(const DirectiveEvent& event) = 0;
+  // The directive opened at offset open (npos as above) is never closed.
+  virtual void OnUnclosed(std::size_t open) = 0;
+
+ protected:
+  ~DirectiveObserver() = default;
+};
+
 // Replaces every directive of templateText (a name between two copies of directiveDelimiter) by
 // what it stands for, in one left-to-right pass; the result is the WorkTemplate. A delimiter
 // directive changes directiveDelimiter for the rest of the pass. Uses the platform for "FONT="
 // registration, the clock and the time separator. Returns kOk, or kErrStructure when a directive
 // is never closed (templateText then holds the text as compiled up to that directive).
 EngineError CompileDirectives(std::string& templateText, bool rtfMode,
-                              std::string& directiveDelimiter, Platform& platform);
+                              std::string& directiveDelimiter, Platform& platform,
+                              DirectiveObserver* observer = nullptr);
 
 // The number that text spells (signs, "$", "x", "X", "0x", "0X", "%" and "&" prefixes, up to
 // 64 bits, reduced to the low 32 bits), or 0 when it spells none.

@@ -10,9 +10,6 @@ namespace brindale {
 namespace {
 
 constexpr std::string_view kRtfSignature = "{\\rtf";
-// Lists of items separated by the directive delimiter; the items at the same place form a pair.
-constexpr std::string_view kCharsetFrom = "\\fcharset0";
-constexpr std::string_view kCharsetTo = "\\fcharset204";
 
 // Takes the next item off list: the text before the first delimiter, or, when there is none,
 // all of it. Returns whether a delimiter ended the item.

@@ -2,8 +2,14 @@
 #define BRINDALE_ENGINE_TEMPLATE_PREP_H_
 
 #include <string>
+#include <string_view>
 
 namespace brindale {
+
+// The built-in charset pairs: lists whose items the directive delimiter separates; the items at
+// the same place form a pair.
+inline constexpr std::string_view kCharsetFrom = "\\fcharset0";
+inline constexpr std::string_view kCharsetTo = "\\fcharset204";
 
 // True when the template begins, at its first byte, with "{\rtf" (case-sensitive).
 bool IsRtfTemplate(const std::string& templateText);

@@ -1,0 +1,935 @@
+// brindale-check: the template is prepared and compiled by the engine itself, with an observer
+// that records every directive; the data file is read and merged by the engine itself on a
+// platform that drops the report, with a line callback and a merge observer that record what
+// each line is and did. The checks below only look at those records.
+#include "app/check/check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "engine/data_line_parser.h"
+#include "engine/data_reader.h"
+#include "engine/directive_compiler.h"
+#include "engine/merge.h"
+#include "engine/template_prep.h"
+
+namespace brindale {
+
+const char kCheckUsageText[] =
+    "usage: brindale-check TEMPLATE [DATA] [--trace]\n"
+    "  Lists the directives of TEMPLATE and what is wrong with them; with DATA, checks the data\n"
+    "  file against the template; --trace shows what the merge does with every data line.\n"
+    "  Reads only: no report is written and no viewer is started.\n"
+    "  Exit code: 0 clean, 1 warnings, 2 errors, 64 wrong command line.\n";
+
+namespace {
+
+constexpr std::size_t kNone = std::string::npos;
+// Shown text is cut to this many bytes.
+constexpr std::size_t kShownTextLimit = 60;
+// What an RTF field directive drops is shown up to this many bytes.
+constexpr std::size_t kDropShown = 24;
+// A diagnostic about many lines lists at most this many of them.
+constexpr std::size_t kListedLinesLimit = 8;
+
+bool IsNameByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool IsLetter(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Bytes as a reader can see them: control bytes, backslash-free escapes, bytes of 0x80 and above
+// as \xNN; long texts are cut.
+std::string Shown(std::string_view text, std::size_t limit = kShownTextLimit) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (out.size() >= limit) {
+      out += "...";
+      break;
+    }
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c >= 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string Quoted(std::string_view text) {
+  return "\"" + Shown(text) + "\"";
+}
+
+// A ParamMarker's name.
+std::string MarkerName(const std::string& marker) {
+  return marker.size() >= 2 ? marker.substr(1, marker.size() - 2) : std::string();
+}
+
+std::string LineList(const std::vector<std::int32_t>& lines) {
+  std::string out;
+  const std::size_t shown = std::min(lines.size(), kListedLinesLimit);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) out += i + 1 == lines.size() ? " and " : ", ";
+    out += std::to_string(lines[i]);
+  }
+  if (lines.size() > shown) out += " and " + std::to_string(lines.size() - shown) + " more";
+  return (lines.size() == 1 ? "line " : "lines ") + out;
+}
+
+enum class Severity { kNote, kWarning, kError };
+
+struct Diagnostic {
+  int fileOrder = 0;  // 0 template, 1 data
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::size_t sequence = 0;
+  Severity severity = Severity::kNote;
+  std::string text;
+};
+
+// One directive as the compiler reported it, with offsets in the file as saved.
+struct Directive {
+  std::size_t open = kNone;  // opening delimiter; kNone when it came out of a replacement
+  std::size_t end = kNone;
+  std::size_t keptFrom = kNone;
+  std::size_t anchor = 0;  // where it is shown: open, or the directive whose replacement held it
+  std::string delimiter;
+  std::string rawName;
+  DirectiveKind kind = DirectiveKind::kParameter;
+  bool font = false;
+  std::int32_t fieldNumber = 0;
+  std::string name;
+};
+
+class DirectiveRecorder : public DirectiveObserver {
+ public:
+  explicit DirectiveRecorder(const CharsetShift& shift) : shift_(shift) {}
+
+  void OnDirective(const DirectiveEvent& event) override {
+    Directive d;
+    if (event.open != kNone) {
+      d.open = shift_.ToOriginal(event.open);
+      d.end = shift_.ToOriginal(event.end);
+      d.keptFrom = shift_.ToOriginal(event.keptFrom);
+      lastAnchor_ = d.open;
+    }
+    d.anchor = lastAnchor_;
+    d.delimiter = std::string(event.delimiter);
+    d.rawName = std::string(event.rawName);
+    d.kind = event.kind;
+    d.font = event.font;
+    d.fieldNumber = event.fieldNumber;
+    d.name = std::string(event.name);
+    directives.push_back(std::move(d));
+  }
+
+  void OnUnclosed(std::size_t open) override {
+    unclosed = true;
+    unclosedAt = open != kNone ? shift_.ToOriginal(open) : lastAnchor_;
+  }
+
+  std::vector<Directive> directives;
+  bool unclosed = false;
+  std::size_t unclosedAt = 0;
+
+ private:
+  const CharsetShift& shift_;
+  std::size_t lastAnchor_ = 0;
+};
+
+// The sections as the merge finds them at the start: the first two directives of each field.
+struct SectionSpan {
+  std::size_t openIndex = kNone;
+  std::size_t closeIndex = kNone;
+  std::size_t count = 0;
+};
+
+enum class LineClass { kEmpty, kComment, kOemSwitch, kAnsiSwitch, kParam, kRecord, kBadField };
+
+// What one data line is, from the line callback, and what the merge did with it.
+struct LineRecord {
+  std::int32_t number = 0;
+  LineClass lineClass = LineClass::kEmpty;
+  std::int32_t field = 0;
+  std::string name;  // parameter line: its name
+  std::size_t paramCount = 0;
+};
+
+class Checker {
+ public:
+  Checker(const CheckRequest& request, Platform& platform, std::ostream& out)
+      : request_(request), platform_(platform), out_(out) {}
+
+  int Run();
+
+ private:
+  bool ReadWhole(const std::string& fileName, std::string& text);
+  void Add(int fileOrder, std::size_t offsetOrLine, Severity severity, std::string text);
+  void AddAt(std::size_t templateOffset, Severity severity, std::string text) {
+    Add(0, templateOffset, severity, std::move(text));
+  }
+  void AddLine(std::int32_t line, Severity severity, std::string text) {
+    Add(1, static_cast<std::size_t>(line), severity, std::move(text));
+  }
+  std::string TemplatePlace(std::size_t offset) const;
+
+  void CompileTemplate();
+  void ListDirectives();
+  void CheckTemplate();
+  void RunData();
+  void OnDataLine(std::int32_t number, const std::string& line);
+  void CheckLookAlikes(std::int32_t number, const std::string& line, std::int32_t field);
+  void CheckEncoding(std::int32_t number, const std::string& line);
+  void FinishDataChecks();
+  void PrintDiagnostics();
+
+  // A parameter's broken-name hint, when formatting left control-word letters in it.
+  std::string BrokenNameHint(const std::string& name) const;
+  // For a name the template lacks: where a broken name would have read as it, or empty.
+  std::string BrokenSource(const std::string& plain) const;
+
+  const CheckRequest& request_;
+  Platform& platform_;
+  std::ostream& out_;
+
+  std::string original_;
+  std::string compiled_;
+  bool rtfMode_ = false;
+  std::unique_ptr<CharsetShift> shift_;
+  std::unique_ptr<TextPositions> positions_;
+  std::vector<Directive> directives_;
+  bool unclosed_ = false;
+  std::size_t unclosedAt_ = 0;
+  std::map<std::int32_t, SectionSpan> fields_;
+  // Parameter name -> indices of its directives.
+  std::map<std::string, std::vector<std::size_t>> params_;
+  // Parameter name -> fields whose section body holds it.
+  std::map<std::string, std::set<std::int32_t>> paramSections_;
+  // Name -> what stripping every control word gives, for names formatting broke.
+  std::map<std::string, std::string> brokenNames_;
+  std::int32_t declaredCodePage_ = 0;
+  std::size_t declaredCodePageAt_ = 0;
+
+  // Data side.
+  bool oemMode_ = false;
+  std::map<std::string, std::int32_t> setByParamLine_;  // name -> first line
+  std::map<std::string, std::int32_t> setByRecord_;     // name -> first line
+  std::map<std::int32_t, std::vector<std::int32_t>> recordsWithoutSection_;
+  std::map<std::pair<std::int32_t, std::string>, std::vector<std::int32_t>> fieldNotInSection_;
+  std::set<std::string> reportedAbsent_;
+  std::set<std::string> reportedInsideOnly_;
+  bool highBytesSeen_ = false;
+  bool highBytesUtf8_ = true;
+  std::int32_t firstHighLine_ = 0;
+  std::int32_t firstUtf8Line_ = 0;
+  std::size_t lineCount_ = 0;
+  std::size_t paramLines_ = 0;
+  std::size_t recordLines_ = 0;
+
+  std::vector<Diagnostic> diagnostics_;
+};
+
+bool Checker::ReadWhole(const std::string& fileName, std::string& text) {
+  FileId file = kNoFile;
+  FileKey key;
+  if (platform_.OpenFile(fileName, FileMode::kReadExisting, &file, &key) != 0) return false;
+  char block[4096];
+  bool ok = true;
+  while (true) {
+    bool atEnd = false;
+    if (platform_.AtEnd(file, &atEnd) != 0) {
+      ok = false;
+      break;
+    }
+    if (atEnd) break;
+    std::size_t got = 0;
+    if (platform_.ReadFile(file, block, sizeof block, &got) != 0) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    text.append(block, got);
+  }
+  platform_.CloseFile(file);
+  return ok;
+}
+
+void Checker::Add(int fileOrder, std::size_t offsetOrLine, Severity severity, std::string text) {
+  Diagnostic d;
+  d.fileOrder = fileOrder;
+  if (fileOrder == 0) {
+    d.line = positions_->Line(offsetOrLine);
+    d.column = positions_->Column(offsetOrLine);
+  } else {
+    d.line = offsetOrLine;
+    d.column = 1;
+  }
+  d.sequence = diagnostics_.size();
+  d.severity = severity;
+  d.text = std::move(text);
+  diagnostics_.push_back(std::move(d));
+}
+
+std::string Checker::TemplatePlace(std::size_t offset) const {
+  return request_.templateFile + ":" + std::to_string(positions_->Line(offset)) + ":" +
+         std::to_string(positions_->Column(offset));
+}
+
+void Checker::CompileTemplate() {
+  std::string text = original_;
+  std::string delimiter = "#";
+  PrepareTemplate(text, delimiter, rtfMode_);
+  shift_ = std::make_unique<CharsetShift>(original_, kCharsetFrom, kCharsetTo);
+  DirectiveRecorder recorder(*shift_);
+  const EngineError code = CompileDirectives(text, rtfMode_, delimiter, platform_, &recorder);
+  directives_ = std::move(recorder.directives);
+  unclosed_ = code == kErrStructure && recorder.unclosed;
+  unclosedAt_ = recorder.unclosedAt;
+  compiled_ = std::move(text);
+}
+
+std::string KindText(const Directive& d, std::size_t occurrence) {
+  std::string kind;
+  if (d.font) kind = "FONT=" + Shown(std::string_view(d.rawName).substr(5)) + ", then ";
+  switch (d.kind) {
+    case DirectiveKind::kEscape:
+      kind += "escaped delimiter";
+      break;
+    case DirectiveKind::kDelimiter:
+      kind += "delimiter change to " + Quoted(d.name);
+      break;
+    case DirectiveKind::kField:
+      if (d.fieldNumber < 1) {
+        kind += "field " + std::to_string(d.fieldNumber) + " (no section)";
+      } else {
+        const std::string n = std::to_string(d.fieldNumber);
+        kind += "field " + n +
+                (occurrence == 0   ? ", opens section " + n
+                 : occurrence == 1 ? ", closes section " + n
+                                   : " again, outside section " + n);
+      }
+      break;
+    case DirectiveKind::kDate:
+      kind += "DATE";
+      break;
+    case DirectiveKind::kTime:
+      kind += "TIME";
+      break;
+    case DirectiveKind::kPageBreak:
+      kind += "EOP";
+      break;
+    case DirectiveKind::kParameter:
+      kind += d.name.empty() ? "parameter with an empty name" : "parameter " + Shown(d.name);
+      break;
+  }
+  return kind;
+}
+
+void Checker::ListDirectives() {
+  out_ << request_.templateFile << ": " << (rtfMode_ ? "RTF" : "plain") << " template, "
+       << directives_.size() << (directives_.size() == 1 ? " directive" : " directives") << "\n";
+  std::map<std::int32_t, std::size_t> seen;
+  for (const Directive& d : directives_) {
+    std::size_t occurrence = 0;
+    if (d.kind == DirectiveKind::kField && d.fieldNumber >= 1) occurrence = seen[d.fieldNumber]++;
+    std::string place = std::to_string(positions_->Line(d.anchor)) + ":" +
+                        std::to_string(positions_->Column(d.anchor));
+    std::string raw;
+    if (d.open != kNone) {
+      raw = Shown(std::string_view(original_).substr(d.open, d.end - d.open));
+    } else {
+      raw = Shown(d.delimiter + d.rawName + d.delimiter) + " (from the text before it)";
+    }
+    std::string kind = KindText(d, occurrence);
+    out_ << "  " << place << std::string(place.size() < 9 ? 9 - place.size() : 1, ' ') << kind
+         << std::string(kind.size() < 32 ? 32 - kind.size() : 1, ' ') << raw;
+    if (d.kind == DirectiveKind::kField && rtfMode_ && d.open != kNone && d.keptFrom > d.end) {
+      out_ << "  drops \""
+           << Shown(std::string_view(original_).substr(d.end, d.keptFrom - d.end), kDropShown)
+           << "\"";
+    }
+    out_ << "\n";
+  }
+  if (unclosed_) {
+    const std::string place = std::to_string(positions_->Line(unclosedAt_)) + ":" +
+                              std::to_string(positions_->Column(unclosedAt_));
+    const std::string kind = "never closed";
+    const std::string_view rest = std::string_view(original_).substr(unclosedAt_);
+    out_ << "  " << place << std::string(place.size() < 9 ? 9 - place.size() : 1, ' ') << kind
+         << std::string(32 - kind.size(), ' ') << Shown(rest.substr(0, rest.find('\n'))) << "\n";
+  }
+}
+
+void Checker::CheckTemplate() {
+  if (unclosed_) {
+    AddAt(unclosedAt_, Severity::kError,
+          "this directive is never closed; the engine stops with code 7 (\"Error of data or "
+          "template structure\") and writes an empty report");
+  }
+  // Charset declarations the engine switches.
+  const auto& charsets = shift_->Occurrences();
+  if (!charsets.empty()) {
+    AddAt(charsets.front(), Severity::kNote,
+          std::to_string(charsets.size()) +
+              (charsets.size() == 1 ? " charset declaration" : " charset declarations") +
+              " \"\\fcharset0\" (Western) will be written as \"\\fcharset204\" (Cyrillic)");
+  }
+  if (rtfMode_) {
+    const std::size_t at = original_.find("\\ansicpg");
+    if (at != kNone) {
+      std::size_t i = at + 8;
+      std::int32_t page = 0;
+      while (i < original_.size() && original_[i] >= '0' && original_[i] <= '9' && page < 100000)
+        page = page * 10 + (original_[i++] - '0');
+      declaredCodePage_ = page;
+      declaredCodePageAt_ = at;
+    }
+  }
+
+  // Sections: the first two directives of each field number.
+  for (std::size_t i = 0; i < directives_.size(); ++i) {
+    const Directive& d = directives_[i];
+    if (d.kind == DirectiveKind::kField) {
+      if (d.fieldNumber < 1) {
+        AddAt(d.anchor, Severity::kNote,
+              std::string("field ") + std::to_string(d.fieldNumber) + " makes no section" +
+                  (rtfMode_ ? "; it still drops text after it" : ""));
+        continue;
+      }
+      SectionSpan& span = fields_[d.fieldNumber];
+      if (span.count == 0) span.openIndex = i;
+      if (span.count == 1) span.closeIndex = i;
+      ++span.count;
+    } else if (d.kind == DirectiveKind::kParameter) {
+      params_[d.name].push_back(i);
+    }
+  }
+  const SectionSpan* first = nullptr;
+  const std::size_t firstFieldIndex =
+      fields_.empty() ? kNone
+                      : std::min_element(fields_.begin(), fields_.end(), [](auto& a, auto& b) {
+                          return a.second.openIndex < b.second.openIndex;
+                        })->second.openIndex;
+  bool anySection = false;
+  for (const auto& [n, span] : fields_) {
+    const std::string number = std::to_string(n);
+    const Directive& opening = directives_[span.openIndex];
+    if (span.count == 1) {
+      AddAt(opening.anchor, Severity::kError,
+            "the field directive of field " + number + " is written only once: section " + number +
+                " never closes, so every record of field " + number + " is dropped");
+    } else if (span.count > 2) {
+      AddAt(opening.anchor, Severity::kWarning,
+            "field " + number + " is written " + std::to_string(span.count) +
+                " times; only the first two enclose section " + number);
+    }
+    if (n > 999) {
+      AddAt(opening.anchor, Severity::kWarning,
+            "field " + number + " can never receive records: data lines name fields 1 to 999");
+    }
+    if (span.count >= 2) {
+      anySection = true;
+      if (n == 1) first = &span;
+    }
+  }
+  // Overlapping and nested sections, and sections before that of field 1.
+  for (const auto& [n, span] : fields_) {
+    if (span.count < 2) continue;
+    for (const auto& [m, other] : fields_) {
+      if (other.count < 2 || m == n) continue;
+      if (other.openIndex > span.openIndex && other.openIndex < span.closeIndex) {
+        const Directive& at = directives_[other.openIndex];
+        if (other.closeIndex > span.closeIndex) {
+          AddAt(at.anchor, Severity::kError,
+                "section " + std::to_string(m) + " overlaps section " + std::to_string(n) +
+                    ": it opens inside it and closes after it");
+        } else {
+          AddAt(at.anchor, Severity::kWarning,
+                "section " + std::to_string(m) + " lies inside section " + std::to_string(n) +
+                    ": its records are written on their own, never inside the copies of "
+                    "section " +
+                    std::to_string(n));
+        }
+      }
+    }
+  }
+  if (anySection && first == nullptr) {
+    AddAt(directives_[firstFieldIndex].anchor, Severity::kWarning,
+          "there is no section of field 1, so no record writes the template head: the records "
+          "come first and the head follows them at the end, unless a parameter line pulls it "
+          "forward");
+  }
+  if (first != nullptr) {
+    for (const auto& [m, other] : fields_) {
+      if (m == 1 || other.count < 2 || other.openIndex > first->openIndex) continue;
+      const std::string number = std::to_string(m);
+      AddAt(directives_[other.openIndex].anchor, Severity::kWarning,
+            "section " + number +
+                " comes before section 1: the first record line moves the template head up to "
+                "section 1 and section " +
+                number + " goes with it; records of field " + number + " after that line are lost");
+    }
+  }
+  // Which sections hold each parameter.
+  for (const auto& [n, span] : fields_) {
+    if (span.count < 2) continue;
+    for (std::size_t i = span.openIndex + 1; i < span.closeIndex; ++i) {
+      if (directives_[i].kind == DirectiveKind::kParameter)
+        paramSections_[directives_[i].name].insert(n);
+    }
+  }
+  // In plain text a name never holds a line break: a lone delimiter paired with a later one.
+  if (!rtfMode_) {
+    for (const Directive& d : directives_) {
+      if (d.kind == DirectiveKind::kParameter && d.open != kNone && d.rawName.find('\n') != kNone) {
+        AddAt(d.anchor, Severity::kWarning,
+              "this directive runs over a line break: a delimiter in the text may have paired "
+              "with the next one (write it twice for the character itself)");
+      }
+    }
+  }
+  // Names that formatting broke, and empty names.
+  for (const auto& [name, indices] : params_) {
+    const Directive& d = directives_[indices.front()];
+    if (name.empty()) {
+      AddAt(d.anchor, Severity::kWarning,
+            "this parameter's name is empty once its formatting is cleaned out: no data line can "
+            "fill it");
+      continue;
+    }
+    if (d.rawName.find('\\') == kNone && d.rawName.find('{') == kNone) continue;
+    if (d.rawName.find("\\'") != kNone) continue;
+    const std::string stripped = StripControlWords(d.rawName);
+    if (!stripped.empty() && stripped != name) brokenNames_[name] = stripped;
+  }
+}
+
+void Checker::RunData() {
+  FileId dataFile = kNoFile;
+  FileKey key;
+  if (platform_.OpenFile(request_.dataFile, FileMode::kReadExisting, &dataFile, &key) != 0) {
+    AddLine(0, Severity::kError, "cannot open the data file");
+    return;
+  }
+  ParamStore store;
+  MergeState merge(compiled_, store, rtfMode_, ReportSink{platform_, kNoFile});
+  std::int32_t lineNumber = 0;
+  const LineCallback callback = [this](std::int32_t number, const std::string& line) {
+    OnDataLine(number, line);
+    return 0;
+  };
+  DataPhase phase{platform_, dataFile, callback, lineNumber, merge, rtfMode_};
+  const EngineError code = RunDataPhase(phase);
+  platform_.CloseFile(dataFile);
+  if (code == kErrDataFile) {
+    AddLine(lineNumber, Severity::kError, "the data file could not be read past this line");
+  }
+  lineCount_ = static_cast<std::size_t>(lineNumber);
+  out_ << request_.dataFile << ": " << lineCount_ << (lineCount_ == 1 ? " line" : " lines") << ", "
+       << paramLines_ << (paramLines_ == 1 ? " parameter line" : " parameter lines") << ", "
+       << recordLines_ << (recordLines_ == 1 ? " record line" : " record lines") << "\n";
+  FinishDataChecks();
+}
+
+void Checker::OnDataLine(std::int32_t number, const std::string& line) {
+  const bool readInOemMode = oemMode_;
+  if (line.empty() || line[0] == '#') return;
+  if (line.compare(0, 5, "|DOS:") == 0) {
+    oemMode_ = true;
+    return;
+  }
+  if (line.compare(0, 5, "|WIN:") == 0) {
+    oemMode_ = false;
+    return;
+  }
+  if (!readInOemMode) CheckEncoding(number, line);
+  std::size_t pos = 0;
+  std::string name;
+  std::string value;
+  std::int32_t field = 0;
+  ParseDataLineAt(line, pos, name, value, field, rtfMode_);
+  CheckLookAlikes(number, line, field);
+  if (field < 0 || field > 999) {
+    AddLine(number, Severity::kError,
+            "field number " + std::to_string(field) +
+                " is out of range (0 to 999): the engine stops here with code 5 (\"Picture file "
+                "is erroneous\"); later lines are not merged");
+    return;
+  }
+  if (field == 0) {
+    if (name.empty()) {
+      if (line[0] == '|' && line.find(':') != kNone && line.find(':') + 1 < line.size()) {
+        AddLine(number, Severity::kWarning,
+                "this parameter line has no name (at least one byte before a second colon), so it "
+                "sets nothing");
+      }
+      return;
+    }
+    ++paramLines_;
+    const std::string plain = MarkerName(name);
+    setByParamLine_.try_emplace(plain, number);
+    if (params_.find(plain) == params_.end()) {
+      if (reportedAbsent_.insert(plain).second) {
+        std::string text =
+            "the template has no parameter " + Shown(plain) + "; this line sets nothing";
+        for (const auto& [broken, stripped] : brokenNames_) {
+          if (stripped == plain) {
+            text += " (" + TemplatePlace(directives_[params_[broken].front()].anchor) + " reads " +
+                    Quoted(broken) + ": word-processor formatting broke the name)";
+            break;
+          }
+        }
+        AddLine(number, Severity::kWarning, text);
+      }
+    } else if (paramSections_.count(plain) != 0 && reportedInsideOnly_.count(plain) == 0) {
+      // Every occurrence inside sections?
+      bool outside = false;
+      for (const std::size_t index : params_[plain]) {
+        bool inside = false;
+        for (const std::int32_t n : paramSections_[plain]) {
+          const SectionSpan& span = fields_[n];
+          if (index > span.openIndex && index < span.closeIndex) inside = true;
+        }
+        if (!inside) outside = true;
+      }
+      if (!outside) {
+        reportedInsideOnly_.insert(plain);
+        const std::int32_t n = *paramSections_[plain].begin();
+        AddLine(number, Severity::kWarning,
+                Shown(plain) + " occurs only inside section " + std::to_string(n) +
+                    ": a parameter line never fills a section's copies (give it on the record "
+                    "lines, \"|" +
+                    std::to_string(n) + ":" + Shown(plain) + ":...\")");
+      }
+    }
+    return;
+  }
+  ++recordLines_;
+  const auto section = fields_.find(field);
+  const bool hasSection = section != fields_.end() && section->second.count >= 2;
+  if (!hasSection) {
+    recordsWithoutSection_[field].push_back(number);
+  }
+  while (!name.empty()) {
+    const std::string plain = MarkerName(name);
+    setByRecord_.try_emplace(plain, number);
+    if (hasSection) {
+      const auto in = paramSections_.find(plain);
+      if (in == paramSections_.end() || in->second.count(field) == 0)
+        fieldNotInSection_[{field, plain}].push_back(number);
+    }
+    ParseDataLineAt(line, pos, name, value, field, rtfMode_);
+  }
+}
+
+void Checker::CheckLookAlikes(std::int32_t number, const std::string& line, std::int32_t field) {
+  if (line[0] != '|') {
+    if (line.find('|') != kNone) {
+      AddLine(number, Severity::kWarning,
+              "this line does not begin with \"|\", so it is neither a parameter nor a record "
+              "and is ignored");
+    }
+    return;
+  }
+  std::string lower = line.substr(0, 5);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower == "|dos:" || lower == "|win:") {
+    std::string upper = lower;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    AddLine(number, Severity::kWarning,
+            Quoted(line.substr(0, 5)) + " is no code-page switch (only " + Quoted(upper) +
+                " in upper case is); the line is ignored");
+    return;
+  }
+  const std::size_t colon = line.find(':');
+  if (colon == kNone) return;
+  const std::string numberText = line.substr(1, colon - 1);
+  if (field == 0) {
+    if (!numberText.empty() && numberText.find_first_not_of('0') != kNone) {
+      AddLine(number, Severity::kWarning,
+              "the prefix " + Quoted(line.substr(0, colon + 1)) +
+                  " is not a field number, so this is a parameter line");
+    }
+    return;
+  }
+  const std::string canonical = "|" + std::to_string(field) + ":";
+  if (line.compare(0, colon + 1, canonical) == 0) return;
+  const bool swallows = line.find(canonical, colon + 1) != kNone;
+  AddLine(
+      number, swallows ? Severity::kWarning : Severity::kNote,
+      "the prefix " + Quoted(line.substr(0, colon + 1)) + " reads as field " +
+          std::to_string(field) + "; only the same text " + Quoted(line.substr(0, colon + 1)) +
+          " starts the line's further parameters" +
+          (swallows ? ", so " + Quoted(canonical) + " later on the line is part of a value" : ""));
+}
+
+// Whether the bytes from i start a well-formed UTF-8 sequence of two to four bytes; sets len.
+bool Utf8SequenceAt(const std::string& text, std::size_t i, std::size_t& len) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+  } else {
+    return false;
+  }
+  if (i + len > text.size()) return false;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+void Checker::CheckEncoding(std::int32_t number, const std::string& line) {
+  for (std::size_t i = 0; i < line.size();) {
+    if (static_cast<unsigned char>(line[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    if (!highBytesSeen_) {
+      highBytesSeen_ = true;
+      firstHighLine_ = number;
+    }
+    std::size_t len = 0;
+    if (Utf8SequenceAt(line, i, len)) {
+      if (firstUtf8Line_ == 0) firstUtf8Line_ = number;
+      i += len;
+    } else {
+      highBytesUtf8_ = false;
+      ++i;
+    }
+  }
+}
+
+void Checker::FinishDataChecks() {
+  if (highBytesSeen_ && highBytesUtf8_) {
+    AddLine(firstUtf8Line_, Severity::kWarning,
+            "the data reads as UTF-8 (the first such line is this one); Brindale's strings are "
+            "single-byte, so its letters would come out garbled: convert the file with "
+            "\"iconv -f UTF-8 -t CP1251 " +
+                request_.dataFile + " > converted.txt\" and give that file instead");
+  } else if (highBytesSeen_ && declaredCodePage_ != 0 && declaredCodePage_ != 1251) {
+    AddLine(firstHighLine_, Severity::kWarning,
+            "bytes of 0x80 and above are read in ANSI mode and copied as they are, while the "
+            "template declares code page " +
+                std::to_string(declaredCodePage_) + " (" + TemplatePlace(declaredCodePageAt_) +
+                "): they will show as that code page's "
+                "letters");
+  }
+  for (const auto& [field, lines] : recordsWithoutSection_) {
+    const std::string n = std::to_string(field);
+    AddLine(lines.front(), Severity::kWarning,
+            "the template has no section " + n + ": records of field " + n + " are ignored (" +
+                LineList(lines) + ")");
+  }
+  for (const auto& [key, lines] : fieldNotInSection_) {
+    const std::string n = std::to_string(key.first);
+    const bool inTemplate = params_.count(key.second) != 0;
+    AddLine(lines.front(), Severity::kWarning,
+            (inTemplate ? Shown(key.second) + " is not in section " + n +
+                              ", so it fills no record's copy (" + LineList(lines) + ")"
+                        : "the template has no parameter " + Shown(key.second) +
+                              ": this field of records of field " + n + " fills nothing (" +
+                              LineList(lines) + ")" + BrokenSource(key.second)));
+  }
+  // Template parameters no data line sets.
+  for (const auto& [name, indices] : params_) {
+    if (name.empty()) continue;
+    if (setByParamLine_.count(name) != 0 || setByRecord_.count(name) != 0) continue;
+    const Directive& d = directives_[indices.front()];
+    const auto broken = brokenNames_.find(name);
+    if (broken != brokenNames_.end()) continue;  // reported with its hint
+    AddAt(d.anchor, Severity::kWarning, "no data line sets the parameter " + Shown(name));
+  }
+}
+
+std::string Checker::BrokenSource(const std::string& plain) const {
+  for (const auto& [broken, stripped] : brokenNames_) {
+    if (stripped == plain) {
+      return " (" + TemplatePlace(directives_[params_.at(broken).front()].anchor) + " reads " +
+             Quoted(broken) + ": word-processor formatting broke the name)";
+    }
+  }
+  return std::string();
+}
+
+std::string Checker::BrokenNameHint(const std::string& name) const {
+  const auto broken = brokenNames_.find(name);
+  if (broken == brokenNames_.end()) return std::string();
+  std::string text = "the parameter name " + Quoted(name) +
+                     " keeps the letters of RTF control words that a word processor put into "
+                     "it; without them it reads " +
+                     Quoted(broken->second);
+  std::int32_t setAt = 0;
+  if (const auto set = setByParamLine_.find(broken->second); set != setByParamLine_.end()) {
+    setAt = set->second;
+  } else if (const auto field = setByRecord_.find(broken->second); field != setByRecord_.end()) {
+    setAt = field->second;
+  }
+  if (setAt != 0) {
+    text +=
+        "; did you mean " + Shown(broken->second) + ", set at line " + std::to_string(setAt) + "?";
+  }
+  return text;
+}
+
+void Checker::PrintDiagnostics() {
+  for (const auto& [name, stripped] : brokenNames_) {
+    AddAt(directives_[params_[name].front()].anchor, Severity::kWarning, BrokenNameHint(name));
+  }
+  std::stable_sort(diagnostics_.begin(), diagnostics_.end(),
+                   [](const Diagnostic& a, const Diagnostic& b) {
+                     if (a.fileOrder != b.fileOrder) return a.fileOrder < b.fileOrder;
+                     if (a.line != b.line) return a.line < b.line;
+                     if (a.column != b.column) return a.column < b.column;
+                     return a.sequence < b.sequence;
+                   });
+  std::size_t counts[3] = {0, 0, 0};
+  for (const Diagnostic& d : diagnostics_) {
+    ++counts[static_cast<int>(d.severity)];
+    const std::string& file = d.fileOrder == 0 ? request_.templateFile : request_.dataFile;
+    static const char* const kSeverity[] = {"note", "warning", "error"};
+    out_ << file;
+    if (d.line != 0) out_ << ":" << d.line << ":" << d.column;
+    out_ << ": " << kSeverity[static_cast<int>(d.severity)] << ": " << d.text << "\n";
+  }
+  auto plural = [](std::size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+  };
+  out_ << plural(counts[2], "error") << ", " << plural(counts[1], "warning") << ", "
+       << plural(counts[0], "note") << "\n";
+}
+
+int Checker::Run() {
+  if (!ReadWhole(request_.templateFile, original_)) {
+    out_ << request_.templateFile << ": error: cannot read the template file\n";
+    return kCheckErrors;
+  }
+  positions_ = std::make_unique<TextPositions>(original_);
+  CompileTemplate();
+  ListDirectives();
+  CheckTemplate();
+  if (!request_.dataFile.empty() && !unclosed_) RunData();
+  PrintDiagnostics();
+  bool warnings = false;
+  for (const Diagnostic& d : diagnostics_) {
+    if (d.severity == Severity::kError) return kCheckErrors;
+    if (d.severity == Severity::kWarning) warnings = true;
+  }
+  return warnings ? kCheckWarnings : kCheckClean;
+}
+
+}  // namespace
+
+bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest& request,
+                         std::string& reason) {
+  std::vector<std::string> files;
+  for (const std::string& argument : arguments) {
+    if (argument == "--trace") {
+      request.trace = true;
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      reason = "unknown option " + argument;
+      return false;
+    } else {
+      files.push_back(argument);
+    }
+  }
+  if (files.empty() || files.size() > 2) {
+    reason = files.empty() ? "no template named" : "too many files named";
+    return false;
+  }
+  if (request.trace && files.size() < 2) {
+    reason = "--trace needs a data file";
+    return false;
+  }
+  request.templateFile = files[0];
+  if (files.size() == 2) request.dataFile = files[1];
+  return true;
+}
+
+int RunCheck(const CheckRequest& request, Platform& platform, std::ostream& out) {
+  Checker checker(request, platform, out);
+  return checker.Run();
+}
+
+std::string StripControlWords(std::string_view raw) {
+  std::string kept;
+  for (std::size_t i = 0; i < raw.size();) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (c == '\\' && i + 1 < raw.size()) {
+      const auto next = static_cast<unsigned char>(raw[i + 1]);
+      if (IsLetter(next)) {
+        i += 1;
+        while (i < raw.size() && IsLetter(static_cast<unsigned char>(raw[i]))) ++i;
+        if (i < raw.size() && raw[i] == '-') ++i;
+        while (i < raw.size() && raw[i] >= '0' && raw[i] <= '9') ++i;
+        if (i < raw.size() && raw[i] == ' ') ++i;
+      } else if (next == '\'') {
+        i += 4;  // a hex escape: never a name byte
+      } else {
+        i += 2;  // a control symbol
+      }
+      continue;
+    }
+    if (IsNameByte(c)) kept += static_cast<char>(c);
+    ++i;
+  }
+  return kept;
+}
+
+TextPositions::TextPositions(std::string_view text) {
+  lineStarts_.push_back(0);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+      lineStarts_.push_back(i + 1);
+    }
+  }
+}
+
+std::size_t TextPositions::Line(std::size_t offset) const {
+  return static_cast<std::size_t>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) -
+                                  lineStarts_.begin());
+}
+
+std::size_t TextPositions::Column(std::size_t offset) const {
+  return offset - lineStarts_[Line(offset) - 1] + 1;
+}
+
+CharsetShift::CharsetShift(std::string_view original, std::string_view from, std::string_view to)
+    : fromSize_(from.size()), toSize_(to.size()) {
+  if (from.empty()) return;
+  for (std::size_t at = original.find(from); at != kNone;
+       at = original.find(from, at + from.size())) {
+    preparedStarts_.push_back(at + occurrences_.size() * (toSize_ - fromSize_));
+    occurrences_.push_back(at);
+  }
+}
+
+std::size_t CharsetShift::ToOriginal(std::size_t prepared) const {
+  // Every occurrence before the offset grew by the difference of the two texts.
+  const auto after = std::upper_bound(preparedStarts_.begin(), preparedStarts_.end(), prepared);
+  if (after == preparedStarts_.begin()) return prepared;
+  const auto k = static_cast<std::size_t>(after - preparedStarts_.begin()) - 1;
+  const std::size_t into = prepared - preparedStarts_[k];
+  if (into < toSize_) return occurrences_[k] + std::min(into, fromSize_);
+  return prepared - (k + 1) * (toSize_ - fromSize_);
+}
+
+}  // namespace brindale

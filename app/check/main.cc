@@ -1,0 +1,27 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/check/check.h"
+#include "app/check/read_only_platform.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h") {
+      std::cout << brindale::kCheckUsageText;
+      return brindale::kCheckClean;
+    }
+  }
+  brindale::CheckRequest request;
+  std::string reason;
+  if (!brindale::ParseCheckArguments(arguments, request, reason)) {
+    std::cerr << "brindale-check: " << reason << "\n" << brindale::kCheckUsageText;
+    return brindale::kCheckUsageExit;
+  }
+  brindale::ReadOnlyPlatform platform(brindale::RealPlatform());
+  const int code = brindale::RunCheck(request, platform, std::cout);
+  std::cout.flush();
+  return code;
+}

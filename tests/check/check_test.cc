@@ -1,0 +1,99 @@
+#include "app/check/check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/directive_compiler.h"
+#include "platform/fake_platform.h"
+
+namespace brindale {
+namespace {
+
+TEST(StripControlWords, TakesOutWhatWordProcessorsPutIntoNames) {
+  struct Row {
+    const char* raw;
+    const char* stripped;
+  };
+  const Row rows[] = {
+      {"TI}{\\loch\\b\\loch\nTL}{\\loch\nE", "TITLE"},  // control words ended by line breaks
+      {"{\\b TI}TLE", "TITLE"},
+      {"\\lang1049 NAME", "NAME"},
+      {"\\fs-24 A\\~B", "AB"},        // negative parameter, control symbol
+      {"A\\'c8B", "AB"},              // a hex escape is no name byte
+      {"{\\*\\bkmkstart x}N", "xN"},  // destination text stays: it is text
+      {"_a1", "_a1"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(StripControlWords(row.raw), row.stripped) << row.raw;
+}
+
+TEST(TextPositions, CountsLinesEndedByLfCrLfOrCr) {
+  const TextPositions positions("ab\ncd\r\nef\rg");
+  EXPECT_EQ(positions.Line(0), 1u);
+  EXPECT_EQ(positions.Column(1), 2u);
+  EXPECT_EQ(positions.Line(3), 2u);
+  EXPECT_EQ(positions.Line(5), 2u);  // the CR of CR LF
+  EXPECT_EQ(positions.Line(7), 3u);
+  EXPECT_EQ(positions.Line(10), 4u);
+  EXPECT_EQ(positions.Column(10), 1u);
+}
+
+TEST(CharsetShift, MapsOffsetsAfterTheSubstitutionBackToTheFile) {
+  const std::string original = "a\\fcharset0 b\\fcharset0 c";
+  const CharsetShift shift(original, "\\fcharset0", "\\fcharset204");
+  ASSERT_EQ(shift.Occurrences().size(), 2u);
+  EXPECT_EQ(shift.ToOriginal(0), 0u);
+  EXPECT_EQ(shift.ToOriginal(1), 1u);              // the first declaration
+  EXPECT_EQ(shift.ToOriginal(14), 12u);            // "b": two bytes later than in the file
+  EXPECT_EQ(shift.ToOriginal(28), 25u - 1u + 0u);  // "c": four bytes later
+  EXPECT_EQ(shift.ToOriginal(12), 11u);  // inside "\fcharset204": its last byte in the file
+}
+
+// The compiler reports every directive where the file holds it, including those found again
+// in a replacement, without changing its result.
+class Recorder : public DirectiveObserver {
+ public:
+  void OnDirective(const DirectiveEvent& event) override {
+    events.push_back(std::string(event.rawName) + "@" +
+                     (event.open == std::string::npos ? "-" : std::to_string(event.open)) + "-" +
+                     (event.end == std::string::npos ? "-" : std::to_string(event.end)) + "/" +
+                     std::to_string(static_cast<int>(event.kind)) + "/" + std::string(event.name));
+  }
+  void OnUnclosed(std::size_t open) override { unclosed = open; }
+  std::vector<std::string> events;
+  std::size_t unclosed = 0;
+};
+
+TEST(DirectiveObserver, SeesEveryDirectiveAtItsOffsetAndChangesNothing) {
+  FakePlatform fake;
+  const std::string source = "x#{\\b T}#y##z#@$$#$$D2$$$$@'$$''x'a";
+  std::string plain = source;
+  std::string observed = source;
+  std::string plainDelimiter = "#";
+  std::string observedDelimiter = "#";
+  Recorder recorder;
+  const EngineError plainCode = CompileDirectives(plain, true, plainDelimiter, fake);
+  const EngineError observedCode =
+      CompileDirectives(observed, true, observedDelimiter, fake, &recorder);
+  EXPECT_EQ(observedCode, plainCode);
+  EXPECT_EQ(observed, plain);
+  const std::vector<std::string> expected = {
+      "{\\b T}@1-9/6/T", "@10-12/0/", "@$$@13-18/1/$$", "D2@18-24/2/", "@'@24-30/1/'",
+      "@30-32/0/",  // "''": its escape \'27 holds the delimiter again and is scanned again
+      "27x@---/6/27x",
+  };
+  EXPECT_EQ(recorder.events, expected);
+}
+
+TEST(DirectiveObserver, ReportsTheUnclosedDirective) {
+  FakePlatform fake;
+  std::string text = "ab#cd##e";
+  std::string delimiter = "#";
+  Recorder recorder;
+  EXPECT_EQ(CompileDirectives(text, false, delimiter, fake, &recorder), kErrStructure);
+  EXPECT_EQ(recorder.unclosed, 6u);
+}
+
+}  // namespace
+}  // namespace brindale

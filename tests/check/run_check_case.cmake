@@ -1,0 +1,81 @@
+# Runs one brindale-check case folder: copies its inputs into a scratch folder, runs the checker
+# there and compares its exit code and output with the expected ones, and that it left every
+# input as it was and wrote no file.
+#
+# A case folder holds the inputs (any files) and:
+#   args             the checker's arguments, one a line
+#   expected_output  the exact text on standard output (line ends compared as LF)
+#   expected_exit    the exit code
+#   expected_stderr  optional: the exact text on standard error (otherwise it must be empty)
+#
+# Called with -DPROGRAM=... -DCASE_DIR=... -DWORK_DIR=... and optionally -DEMULATOR=... (the
+# cross build's CMAKE_CROSSCOMPILING_EMULATOR, e.g. wine); -DUPDATE=ON rewrites the expected
+# files from the run instead of comparing (check the diff before committing it).
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+file(GLOB inputs LIST_DIRECTORIES false "${CASE_DIR}/*")
+set(input_names)
+foreach(input IN LISTS inputs)
+  get_filename_component(name "${input}" NAME)
+  if(NOT name MATCHES "^(args|expected_.*|README.*)$")
+    file(COPY "${input}" DESTINATION "${WORK_DIR}")
+    list(APPEND input_names "${name}")
+  endif()
+endforeach()
+
+set(arguments)
+if(EXISTS "${CASE_DIR}/args")
+  file(STRINGS "${CASE_DIR}/args" arguments)
+endif()
+
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${arguments}
+  WORKING_DIRECTORY "${WORK_DIR}"
+  RESULT_VARIABLE exit_code
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err)
+string(REPLACE "\r\n" "\n" out "${out}")
+string(REPLACE "\r\n" "\n" err "${err}")
+
+if(UPDATE)
+  file(WRITE "${CASE_DIR}/expected_output" "${out}")
+  file(WRITE "${CASE_DIR}/expected_exit" "${exit_code}\n")
+  if(NOT err STREQUAL "")
+    file(WRITE "${CASE_DIR}/expected_stderr" "${err}")
+  endif()
+  return()
+endif()
+
+set(failures "")
+file(READ "${CASE_DIR}/expected_exit" expected_exit)
+string(STRIP "${expected_exit}" expected_exit)
+if(NOT exit_code STREQUAL expected_exit)
+  string(APPEND failures "exit code ${exit_code}, expected ${expected_exit}\n")
+endif()
+file(READ "${CASE_DIR}/expected_output" expected_out)
+if(NOT out STREQUAL expected_out)
+  string(APPEND failures "standard output:\n${out}\nexpected:\n${expected_out}\n")
+endif()
+set(expected_err "")
+if(EXISTS "${CASE_DIR}/expected_stderr")
+  file(READ "${CASE_DIR}/expected_stderr" expected_err)
+endif()
+# An emulator may print its own messages on standard error.
+if(NOT EMULATOR AND NOT err STREQUAL expected_err)
+  string(APPEND failures "standard error:\n${err}\nexpected:\n${expected_err}\n")
+endif()
+foreach(name IN LISTS input_names)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+    "${WORK_DIR}/${name}" "${CASE_DIR}/${name}" RESULT_VARIABLE differs)
+  if(differs)
+    string(APPEND failures "${name} was changed\n")
+  endif()
+endforeach()
+file(GLOB after LIST_DIRECTORIES true RELATIVE "${WORK_DIR}" "${WORK_DIR}/*")
+foreach(name IN LISTS after)
+  if(NOT name IN_LIST input_names)
+    string(APPEND failures "the checker left ${name} behind\n")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "case ${CASE_DIR}:\n${failures}")
+endif()
