@@ -11,6 +11,7 @@
 # Called with -DPROGRAM=... -DCASE_DIR=... -DWORK_DIR=... and optionally -DEMULATOR=... (the
 # cross build's CMAKE_CROSSCOMPILING_EMULATOR, e.g. wine); -DUPDATE=ON rewrites the expected
 # files from the run instead of comparing (check the diff before committing it).
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(GLOB inputs LIST_DIRECTORIES false "${CASE_DIR}/*")
