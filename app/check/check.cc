@@ -91,6 +91,29 @@ std::string LineList(const std::vector<std::int32_t>& lines) {
   return (lines.size() == 1 ? "line " : "lines ") + out;
 }
 
+// Edits (insert, delete, change, swap of neighbours) between two short names; stops counting at
+// limit + 1.
+std::size_t NameDistance(std::string_view a, std::string_view b, std::size_t limit) {
+  if (a.size() > b.size() + limit || b.size() > a.size() + limit) return limit + 1;
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// Names this close are taken for a typing slip.
+std::size_t SlipLimit(std::string_view name) {
+  return name.size() <= 3 ? 0 : name.size() <= 6 ? 1 : 2;
+}
+
 enum class Severity { kNote, kWarning, kError };
 
 struct Diagnostic {
@@ -202,6 +225,10 @@ class Checker {
   std::string BrokenNameHint(const std::string& name) const;
   // For a name the template lacks: where a broken name would have read as it, or empty.
   std::string BrokenSource(const std::string& plain) const;
+  // For a name the template lacks: a template name one slip away, or empty.
+  std::string SimilarTemplateName(const std::string& plain) const;
+  // For a template name no line sets: a name the data sets one slip away, or empty.
+  std::string SimilarDataName(const std::string& name) const;
 
   const CheckRequest& request_;
   Platform& platform_;
@@ -585,16 +612,11 @@ void Checker::OnDataLine(std::int32_t number, const std::string& line) {
     setByParamLine_.try_emplace(plain, number);
     if (params_.find(plain) == params_.end()) {
       if (reportedAbsent_.insert(plain).second) {
-        std::string text =
-            "the template has no parameter " + Shown(plain) + "; this line sets nothing";
-        for (const auto& [broken, stripped] : brokenNames_) {
-          if (stripped == plain) {
-            text += " (" + TemplatePlace(directives_[params_[broken].front()].anchor) + " reads " +
-                    Quoted(broken) + ": word-processor formatting broke the name)";
-            break;
-          }
-        }
-        AddLine(number, Severity::kWarning, text);
+        std::string hint = BrokenSource(plain);
+        if (hint.empty()) hint = SimilarTemplateName(plain);
+        AddLine(
+            number, Severity::kWarning,
+            "the template has no parameter " + Shown(plain) + "; this line sets nothing" + hint);
       }
     } else if (paramSections_.count(plain) != 0 && reportedInsideOnly_.count(plain) == 0) {
       // Every occurrence inside sections?
@@ -756,7 +778,8 @@ void Checker::FinishDataChecks() {
     const Directive& d = directives_[indices.front()];
     const auto broken = brokenNames_.find(name);
     if (broken != brokenNames_.end()) continue;  // reported with its hint
-    AddAt(d.anchor, Severity::kWarning, "no data line sets the parameter " + Shown(name));
+    AddAt(d.anchor, Severity::kWarning,
+          "no data line sets the parameter " + Shown(name) + SimilarDataName(name));
   }
 }
 
@@ -765,6 +788,29 @@ std::string Checker::BrokenSource(const std::string& plain) const {
     if (stripped == plain) {
       return " (" + TemplatePlace(directives_[params_.at(broken).front()].anchor) + " reads " +
              Quoted(broken) + ": word-processor formatting broke the name)";
+    }
+  }
+  return std::string();
+}
+
+std::string Checker::SimilarTemplateName(const std::string& plain) const {
+  for (const auto& [name, indices] : params_) {
+    if (name.empty() || setByParamLine_.count(name) != 0) continue;
+    if (NameDistance(plain, name, SlipLimit(name)) <= SlipLimit(name)) {
+      return "; did you mean " + Shown(name) + " (" +
+             TemplatePlace(directives_[indices.front()].anchor) + ")?";
+    }
+  }
+  return std::string();
+}
+
+std::string Checker::SimilarDataName(const std::string& name) const {
+  for (const auto* set : {&setByParamLine_, &setByRecord_}) {
+    for (const auto& [dataName, line] : *set) {
+      if (params_.count(dataName) != 0) continue;
+      if (NameDistance(dataName, name, SlipLimit(name)) <= SlipLimit(name)) {
+        return " (line " + std::to_string(line) + " of the data sets " + Shown(dataName) + ")";
+      }
     }
   }
   return std::string();
