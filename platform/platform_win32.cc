@@ -72,7 +72,13 @@ int OpenWin32File(const std::string& name, FileMode mode, FileId* file, FileKey*
     return ERROR_INVALID_FUNCTION;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (disk && GetFileInformationByHandle(handle, &info)) {
+  const bool known = disk && GetFileInformationByHandle(handle, &info);
+  // Windows refuses write access to a read-only file itself; Wine run by root does not.
+  if (report && known && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    CloseHandle(handle);
+    return ERROR_ACCESS_DENIED;
+  }
+  if (known) {
     key->volume = info.dwVolumeSerialNumber;
     key->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   } else {

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Windows end-to-end cases under Wine that need another Windows process (a holder of a share
+# mode, a viewer that records how it was started, a changed environment) or Windows file names.
+#
+#   windows_test.sh CASE WINE_RUN BRINDALE BRINDALEC HELPER RECORDER WORK_DIR
+#
+# BRINDALE_WINEPREFIX names the test run's Wine prefix. Every case runs in WORK_DIR, which it
+# empties first.
+set -u
+
+case_name=$1
+wine_run=$2
+brindale=$3
+brindalec=$4
+helper=$5
+recorder=$6
+work=$7
+
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+printf '|0:T:x' >data.txt
+printf 'H#T#' >template.rtf
+cp data.txt data.orig
+cp template.rtf template.orig
+
+# run EXPECTED_EXIT PROGRAM ARGS...: a Windows program with standard error in stderr.txt.
+run() {
+  local expected=$1
+  shift
+  "$wine_run" "$@" </dev/null >stdout.txt 2>stderr.txt
+  local code=$?
+  [ "$code" -eq "$expected" ] || fail "$*: exit code $code, expected $expected; stderr: $(cat stderr.txt)"
+}
+
+same() { cmp -s "$1" "$2" || fail "$1 differs from $2"; }
+has_bytes() { [ "$(cat "$1")" = "$2" ] || fail "$1 holds '$(cat "$1")', expected '$2'"; }
+stderr_is() {
+  [ "$(cat stderr.txt)" = "$(printf '%s' "$1")" ] || fail "stderr is '$(cat stderr.txt)', expected '$1'"
+}
+
+wait_for() {
+  local i
+  for ((i = 0; i < 500; i++)); do
+    [ -e "$1" ] && return 0
+    sleep 0.02
+  done
+  fail "$1 did not appear"
+  return 1
+}
+
+# hold FILE ACCESS SHARE: another process keeps FILE open until release.
+holder_pid=
+hold() {
+  rm -f ready
+  "$wine_run" "$helper" hold "$1" "$2" "$3" ready </dev/null >/dev/null 2>&1 &
+  holder_pid=$!
+  wait_for ready
+}
+release() {
+  rm -f ready
+  wait "$holder_pid"
+}
+
+failure_box() { printf 'Brindale: %s\n\nData file'"'"'s line: 0' "$1"; }
+
+case "$case_name" in
+  template_held_for_writing)
+    hold template.rtf rw rw
+    run 2 "$brindale" data.txt template.rtf report.rtf -
+    run 2 "$brindalec" data.txt template.rtf report.rtf -
+    stderr_is "$(failure_box 'Template file not open')"
+    release
+    [ -e report.rtf ] && fail "report created"
+    hold data.txt w rw
+    run 1 "$brindale" data.txt template.rtf report.rtf -
+    release
+    same template.rtf template.orig
+    same data.txt data.orig
+    # Held for reading only, the inputs are shared.
+    hold template.rtf r r
+    run 0 "$brindale" data.txt template.rtf report.rtf -
+    release
+    has_bytes report.rtf "Hx"
+    ;;
+
+  report_held_open)
+    printf 'old' >report.rtf
+    hold report.rtf r r
+    run 3 "$brindale" data.txt template.rtf report.rtf -
+    run 3 "$brindalec" data.txt template.rtf report.rtf -
+    stderr_is "$(failure_box 'Report file not open (old file is open?)')"
+    release
+    has_bytes report.rtf "old"
+    # A holder that lets others write, as some viewers do, does not stand in the way.
+    hold report.rtf r rw
+    run 0 "$brindale" data.txt template.rtf report.rtf -
+    release
+    has_bytes report.rtf "Hx"
+    ;;
+
+  report_is_data_file)
+    ln data.txt link.txt
+    run 3 "$brindale" data.txt template.rtf link.txt -
+    run 3 "$brindale" data.txt template.rtf DATA.TXT -
+    run 3 "$brindale" link.txt template.rtf data.txt -
+    ln template.rtf template-link.rtf
+    run 3 "$brindale" data.txt template.rtf template-link.rtf -
+    same data.txt data.orig
+    same template.rtf template.orig
+    ;;
+
+  viewer_command_line)
+    mkdir "my viewer"
+    cp "$recorder" "my viewer/view er.exe"
+    run 0 "$brindale" data.txt template.rtf "my report.rtf" 'my viewer\view er.exe'
+    wait_for "my viewer/view er.exe.cmdline" && has_bytes "my viewer/view er.exe.cmdline" \
+      '"my viewer\view er.exe" "my report.rtf"'
+    has_bytes "my report.rtf" "Hx"
+    ;;
+
+  wordpad_fallback)
+    # The fresh prefix of this test run has a WordPad of its own; a recorder takes its place.
+    wordpad="$BRINDALE_WINEPREFIX/drive_c/Program Files/Windows NT/Accessories/wordpad.exe"
+    cp "$recorder" "$wordpad" || fail "no WordPad in the prefix"
+    expected='"C:\Program Files\Windows NT\Accessories\wordpad.exe" "report.rtf"'
+    for viewer in missing.exe x "" "C:\\Program Files" ; do
+      rm -f "$wordpad.cmdline"
+      if [ "$viewer" = "" ]; then
+        run 0 "$brindale" data.txt template.rtf report.rtf
+      else
+        run 0 "$brindale" data.txt template.rtf report.rtf "$viewer"
+      fi
+      wait_for "$wordpad.cmdline" && has_bytes "$wordpad.cmdline" "$expected"
+    done
+    # Wine sets ProgramFiles in every process, so the fallback is always there; without WordPad
+    # it is started all the same and fails as file not found.
+    rm -f "$wordpad"
+    run 102 "$brindalec" data.txt template.rtf report.rtf missing.exe
+    stderr_is 'Brindale: Error of program call:
+C:\Program Files\Windows NT\Accessories\wordpad.exe'
+    ;;
+
+  viewer_start_errors)
+    # A file that is there but is no program passes the file test and fails to start.
+    printf 'not a program' >notes.exe
+    run 111 "$brindalec" data.txt template.rtf report.rtf notes.exe
+    stderr_is "Brindale: Error of program call:
+notes.exe"
+    run 111 "$brindale" data.txt template.rtf report.rtf notes.exe
+    has_bytes report.rtf "Hx"
+    ;;
+
+  console_usage)
+    run 64 "$brindalec" data.txt template.rtf
+    stderr_is "Brindale: Run brindale:
+
+brindale.exe  dat.txt  pic.rtf  rep.rtf  [pg.exe [/v]]
+
+where :
+  dat.txt	- data filename;
+  pic.rtf	- template filename;
+  rep.rtf	- report filename;
+  pg.exe	- rtf/htm processing program (or '-');
+  /v	- verbose mode for debugging."
+    run 64 "$brindale" data.txt template.rtf
+    [ -s stderr.txt ] && fail "brindale.exe wrote to standard error: $(cat stderr.txt)"
+    # Wine quotes an argument with spaces and writes an empty one as a pair of quotes.
+    cp template.rtf "my template.rtf"
+    run 0 "$brindale" data.txt "my template.rtf" report.rtf -
+    has_bytes report.rtf "Hx"
+    run 2 "$brindale" data.txt "" report.rtf -
+    ;;
+
+  *)
+    fail "unknown case $case_name"
+    ;;
+esac
+
+[ "$failures" -eq 0 ]
