@@ -4,6 +4,7 @@
 #include "engine/report_engine.h"
 
 #include <array>
+#include <new>
 
 #include "engine/data_reader.h"
 #include "engine/directive_compiler.h"
@@ -106,18 +107,9 @@ EngineError OpenFilesAndRead(RunState& run, const std::string& dataFileName,
   return kOk;
 }
 
-}  // namespace
-
-std::string EngineErrorText(EngineError code) {
-  if (code < 1 || code > static_cast<EngineError>(kErrorTexts.size())) return std::string();
-  return kErrorTexts[static_cast<std::size_t>(code - 1)];
-}
-
-EngineError GenerateReport(const std::string& dataFileName, const std::string& templateFileName,
-                           const std::string& reportFileName, const LineCallback& lineCallback,
-                           std::int32_t& lineNumber, Platform& platform) {
-  RunState run(platform);
-  lineNumber = 0;
+EngineError RunSteps(RunState& run, const std::string& dataFileName,
+                     const std::string& templateFileName, const std::string& reportFileName,
+                     const LineCallback& lineCallback, std::int32_t& lineNumber) {
   std::string templateText;
   EngineError errorCode =
       OpenFilesAndRead(run, dataFileName, templateFileName, reportFileName, templateText);
@@ -132,10 +124,40 @@ EngineError GenerateReport(const std::string& dataFileName, const std::string& t
     errorCode = RunDataPhase(phase);
     if (phase.endTestFailed) run.fatalText = "The end of the data file could not be tested.";
   }
+  return errorCode;
+}
+
+}  // namespace
+
+std::string EngineErrorText(EngineError code) {
+  if (code < 1 || code > static_cast<EngineError>(kErrorTexts.size())) return std::string();
+  return kErrorTexts[static_cast<std::size_t>(code - 1)];
+}
+
+EngineError GenerateReport(const std::string& dataFileName, const std::string& templateFileName,
+                           const std::string& reportFileName, const LineCallback& lineCallback,
+                           std::int32_t& lineNumber, Platform& platform) {
+  RunState run(platform);
+  lineNumber = 0;
+  // Made before anything large is allocated, so that running out of memory can still be told.
+  const std::string outOfMemoryText = "There is not enough memory for this run.";
+  const std::string unexpectedText = "The run failed unexpectedly.";
+  const std::string* fatalText = nullptr;
+  EngineError errorCode = kOk;
+  try {
+    errorCode =
+        RunSteps(run, dataFileName, templateFileName, reportFileName, lineCallback, lineNumber);
+    if (!run.fatalText.empty()) fatalText = &run.fatalText;
+  } catch (const std::bad_alloc&) {
+    // No code of its own: the run ends as a failed operation without one does.
+    fatalText = &outOfMemoryText;
+  } catch (...) {
+    fatalText = &unexpectedText;
+  }
   CloseQuietly(run.platform, run.inputFile);
   CloseQuietly(run.platform, run.reportFile);
-  if (!run.fatalText.empty()) {
-    run.platform.FatalExit(kFatalExitCode, run.fatalText);
+  if (fatalText != nullptr) {
+    run.platform.FatalExit(kFatalExitCode, *fatalText);
     return kErrFatal;
   }
   return errorCode;

@@ -6,14 +6,17 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <string>
 
 #include "platform/oem_table.h"
@@ -45,9 +48,9 @@ int LockWholeFile(int fd, short type) {
 
 int OpenPosixFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) {
   const bool report = mode == FileMode::kReport;
-  // Never O_TRUNC: the report is emptied only after it has been checked and locked. An input
-  // opens without blocking, so that a FIFO with no writer is refused below instead of hanging.
-  const int flags = (report ? (O_RDWR | O_CREAT) : (O_RDONLY | O_NONBLOCK)) | O_CLOEXEC | O_NOCTTY;
+  // Never O_TRUNC: the report is emptied only after it has been checked and locked. Nothing
+  // opens blocking, so that a FIFO is refused below instead of hanging the run.
+  const int flags = (report ? (O_RDWR | O_CREAT) : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   int fd;
   do {
     fd = open(name.c_str(), flags, 0666);
@@ -60,9 +63,12 @@ int OpenPosixFile(const std::string& name, FileMode mode, FileId* file, FileKey*
   struct stat info;
   if (fstat(fd, &info) != 0) return fail(errno);
   if (S_ISDIR(info.st_mode)) return fail(EISDIR);
-  // An input must have an end that AtEnd can find.
+  // An input must have an end that AtEnd can find. A report is a file or a device that takes
+  // what is written (/dev/null, a terminal): a FIFO or socket would lose the report when its
+  // reader is gone, or block the run forever, and writing over a disk device destroys it.
   if (!report && !S_ISREG(info.st_mode)) return fail(EINVAL);
-  if (!report && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return fail(errno);
+  if (report && !S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) return fail(EINVAL);
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return fail(errno);
   // The owner-write bit stands for the read-only attribute, also for root.
   if (report && (info.st_mode & S_IWUSR) == 0) return fail(EACCES);
   if (const int error = LockWholeFile(fd, report ? F_WRLCK : F_RDLCK); error != 0) {
@@ -168,6 +174,25 @@ int StartErrorCode(int error, const std::string& program) {
   }
 }
 
+// In the child, where the C library can; else MarkDescriptorsAboveTwoCloseOnExec does it here.
+bool CloseDescriptorsAboveTwo(posix_spawn_file_actions_t* actions) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  return posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
+#else
+  (void)actions;
+  return false;
+#endif
+}
+
+void MarkDescriptorsAboveTwoCloseOnExec() {
+  const long limit = sysconf(_SC_OPEN_MAX);
+  const int last = limit > 0 && limit < 65536 ? static_cast<int>(limit) : 65536;
+  for (int fd = 3; fd < last; ++fd) {
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
+}
+
 int SpawnDetached(const std::string& program, const std::string& argument) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
@@ -180,7 +205,17 @@ int SpawnDetached(const std::string& program, const std::string& argument) {
   for (int fd = 0; fd <= 2; ++fd) {
     posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
   }
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  // Nor may it hold the caller's other descriptors, which would keep a caller's pipe open as
+  // long as the viewer runs.
+  const bool closesOthers = CloseDescriptorsAboveTwo(&actions);
+  // The signals this program ignores are the viewer's to handle as usual.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
+  if (!closesOthers) MarkDescriptorsAboveTwoCloseOnExec();
   std::string programCopy = program;
   std::string argumentCopy = argument;
   char* argv[] = {programCopy.data(), argumentCopy.data(), nullptr};
@@ -193,6 +228,31 @@ int SpawnDetached(const std::string& program, const std::string& argument) {
 }
 
 // ---- system ----
+
+// Start-up. A descriptor from 0 to 2 that the caller closed would be taken by the next file
+// opened, and the messages meant for standard error would end up in the report. A file-size
+// limit or a reader of standard error that has gone would kill the process with a signal;
+// ignored, the write fails instead and the run ends with its own code.
+bool PrepareProcess() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  // Whatever escapes after all ends like any other failure without a code, not with an abort.
+  std::set_terminate([] {
+    static const char kText[] = "Brindale: The run failed unexpectedly.\n";
+    const ssize_t ignored = write(STDERR_FILENO, kText, sizeof kText - 1);
+    (void)ignored;
+    _exit(kFatalExitCode);
+  });
+  return true;
+}
 
 char ReadTimeSeparator() {
   locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
@@ -215,7 +275,7 @@ char ReadTimeSeparator() {
 
 class PosixPlatform final : public Platform {
  public:
-  PosixPlatform() : timeSeparator_(ReadTimeSeparator()) {}
+  PosixPlatform() : prepared_(PrepareProcess()), timeSeparator_(ReadTimeSeparator()) {}
 
   int OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) override {
     return OpenPosixFile(name, mode, file, key);
@@ -311,13 +371,22 @@ class PosixPlatform final : public Platform {
 
   char TimeSeparator() override { return timeSeparator_; }
 
+  // Also the way out of memory exhaustion, so it allocates nothing.
   void FatalExit(int code, const std::string& text) override {
     Beep(kBoxError);
-    ShowMessage(text, kBoxError);
+    static const char kCaption[] = "Brindale: ";
+    struct iovec parts[] = {{const_cast<char*>(kCaption), sizeof kCaption - 1},
+                            {const_cast<char*>(text.data()), text.size()},
+                            {const_cast<char*>("\n"), 1}};
+    ssize_t n;
+    do {
+      n = writev(STDERR_FILENO, parts, 3);
+    } while (n < 0 && errno == EINTR);
     _exit(code);
   }
 
  private:
+  const bool prepared_;  // before anything else opens a file
   const char timeSeparator_;
 };
 

@@ -4,7 +4,8 @@
 #
 #   cli_test.sh CASE PROGRAM LOCK_HOLDER PTY_RUN WORK_DIR
 #
-# Every case runs in WORK_DIR, which it empties first, and writes nowhere else.
+# Every case runs in WORK_DIR, which it empties first, and writes nowhere else. A case that
+# cannot run on this machine says why and exits 77, which the test reports as skipped.
 set -u
 
 case_name=$1
@@ -167,7 +168,8 @@ while [ ! -e release ] && [ $i -lt 1000 ]; do sleep 0.02; i=$((i + 1)); done
 touch finished
 VIEWER
   chmod 755 blocking-view
-  output=$("$program" data.txt template.rtf report.rtf ./blocking-view 2>&1)
+  # The caller's descriptor 9 is that pipe too: the viewer must not hold it.
+  output=$("$program" data.txt template.rtf report.rtf ./blocking-view 2>&1 9>&1)
   code=$?
   [ "$code" -eq 0 ] || fail "exit code $code: $output"
   [ -e finished ] && fail "the viewer ended before the program"
@@ -185,6 +187,14 @@ viewer_start_errors)
 $work/plain"
   run 111 "$program" data.txt template.rtf report.rtf "$work/garbage"
   has_bytes report.rtf Hx
+  # A program file open for writing cannot be started: a failure of no mapped kind, 100 + 31.
+  printf '#!/bin/sh\n' >busy
+  chmod 755 busy
+  {
+    run 131 "$program" data.txt template.rtf report.rtf "$work/busy"
+  } 7>>busy
+  stderr_is "Brindale: Error of program call:
+$work/busy"
   # A viewer that is no file falls back to the desktop's opener; only where that is missing too
   # can the run show its failure without starting a real viewer.
   if [ ! -e /usr/bin/xdg-open ]; then
@@ -247,6 +257,121 @@ inputs_that_misstate_their_size)
   else
     echo "no $sys_file here: its cases are skipped"
   fi
+  ;;
+closed_standard_descriptors)
+  # Descriptors 0 to 2 closed by the caller: the run works as usual (the memory case below shows
+  # that no message can reach a report that took one of their numbers).
+  printf '|1:N:a\n|1000:N:b\n' >data.txt
+  printf 'H#D1#[#N#]#D1#Z' >template.rtf
+  "$program" data.txt template.rtf report.rtf - 1>&- 2>&-
+  code=$?
+  [ "$code" -eq 5 ] || fail "stdout and stderr closed: exit code $code, expected 5"
+  has_bytes report.rtf 'H[a]'
+  "$program" data.txt template.rtf report.rtf - 0<&- 1>&- 2>&-
+  code=$?
+  [ "$code" -eq 5 ] || fail "all three closed: exit code $code, expected 5"
+  has_bytes report.rtf 'H[a]'
+  printf '|1:N:a\n|1:N:b\n' >data.txt
+  "$program" data.txt template.rtf report.rtf - 0<&- 1>&- 2>&-
+  code=$?
+  [ "$code" -eq 0 ] || fail "all three closed, no failure: exit code $code"
+  has_bytes report.rtf 'H[a][b]Z'
+  ;;
+reports_that_are_not_files)
+  # A report is a regular file or a character device that takes writes; a FIFO is refused
+  # before anything is written, with or without a reader.
+  mkfifo fifo
+  run 3 timeout 20 "$program" data.txt template.rtf fifo -
+  stderr_is "$report_failure_box"
+  timeout 20 cat fifo >from-fifo &
+  reader=$!
+  run 3 timeout 20 "$program" data.txt template.rtf fifo -
+  # Should the reader still wait for a writer, give it one that writes nothing.
+  exec 6<>fifo
+  exec 6>&-
+  wait $reader
+  has_bytes from-fifo ''
+  # Standard output piped into another program is a FIFO too.
+  timeout 20 "$program" data.txt template.rtf /dev/stdout - 2>stderr.txt | head -c 10 >from-pipe
+  code=${PIPESTATUS[0]}
+  [ "$code" -eq 3 ] || fail "/dev/stdout into a pipe: exit code $code, expected 3"
+  has_bytes from-pipe ''
+  run 0 timeout 20 "$program" data.txt template.rtf /dev/null -
+  # A terminal takes the report.
+  : >answers
+  run 0 "$pty_run" answers "$program" data.txt template.rtf /dev/tty -
+  grep -q '^Hx' stdout.txt || fail "report not on the terminal: $(cat -v stdout.txt)"
+  ;;
+write_limits_and_lost_readers)
+  # A file-size limit makes the write fail: code 6 and its message, not death by SIGXFSZ.
+  printf 'H#D1#[#N#]#D1#Z' >template.rtf
+  row=$(printf '%0100d' 0)
+  for i in $(seq 1 30); do printf '|1:N:%s\n' "$row"; done >data.txt
+  (
+    ulimit -f 1
+    exec "$program" data.txt template.rtf report.rtf - </dev/null >stdout.txt 2>stderr.txt
+  )
+  code=$?
+  [ "$code" -eq 6 ] || fail "file-size limit: exit code $code, expected 6"
+  grep -q 'Error of writing to report file' stderr.txt || fail "stderr: $(cat stderr.txt)"
+  size=$(wc -c <report.rtf)
+  [ "$size" -eq 1024 ] || fail "report holds $size bytes, expected the limit of 1024"
+  # Standard error a pipe whose reader has gone: the message is lost, the code stands.
+  mkfifo gone
+  exec 4<>gone 5>gone
+  exec 4<&-
+  "$program" none.txt template.orig report.rtf - </dev/null >stdout.txt 2>&5
+  code=$?
+  [ "$code" -eq 1 ] || fail "reader gone: exit code $code, expected 1"
+  "$program" </dev/null >stdout.txt 2>&5
+  code=$?
+  [ "$code" -eq 64 ] || fail "reader gone, usage: exit code $code, expected 64"
+  exec 5>&-
+  ;;
+out_of_memory)
+  # Under a memory limit a line too long to hold ends with 217 and a one-line message, and
+  # with standard output and error closed nothing of it reaches the report.
+  if [ -n "${BRINDALE_SANITIZED:-}" ]; then
+    echo "SKIP: the sanitizers reserve more address space than any limit allows"
+    exit 77
+  fi
+  printf 'H#D1#[#N#]#D1#Z' >template.rtf
+  truncate -s 300M data.txt
+  (
+    ulimit -v 200000
+    exec "$program" data.txt template.rtf report.rtf - </dev/null >stdout.txt 2>stderr.txt
+  )
+  code=$?
+  [ "$code" -eq 217 ] || fail "exit code $code, expected 217; stderr: $(cat stderr.txt)"
+  [ "$(wc -l <stderr.txt)" -eq 1 ] || fail "stderr is not one line: $(cat stderr.txt)"
+  grep -q '^Brindale: ' stderr.txt || fail "stderr: $(cat stderr.txt)"
+  # A record first, so the report is open and written to when memory runs out.
+  printf '|1:N:a\n' >data.txt
+  truncate -s 300M data.txt
+  (
+    ulimit -v 200000
+    exec "$program" data.txt template.rtf report.rtf - </dev/null 1>&- 2>&-
+  )
+  code=$?
+  [ "$code" -eq 217 ] || fail "stdout and stderr closed: exit code $code, expected 217"
+  has_bytes report.rtf 'H[a]'
+  rm -f data.txt
+  ;;
+time_separator_from_locale)
+  # A locale whose time separator is a dot, generated here; the program reads it at start-up.
+  if ! command -v localedef >/dev/null 2>&1 || [ ! -e /usr/share/i18n/locales/fi_FI ]; then
+    echo "SKIP: no localedef or no fi_FI locale source (package locales)"
+    exit 77
+  fi
+  if ! localedef -i fi_FI -f UTF-8 "$work/fi_FI.UTF-8" >localedef.txt 2>&1; then
+    echo "SKIP: localedef failed: $(cat localedef.txt)"
+    exit 77
+  fi
+  printf '#TIME#' >template.rtf
+  run 0 env LOCPATH="$work" LC_ALL=fi_FI.UTF-8 "$program" data.txt template.rtf report.rtf -
+  grep -qE '^[0-9]{2}\.[0-9]{2}$' report.rtf || fail "time in the dot locale: $(cat report.rtf)"
+  run 0 env LC_ALL=C "$program" data.txt template.rtf report.rtf -
+  grep -qE '^[0-9]{2}:[0-9]{2}$' report.rtf || fail "time in the C locale: $(cat report.rtf)"
   ;;
 *)
   fail "unknown case $case_name"

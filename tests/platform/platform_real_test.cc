@@ -6,11 +6,14 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -246,6 +249,10 @@ TEST(FindEnvEntry, NamesMatchIgnoringAsciiCase) {
                                  "ProgramFiles=second",
                                  "\xC9=upper",
                                  "EMPTY=",
+                                 "ZONE=z",
+                                 "LASTA=a",
+                                 "A[=bracket",
+                                 "A@=at",
                                  nullptr};
   struct Row {
     const char* name;
@@ -261,6 +268,14 @@ TEST(FindEnvEntry, NamesMatchIgnoringAsciiCase) {
       {"\xC9", "upper"},
       {"Progra", ""},
       {"", ""},
+      // The ends of the letter ranges, and names that differ in their last letter only.
+      {"zone", "z"},
+      {"lastA", "a"},
+      {"LASTB", ""},
+      {"LAST", ""},
+      {"A{", ""},  // the bytes after Z and z do not fold
+      {"a[", "bracket"},
+      {"A`", ""},  // nor the bytes before A and a
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -380,18 +395,29 @@ std::vector<std::string> StatFields(const std::string& stat) {
 
 TEST_F(PosixPlatformTest, StartsProgramWithTwoArgumentsDetached) {
   const std::string out = dir_.Path("argv.txt");
+  // A descriptor of the caller's without close-on-exec, as a shell's 9>&1 leaves it.
+  const int inherited = open(dir_.Path("held.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(inherited, 3);
   // Its descriptors are read before the output is redirected; the output is written under
-  // another name and renamed, so the poll below never reads half a file.
+  // another name and renamed, so the poll below never reads half a file. Then: whether its
+  // standard input can be read, whether it holds the caller's descriptor, and which signals it
+  // ignores.
   WriteBytes(dir_.Path("viewer.sh"),
              "#!/bin/sh\n"
              "fds=$(for fd in 0 1 2; do readlink /proc/$$/fd/$fd || echo none; done)\n"
              "{ printf '%s\\n' \"$#\" \"$0\" \"$1\" \"$(pwd -P)\" \"$fds\" $$;\n"
-             "  cat /proc/$$/stat 2>/dev/null || echo; } > '" +
+             "  cat /proc/$$/stat 2>/dev/null || echo\n"
+             "  if cat >/dev/null 2>&1; then echo readable; else echo unreadable; fi\n"
+             "  if [ -e /proc/$$/fd/" +
+                 std::to_string(inherited) +
+                 " ]; then echo inherited; else echo closed; fi\n"
+                 "  grep '^SigIgn:' /proc/$$/status 2>/dev/null || echo; } > '" +
                  out + ".part'\n" + "mv '" + out + ".part' '" + out + "'\n");
   ASSERT_EQ(chmod(dir_.Path("viewer.sh").c_str(), 0755), 0);
   // Spaces, quotes and a dollar sign reach the viewer as one argument: no shell in between.
   const std::string argument = "my \"report\" $HOME 'x'.rtf";
   EXPECT_GE(platform_.StartProgram(dir_.Path("viewer.sh"), argument), kStartedOk);
+  close(inherited);
   for (int i = 0; i < 1000 && !fs::exists(out); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -399,18 +425,107 @@ TEST_F(PosixPlatformTest, StartsProgramWithTwoArgumentsDetached) {
   std::istringstream recorded(ReadBytes(out));
   std::vector<std::string> lines;
   for (std::string line; std::getline(recorded, line);) lines.push_back(line);
-  ASSERT_GE(lines.size(), 9u);
+  ASSERT_GE(lines.size(), 12u);
   EXPECT_EQ(lines[0], "1");
   EXPECT_EQ(lines[1], dir_.Path("viewer.sh"));
   EXPECT_EQ(lines[2], argument);
   EXPECT_EQ(lines[3], fs::canonical(fs::current_path()).string());
+  EXPECT_EQ(lines[9], "readable");
   if (fs::exists("/proc/self/stat")) {
     for (int fd = 0; fd <= 2; ++fd) EXPECT_EQ(lines[4 + fd], "/dev/null") << "fd " << fd;
     // A session of its own: the session id is the viewer's own process id.
     const std::vector<std::string> fields = StatFields(lines[8]);
     ASSERT_GE(fields.size(), 4u);
     EXPECT_EQ(fields[3], lines[7]);
+    EXPECT_EQ(lines[10], "closed");
+    // This process ignores SIGPIPE (13) and SIGXFSZ (25); the viewer must not.
+    ASSERT_EQ(lines[11].rfind("SigIgn:", 0), 0u) << lines[11];
+    const unsigned long long ignored = std::stoull(lines[11].substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & ((1ull << (SIGPIPE - 1)) | (1ull << (SIGXFSZ - 1))), 0u) << lines[11];
   }
+}
+
+TEST_F(PosixPlatformTest, StartErrorsOutsideTheMappedOnes) {
+  // Directly under "/": its folder exists, so the file is what is missing.
+  EXPECT_EQ(platform_.StartProgram("/brindale-no-such-viewer", "r.rtf"), 2);
+  // A program file that is open for writing cannot be run: the general failure.
+  WriteBytes(dir_.Path("busy.sh"), "#!/bin/sh\n");
+  ASSERT_EQ(chmod(dir_.Path("busy.sh").c_str(), 0755), 0);
+  const int writer = open(dir_.Path("busy.sh").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(platform_.StartProgram(dir_.Path("busy.sh"), "r.rtf"), 31);
+  close(writer);
+}
+
+TEST_F(PosixPlatformTest, ProcessStartsWithStandardDescriptorsAndIgnoredWriteSignals) {
+  // The real platform has been made (the fixture holds it): a write past a file-size limit or
+  // into a pipe without reader fails instead of killing the process.
+  struct sigaction action;
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &action), 0);
+  EXPECT_EQ(action.sa_handler, SIG_IGN);
+  ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &action), 0);
+  EXPECT_EQ(action.sa_handler, SIG_IGN);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  close(pipeEnds[0]);
+  std::size_t written = 1;
+  EXPECT_EQ(platform_.WriteFile(pipeEnds[1], "x", 1, &written), EPIPE);
+  EXPECT_EQ(written, 0u);
+  close(pipeEnds[1]);
+}
+
+TEST_F(PosixPlatformTest, ReportMayBeAFileOrACharacterDeviceOnly) {
+  ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0644), 0);
+  EXPECT_NE(OpenError(dir_.Path("fifo"), FileMode::kReport), 0);
+  EXPECT_EQ(OpenError("/dev/null", FileMode::kReport), 0);
+  EXPECT_EQ(OpenError(dir_.Path("plain.rtf"), FileMode::kReport), 0);
+}
+
+TEST_F(PosixPlatformTest, FileKeyHoldsTheDeviceAndTheInode) {
+  WriteBytes(dir_.Path("a.txt"), "a");
+  FileKey key;
+  const FileId file = Open("a.txt", FileMode::kReadExisting, &key);
+  struct stat info;
+  ASSERT_EQ(stat(dir_.Path("a.txt").c_str(), &info), 0);
+  EXPECT_EQ(key.volume, static_cast<std::uint64_t>(info.st_dev));
+  EXPECT_EQ(key.index, static_cast<std::uint64_t>(info.st_ino));
+  platform_.CloseFile(file);
+  // The same inode number on another device is another file.
+  FileId device = kNoFile;
+  FileKey deviceKey;
+  ASSERT_EQ(platform_.OpenFile("/dev/null", FileMode::kReport, &device, &deviceKey), 0);
+  ASSERT_EQ(stat("/dev/null", &info), 0);
+  EXPECT_EQ(deviceKey.volume, static_cast<std::uint64_t>(info.st_dev));
+  platform_.CloseFile(device);
+}
+
+TEST(PosixPlatform, NowIsTheLocalClock) {
+  // Read the clock around the call, so that a month or year that ends meanwhile still matches.
+  auto local = [] {
+    const std::time_t now = std::time(nullptr);
+    struct tm parts;
+    localtime_r(&now, &parts);
+    return parts;
+  };
+  const struct tm before = local();
+  const LocalClock clock = RealPlatform().Now();
+  const struct tm after = local();
+  const bool matchesBefore =
+      clock.year == before.tm_year + 1900 && clock.month == before.tm_mon + 1;
+  const bool matchesAfter = clock.year == after.tm_year + 1900 && clock.month == after.tm_mon + 1;
+  EXPECT_TRUE(matchesBefore || matchesAfter) << clock.year << "-" << clock.month;
+  EXPECT_GE(clock.day, 1);
+  EXPECT_LE(clock.day, 31);
+  EXPECT_GE(clock.hour, 0);
+  EXPECT_LE(clock.hour, 23);
+  EXPECT_GE(clock.minute, 0);
+  EXPECT_LE(clock.minute, 59);
+}
+
+TEST(PosixPlatformDeathTest, FatalExitEndsTheProcessWith217AndOneLine) {
+  EXPECT_EXIT(RealPlatform().FatalExit(kFatalExitCode, "The template file could not be closed."),
+              ::testing::ExitedWithCode(217),
+              "^Brindale: The template file could not be closed\\.\n$");
 }
 
 }  // namespace
