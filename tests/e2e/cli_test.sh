@@ -226,6 +226,20 @@ step_through_terminal)
   grep -q 'Data string N=3:' stdout.txt || fail "line 3 not shown: $(cat stdout.txt)"
   grep -q '^    |0:C:3' stdout.txt || fail "line text not indented: $(cat stdout.txt)"
   grep -q '^(CANCEL - continue mutely)' stdout.txt || fail "no last line: $(cat stdout.txt)"
+  # Only Enter is no answer: the box asks again.
+  printf '\nc\n' >answers
+  run 0 "$pty_run" answers "$program" data.txt template.rtf report.rtf - /v
+  prompts=$(grep -o '\[Y\]es, \[N\]o, \[C\]ancel? ' stdout.txt | wc -l)
+  [ "$prompts" -eq 2 ] || fail "Enter then c: $prompts prompts: $(cat stdout.txt)"
+  has_bytes report.rtf '1,2,3,4'
+  # An answer without Enter, then the end of the input: the answer counts. A terminal's end of
+  # input does not last, so the next box reads on and meets the third one.
+  printf 'c\004\004' >answers
+  run 0 "$pty_run" answers "$program" data.txt template.rtf report.rtf - /v
+  has_bytes report.rtf '1,2,3,4'
+  printf 'y\004\004\004' >answers
+  run 9 "$pty_run" answers "$program" data.txt template.rtf report.rtf - /v
+  grep -q "Data file's line: 2" stdout.txt || fail "y then end of input: $(cat stdout.txt)"
   # No stops the run at the line shown; so does the end of the input.
   for answer in 'n\n' 'N\n' '\004'; do
     printf "$answer" >answers
@@ -368,7 +382,11 @@ time_separator_from_locale)
     exit 77
   fi
   printf '#TIME#' >template.rtf
-  run 0 env LOCPATH="$work" LC_ALL=fi_FI.UTF-8 "$program" data.txt template.rtf report.rtf -
+  # The C library keeps the LOCPATH list it read for good, which the leak checker reports.
+  asan_options=${ASAN_OPTIONS:-}
+  [ -n "${BRINDALE_SANITIZED:-}" ] && asan_options="$asan_options:detect_leaks=0"
+  run 0 env LOCPATH="$work" LC_ALL=fi_FI.UTF-8 ASAN_OPTIONS="$asan_options" \
+    "$program" data.txt template.rtf report.rtf -
   grep -qE '^[0-9]{2}\.[0-9]{2}$' report.rtf || fail "time in the dot locale: $(cat report.rtf)"
   run 0 env LC_ALL=C "$program" data.txt template.rtf report.rtf -
   grep -qE '^[0-9]{2}:[0-9]{2}$' report.rtf || fail "time in the C locale: $(cat report.rtf)"
