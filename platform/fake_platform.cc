@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/oem_table.h"
 
@@ -46,10 +47,14 @@ const FakePlatform::Fault* FakePlatform::Inject(PlatformOp op) {
   const auto found = faults_.find(op);
   if (found == faults_.end()) return nullptr;
   Fault& fault = found->second;
-  if (fault.firing) return fault.persistent ? &fault : nullptr;
-  if (fault.countdown == 0) return nullptr;
-  if (--fault.countdown > 0) return nullptr;
-  fault.firing = true;
+  if (fault.firing) {
+    if (!fault.persistent) return nullptr;
+  } else {
+    if (fault.countdown == 0) return nullptr;
+    if (--fault.countdown > 0) return nullptr;
+    fault.firing = true;
+  }
+  if (fault.kind == FaultKind::kOutOfMemory) throw std::bad_alloc();
   return &fault;
 }
 

@@ -18,8 +18,9 @@ namespace brindale {
 enum class PlatformOp { kOpen, kTruncate, kRead, kWrite, kAtEnd, kClose };
 
 // How an injected fault shows: the call fails with its error, or (reads and writes) it succeeds
-// with fewer bytes than asked for (half, at least one), or with none.
-enum class FaultKind { kError, kShort, kNothing };
+// with fewer bytes than asked for (half, at least one), or with none, or it throws
+// std::bad_alloc as an allocation at that point would when memory runs out.
+enum class FaultKind { kError, kShort, kNothing, kOutOfMemory };
 
 class FakePlatform : public Platform {
  public:

@@ -349,14 +349,21 @@ TEST(ReportEngine, EveryRunSetsItsStateAfresh) {
 }
 
 TEST(ReportEngine, ErrorTextsCoverCodesOneToNine) {
-  EXPECT_EQ(EngineErrorText(1), "Data file not open");
-  EXPECT_EQ(EngineErrorText(3), "Report file not open (old file is open?)");
-  EXPECT_EQ(EngineErrorText(4), "Picture file is not RTF");
-  EXPECT_EQ(EngineErrorText(8), "Parameter not found");
-  EXPECT_EQ(EngineErrorText(9), "Processing cancelled");
-  EXPECT_EQ(EngineErrorText(0), "");
-  EXPECT_EQ(EngineErrorText(10), "");
-  EXPECT_EQ(EngineErrorText(kErrFatal), "");
+  const char* const texts[] = {
+      "Data file not open",
+      "Template file not open",
+      "Report file not open (old file is open?)",
+      "Picture file is not RTF",
+      "Picture file is erroneous",
+      "Error of writing to report file",
+      "Error of data or template structure",
+      "Parameter not found",
+      "Processing cancelled",
+  };
+  for (EngineError code = 1; code <= 9; ++code) {
+    EXPECT_EQ(EngineErrorText(code), texts[code - 1]) << code;
+  }
+  for (const EngineError code : {0, -1, 10, kErrFatal}) EXPECT_EQ(EngineErrorText(code), "");
 }
 
 }  // namespace

@@ -522,6 +522,26 @@ TEST(PosixPlatform, NowIsTheLocalClock) {
   EXPECT_LE(clock.minute, 59);
 }
 
+TEST(PosixPlatformDeathTest, ClosedStandardDescriptorsAreOpenOnDevNullOnceThePlatformIsMade) {
+  // A child of its own that runs only this test, so that the platform is made there afresh.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        for (int fd = 0; fd <= 2; ++fd) close(fd);
+        RealPlatform();
+        struct stat null;
+        bool ok = stat("/dev/null", &null) == 0;
+        for (int fd = 0; fd <= 2 && ok; ++fd) {
+          struct stat info;
+          const int wanted = fd == 0 ? O_RDONLY : O_WRONLY;
+          ok = fstat(fd, &info) == 0 && info.st_rdev == null.st_rdev &&
+               (fcntl(fd, F_GETFL) & O_ACCMODE) == wanted;
+        }
+        _exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(PosixPlatformDeathTest, FatalExitEndsTheProcessWith217AndOneLine) {
   EXPECT_EXIT(RealPlatform().FatalExit(kFatalExitCode, "The template file could not be closed."),
               ::testing::ExitedWithCode(217),
