@@ -33,7 +33,9 @@ dpkg-deb -f "${debs[0]}" Package Version Depends
 
 root=$work/root
 [ -x "$root/usr/bin/brindale" ] || fail "no usr/bin/brindale in the package"
-gzip -t "$root/usr/share/man/man1/brindale.1.gz" 2>/dev/null || fail "no man page brindale.1.gz"
+for page in brindale brindale-check; do
+  gzip -t "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null || fail "no man page $page.1.gz"
+done
 [ -f "$root/usr/share/doc/brindale/README.md" ] || fail "no README.md in usr/share/doc/brindale"
 ex=$root/usr/share/doc/brindale/examples
 for pair in invoice-data.txt:invoice.rtf:invoice-report.rtf list-data.txt:list.html:list-report.html \
