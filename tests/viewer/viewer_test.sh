@@ -8,7 +8,7 @@ set -u
 program=$1
 src=$2
 work=$3
-for tool in soffice pdfinfo; do
+for tool in soffice pdfinfo pdftotext; do
   if ! command -v $tool >/dev/null 2>&1; then
     echo "SKIPPED: $tool is not installed (Debian: libreoffice-writer-nogui, poppler-utils;" \
       ".ci/run installs them), so no report was opened in a word processor"
@@ -67,6 +67,14 @@ for expected in "$src"/tests/viewer/expected/*.txt; do
       'pages '*)
         pages=$(pdfinfo "pdf/${name%.*}.pdf" 2>/dev/null | sed -n 's/^Pages: *//p')
         [ "$pages" = "${line#pages }" ] || fail "$name: ${pages:-no} pages, expected ${line#pages }"
+        ;;
+      'on page '*)
+        # "on page N: TEXT": TEXT is printed on page N of the PDF.
+        rest=${line#on page }
+        page=${rest%%:*}
+        want=${rest#*: }
+        pdftotext -layout -f "$page" -l "$page" "pdf/${name%.*}.pdf" - 2>/dev/null | grep -qF -- "$want" ||
+          fail "$name: page $page does not show \"$want\""
         ;;
       '!'*) grep -qF -- "${line#!}" "$text" && fail "$name: shows \"${line#!}\"" ;;
       *) grep -qF -- "$line" "$text" || fail "$name: does not show \"$line\"" ;;
