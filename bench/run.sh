@@ -1,64 +1,179 @@
 #!/usr/bin/env bash
-# Builds the bench preset (build-bench/) and prints the benchmark figures under a header that
-# says what was measured, then the peak memory of the real program on a large generated data
-# file. Extra arguments go to both benchmark binaries, e.g. --benchmark_filter=Invoice.
-set -euo pipefail
+# Builds a Release Brindale (preset "bench", build-bench/), generates the workloads W1 to W5 at
+# two sizes ten times apart from a fixed seed into build-bench/workloads/ (never committed), runs
+# Brindale, the floor (the same report bytes written from memory, one write call per record),
+# the ctemplate peer and the Jinja2 peer on each, checks that every report has the expected text
+# and prints one table.
+#
+#   bench/run.sh                 the workload table (a few minutes)
+#   bench/run.sh W1 W4           only these workloads
+#   bench/run.sh --stress        Brindale alone on marker groups, a long line, a large template
+#   bench/run.sh --micro [ARGS]  the Google Benchmark binaries (needs libbenchmark-dev)
+#
+# BENCH_RUNS (default 3) runs per figure, the median is shown; BENCH_TIMEOUT (default 60) seconds
+# per run before a tool is stopped and shown as "timeout". Peaks are the largest resident set of
+# all runs (/usr/bin/time). The floor's seconds are those of its write calls alone.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --preset bench >/dev/null
-cmake --build --preset bench >/dev/null
-
+runs=${BENCH_RUNS:-3}
+limit=${BENCH_TIMEOUT:-60}
 build=build-bench
+python=/usr/bin/python3  # Debian's, where python3-jinja2 installs
+
+# The peers come from Debian; install them when missing and we may, else skip them and say so.
+install_missing() {
+  local need=()
+  [ -f /usr/include/ctemplate/template.h ] || need+=(libctemplate-dev)
+  "$python" -c 'import jinja2' 2>/dev/null || need+=(python3-jinja2)
+  [ -x /usr/bin/time ] || need+=(time)
+  [ ${#need[@]} -eq 0 ] && return
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "Installing: ${need[*]}" >&2
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}" \
+      >/dev/null 2>&1 || { apt-get update -q >/dev/null 2>&1 &&
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}" \
+        >/dev/null 2>&1; } || echo "could not install: ${need[*]}" >&2
+  else
+    echo "not installed (needs root and apt-get): ${need[*]}" >&2
+  fi
+}
+
+mode=table
+case "${1:-}" in
+  --stress) mode=stress; shift ;;
+  --micro) mode=micro; shift ;;
+esac
+
+install_missing
+cmake --preset bench >/dev/null || exit 1
+cmake --build --preset bench >/dev/null || { cmake --build --preset bench; exit 1; }
+
+if [ "$mode" = micro ]; then
+  for b in bench_compile bench_merge; do
+    if [ -x "$build/bench/$b" ]; then "$build/bench/$b" "$@"; else echo "skipped $b: no libbenchmark-dev"; fi
+  done
+  exit 0
+fi
+
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-compiler=$(cache_value CMAKE_CXX_COMPILER)
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
 if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then commit="$commit (with local changes)"; fi
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
-memory=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo 2>/dev/null || true)
-
-echo "== Brindale benchmarks"
+echo "== Brindale workloads ($mode)"
 echo "commit:   $commit"
-echo "compiler: $("$compiler" --version | head -n 1)"
-flags=$(echo "$(cache_value CMAKE_CXX_FLAGS) $(cache_value CMAKE_CXX_FLAGS_RELEASE)" | xargs)
-echo "flags:    $flags"
-echo "machine:  $(uname -sm), ${cpu:-unknown CPU}, $(nproc) threads, ${memory:-unknown memory}"
-echo "date:     $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "compiler: $("$(cache_value CMAKE_CXX_COMPILER)" --version | head -n 1), $(cache_value CMAKE_BUILD_TYPE)"
+echo "machine:  $(uname -sm), ${cpu:-unknown CPU}, $(nproc) threads"
+echo "date:     $(date -u '+%Y-%m-%d %H:%M UTC'), median of $runs runs, timeout ${limit} s"
+
+tools=(brindale floor)
+skipped=()
+if [ -x "$build/bench/peer_ctemplate" ]; then tools+=(ctemplate); else skipped+=("ctemplate (libctemplate-dev missing)"); fi
+if "$python" -c 'import jinja2' 2>/dev/null; then tools+=(jinja2); else skipped+=("jinja2 ($python without jinja2)"); fi
+[ "$mode" = stress ] && tools=(brindale)
+[ ${#skipped[@]} -gt 0 ] && echo "skipped:  ${skipped[*]}"
 echo
 
-# Only the figures; the library's own context block repeats the header.
-run_bench() { "$@" 2>&1 | grep -v -E '^(Run on|CPU Caches|  L[123]|Load Average|[0-9-]{10}T)'; }
+# One run of tool on the workload in $dir: sets secs, peak_kb and status.
+run_tool() {
+  local tool=$1 dir=$2 out=$dir/out-$1.rtf start end rc
+  local cmd
+  case "$tool" in
+    brindale) cmd=("$build/brindale" "$dir/data.txt" "$dir/template.rtf" "$out" -) ;;
+    floor) cmd=("$build/bench/workloads" floor "$dir" "$out") ;;
+    ctemplate) cmd=("$build/bench/peer_ctemplate" "$dir/template.ctpl" "$dir/data.txt" "$out") ;;
+    jinja2) cmd=("$python" bench/peer_jinja.py "$dir/template.jinja" "$dir/data.txt" "$out") ;;
+  esac
+  rm -f "$out"
+  start=$EPOCHREALTIME
+  timeout "$limit" /usr/bin/time -f %M -o "$dir/rss" "${cmd[@]}" >"$dir/stdout" 2>"$dir/stderr" </dev/null
+  rc=$?
+  end=$EPOCHREALTIME
+  peak_kb=$(tail -n 1 "$dir/rss" 2>/dev/null | grep -E '^[0-9]+$' || echo 0)
+  if [ $rc -eq 124 ]; then status=timeout; secs=$limit; return; fi
+  if [ $rc -ne 0 ]; then status="exit $rc"; secs=0; return; fi
+  if [ "$tool" = floor ]; then secs=$(head -n 1 "$dir/stdout"); else secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'); fi
+  if cmp -s "$out" "$dir/expected.rtf"; then status=same; else status=DIFFERS; fi
+  rm -f "$out"
+}
 
-echo "== Directive compiler"
-run_bench "$build/bench/bench_compile" "$@"
-echo
-# Above 32 MB glibc hands every large block back to the system and pays the page faults again on
-# the next run; this shows the compiler's own cost with that taken out.
-echo "== Directive compiler, the allocator keeping large blocks (MALLOC_MMAP_THRESHOLD_=4 GiB)"
-MALLOC_MMAP_THRESHOLD_=4294967296 MALLOC_TRIM_THRESHOLD_=4294967296 \
-  run_bench "$build/bench/bench_compile" --benchmark_filter=BySize "$@"
-echo
-echo "== Whole engine on the fake platform, and the data reader"
-run_bench "$build/bench/bench_merge" "$@"
-echo
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : 0) }'; }
 
-echo "== Peak memory of build-bench/brindale (template, data file -> report)"
-if [ ! -x /usr/bin/time ] || ! /usr/bin/time -v true >/dev/null 2>&1; then
-  echo "skipped: /usr/bin/time -v is not available"
-  exit 0
+declare -A result_secs result_status
+printf '%-4s %10s %-10s %10s %10s %9s %9s %8s\n' work size tool median_s report_MB MB/s peak_MB check
+run_workload() {
+  local work=$1 size=$2 dir=$build/workloads/$1-$2 tool times peak status_all
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  if ! "$build/bench/workloads" gen "$work" "$size" "$dir"; then echo "$work $size: generation failed"; return; fi
+  for tool in "${tools[@]}"; do
+    times=""
+    peak=0
+    status_all=same
+    for ((r = 1; r <= runs; r++)); do
+      run_tool "$tool" "$dir"
+      [ "$peak_kb" -gt "$peak" ] && peak=$peak_kb
+      times="$times $secs"
+      [ "$status" != same ] && status_all=$status
+      [ "$status" = timeout ] && break
+    done
+    local med
+    med=$(echo "$times" | median)
+    result_secs[$work,$size,$tool]=$med
+    result_status[$work,$size,$tool]=$status_all
+    local shown=$med
+    [ "$status_all" = timeout ] && shown=">$limit"
+    awk -v w="$work" -v s="$size" -v t="$tool" -v m="$shown" -v b="$(stat -c %s "$dir/expected.rtf")" \
+        -v p="$peak" -v c="$status_all" 'BEGIN {
+      mb = b / 1048576; rate = (m + 0 > 0 && m !~ />/) ? sprintf("%.1f", mb / m) : "-";
+      printf "%-4s %10d %-10s %10s %10.1f %9s %9.1f %8s\n", w, s, t, m, mb, rate, p / 1024, c }'
+  done
+  [ -z "${BENCH_KEEP:-}" ] && rm -rf "$dir"
+}
+
+if [ "$mode" = stress ]; then
+  sets=("S1 25000" "S1 200000" "S2 50000" "L 100000000" "L 300000000" "T 100000000" "T 300000000")
+else
+  all=("W1 100000" "W1 1000000" "W2 10000" "W2 100000" "W3 10000" "W3 100000"
+       "W4 5000000" "W4 50000000" "W5 2000" "W5 20000")
+  sets=()
+  for s in "${all[@]}"; do
+    if [ $# -eq 0 ] || [[ " $* " == *" ${s%% *} "* ]]; then sets+=("$s"); fi
+  done
 fi
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-printf '%10s %12s %12s %10s %14s\n' records "data MB" "report MB" seconds "peak RSS MB"
-for records in 10000 100000 1000000; do
-  "$build/bench/bench_merge" --write-inputs "$scratch" "$records"
-  /usr/bin/time -v -o "$scratch/time.txt" \
-    "$build/brindale" "$scratch/data.txt" "$scratch/template.rtf" "$scratch/report.rtf" - \
-    </dev/null
-  peak_kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$scratch/time.txt")
-  wall=$(sed -n 's/^[[:space:]]*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$scratch/time.txt")
-  awk -v r="$records" -v d="$(stat -c %s "$scratch/data.txt")" -v o="$(stat -c %s "$scratch/report.rtf")" \
-      -v w="$wall" -v p="$peak_kb" 'BEGIN {
-        n = split(w, part, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + part[i];
-        printf "%10d %12.1f %12.1f %10.2f %14.1f\n", r, d / 1048576, o / 1048576, s, p / 1024 }'
-  rm -f "$scratch/data.txt" "$scratch/report.rtf"
+for s in "${sets[@]}"; do run_workload ${s% *} ${s#* }; done
+[ "$mode" = stress ] && exit 0
+
+# Ratios: Brindale's time over the floor's, each peer's time over Brindale's (how many times
+# faster Brindale is), and each tool's time at the large size over the small one (10 is linear).
+echo
+printf '%-4s %10s %10s %10s %10s\n' work size B/floor ctpl/B jinja2/B
+ratio() {  # a b -> a/b, or "-" when either is missing or timed out
+  awk -v a="${1:-}" -v b="${2:-}" -v ta="${3:-}" -v tb="${4:-}" 'BEGIN {
+    if (a == "" || b == "" || b + 0 == 0 || a + 0 == 0) { print "-"; exit }
+    s = sprintf("%.2f", a / b); if (ta == "timeout") s = ">" s; else if (tb == "timeout") s = "<" s; print s }'
+}
+for s in "${sets[@]}"; do
+  w=${s% *}; n=${s#* }
+  b=${result_secs[$w,$n,brindale]:-}; bs=${result_status[$w,$n,brindale]:-}
+  printf '%-4s %10d %10s %10s %10s\n' "$w" "$n" \
+    "$(ratio "$b" "${result_secs[$w,$n,floor]:-}" "$bs" "${result_status[$w,$n,floor]:-}")" \
+    "$(ratio "${result_secs[$w,$n,ctemplate]:-}" "$b" "${result_status[$w,$n,ctemplate]:-}" "$bs")" \
+    "$(ratio "${result_secs[$w,$n,jinja2]:-}" "$b" "${result_status[$w,$n,jinja2]:-}" "$bs")"
+done
+echo
+printf '%-4s %12s %12s %12s %12s   (time at the large size / the small one; 10x the work)\n' work brindale floor ctemplate jinja2
+declare -A small large
+for s in "${sets[@]}"; do
+  w=${s% *}; n=${s#* }
+  if [ -z "${small[$w]:-}" ]; then small[$w]=$n; else large[$w]=$n; fi
+done
+for w in W1 W2 W3 W4 W5; do
+  [ -n "${large[$w]:-}" ] || continue
+  line=$(printf '%-4s' "$w")
+  for tool in brindale floor ctemplate jinja2; do
+    line="$line $(printf '%12s' "$(ratio "${result_secs[$w,${large[$w]},$tool]:-}" "${result_secs[$w,${small[$w]},$tool]:-}" \
+      "${result_status[$w,${large[$w]},$tool]:-}" "${result_status[$w,${small[$w]},$tool]:-}")")"
+  done
+  echo "$line"
 done

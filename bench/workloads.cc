@@ -1,0 +1,460 @@
+// The workloads of bench/run.sh, generated from a fixed seed, and the floor they are measured
+// against.
+//
+//   workloads gen W SIZE DIR   writes DIR/template.rtf (Brindale), DIR/template.ctpl (ctemplate),
+//                              DIR/template.jinja (Jinja2), DIR/data.txt, DIR/expected.rtf (the
+//                              report every tool must write) and DIR/chunks (one record a line)
+//   workloads floor DIR OUT    writes DIR/expected.rtf to OUT from memory, one write call per
+//                              record, and prints the seconds the writes took
+//
+// W1: SIZE records of 5 fields in an RTF table row. W2: SIZE distinct parameters in a template
+// of about 100 bytes per parameter, set by SIZE parameter lines in shuffled order. W3: SIZE
+// records of 50 fields. W4: one record of 5 values totalling SIZE bytes. W5: SIZE groups of a
+// parameter line (a name the template lacks) and 10 records.
+//
+// Stress inputs, Brindale only: S1: a record value of SIZE distinct unpaired 0x02 groups (the
+// byte 0x02 and three other bytes); S2: a plain template holding SIZE such groups; L: one data
+// line of SIZE bytes; T: a template of SIZE bytes with a few parameters and one section.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t kSeed = 20261223;
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : engine_(seed) {}
+  std::size_t Below(std::size_t n) { return static_cast<std::size_t>(engine_() % n); }
+  std::string Word() {
+    std::string word(2 + Below(10), 'a');
+    for (char& c : word) c = static_cast<char>('a' + Below(26));
+    return word;
+  }
+  std::string Words(std::size_t length) {
+    std::string text;
+    while (text.size() < length) {
+      if (!text.empty()) text += ' ';
+      text += Word();
+    }
+    return text;
+  }
+  std::mt19937_64& Engine() { return engine_; }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+// Template text and parameters; a section is written around the row pieces. In RTF a field
+// directive drops text up to the next brace unless a directive comes first, so the row and the
+// tail each begin with a parameter and nothing is dropped.
+struct Piece {
+  bool param;
+  std::string text;  // literal text, or the parameter's name
+};
+using Pieces = std::vector<Piece>;
+using Values = std::map<std::string, std::string>;
+
+struct Shape {
+  Pieces head;
+  Pieces row;  // empty: no section
+  Pieces tail;
+};
+
+std::string RtfHead() {
+  return "{\\rtf1\\ansi\\ansicpg1251\\deff0\\nouicompat\\deflang1049{\\fonttbl"
+         "{\\f0\\fswiss\\fprq2\\fcharset204 Arial;}{\\f1\\froman\\fprq2\\fcharset204 Times New "
+         "Roman;}}\r\n"
+         "{\\colortbl ;\\red31\\green56\\blue100;\\red128\\green128\\blue128;}\r\n"
+         "\\viewkind4\\uc1 \\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134"
+         "\r\n";
+}
+
+enum class Syntax { kBrindale, kCtemplate, kJinja };
+
+std::string Param(Syntax syntax, const std::string& name, bool inRow) {
+  const char* open = syntax == Syntax::kBrindale    ? "#"
+                     : syntax == Syntax::kCtemplate ? "{{"
+                     : inRow                        ? "{{ r."
+                                                    : "{{ ";
+  const char* close = syntax == Syntax::kBrindale    ? "#"
+                      : syntax == Syntax::kCtemplate ? "}}"
+                                                     : " }}";
+  std::string text(open);
+  text.append(name).append(close);
+  return text;
+}
+
+void Render(std::string& out, const Pieces& pieces, Syntax syntax, bool inRow) {
+  for (const Piece& piece : pieces) {
+    out += piece.param ? Param(syntax, piece.text, inRow) : piece.text;
+  }
+}
+
+std::string RenderTemplate(const Shape& shape, Syntax syntax) {
+  std::string out;
+  Render(out, shape.head, syntax, false);
+  if (!shape.row.empty()) {
+    out += syntax == Syntax::kBrindale    ? "#D1#"
+           : syntax == Syntax::kCtemplate ? "{{#ROW}}"
+                                          : "{% for r in rows %}";
+    Render(out, shape.row, syntax, true);
+    out += syntax == Syntax::kBrindale    ? "#D1#"
+           : syntax == Syntax::kCtemplate ? "{{/ROW}}"
+                                          : "{% endfor %}";
+  }
+  Render(out, shape.tail, syntax, false);
+  return out;
+}
+
+void Fill(std::string& out, const Pieces& pieces, const Values& values) {
+  for (const Piece& piece : pieces) {
+    if (!piece.param) {
+      out += piece.text;
+    } else if (const auto found = values.find(piece.text); found != values.end()) {
+      out += found->second;
+    }
+  }
+}
+
+// Streams the data file, the expected report and its record boundaries.
+class Output {
+ public:
+  Output(const std::string& dir, const Shape& shape) : dir_(dir), shape_(shape) {
+    data_.open(dir + "/data.txt", std::ios::binary);
+    expected_.open(dir + "/expected.rtf", std::ios::binary);
+    chunks_.open(dir + "/chunks", std::ios::binary);
+  }
+
+  void ParamLine(const std::string& name, const std::string& value) {
+    data_ << "|0:" << name << ':' << value << '\n';
+    params_[name] = value;
+  }
+
+  // Head with the parameters set so far; call before the first record.
+  void Head() { Chunk([&](std::string& out) { Fill(out, shape_.head, params_); }); }
+
+  void Record(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string line;
+    Values values;
+    for (const auto& [name, value] : fields) {
+      line.append("|1:").append(name).append(":").append(value);
+      values[name] = value;
+    }
+    data_ << line << '\n';
+    Chunk([&](std::string& out) { Fill(out, shape_.row, values); });
+  }
+
+  void Tail() { Chunk([&](std::string& out) { Fill(out, shape_.tail, params_); }); }
+
+  // A record whose report text differs from its values (marker bytes are stripped).
+  void RecordAs(const std::vector<std::pair<std::string, std::string>>& fields,
+                const Values& shown) {
+    std::string line;
+    for (const auto& [name, value] : fields) line.append("|1:").append(name).append(":").append(value);
+    data_ << line << '\n';
+    Chunk([&](std::string& out) { Fill(out, shape_.row, shown); });
+  }
+
+  // The tail with its last literal piece shown as text.
+  void TailAs(const std::string& lastText) {
+    Pieces tail = shape_.tail;
+    tail.back().text = lastText;
+    Chunk([&](std::string& out) { Fill(out, tail, params_); });
+  }
+
+  bool Close() {
+    WriteFile("template.rtf", RenderTemplate(shape_, Syntax::kBrindale));
+    WriteFile("template.ctpl", RenderTemplate(shape_, Syntax::kCtemplate));
+    WriteFile("template.jinja", RenderTemplate(shape_, Syntax::kJinja));
+    data_.close();
+    expected_.close();
+    chunks_.close();
+    return ok_ && data_ && expected_ && chunks_;
+  }
+
+ private:
+  template <typename Make>
+  void Chunk(Make make) {
+    std::string out;
+    make(out);
+    if (out.empty()) return;
+    expected_ << out;
+    chunks_ << out.size() << '\n';
+  }
+
+  void WriteFile(const std::string& name, const std::string& text) {
+    std::ofstream file(dir_ + "/" + name, std::ios::binary);
+    file << text;
+    ok_ = ok_ && static_cast<bool>(file);
+  }
+
+  std::string dir_;
+  const Shape& shape_;
+  std::ofstream data_;
+  std::ofstream expected_;
+  std::ofstream chunks_;
+  Values params_;
+  bool ok_ = true;
+};
+
+const char kRowFormat[] =
+    "\\trowd\\trgaph108\\trleft0\\clbrdrb\\brdrdot\\brdrw5 \\cellx567\\clbrdrb\\brdrdot\\brdrw5 "
+    "\\cellx5670\\clbrdrb\\brdrdot\\brdrw5 \\cellx6804\\clbrdrb\\brdrdot\\brdrw5 "
+    "\\cellx8221\\clbrdrb\\brdrdot\\brdrw5 \\cellx9638\r\n\\pard\\intbl ";
+
+// Head with TITLE, a five-cell table row, tail with TOTAL.
+Shape InvoiceShape() {
+  Shape shape;
+  shape.head = {{false, RtfHead() + "\\pard\\sa120\\cf1\\b\\fs36 "},
+                {true, "TITLE"},
+                {false, "\\cf0\\b0\\fs20\\par\r\n" + std::string(kRowFormat)}};
+  shape.row = {{true, "NO"},    {false, "\\cell "},     {true, "NAME"},
+               {false, "\\cell\\qr "}, {true, "QTY"}, {false, "\\cell\\qr "},
+               {true, "PRICE"}, {false, "\\cell\\qr "}, {true, "SUM"},
+               {false, "\\cell\\row\r\n" + std::string(kRowFormat)}};
+  shape.tail = {{true, "TOTAL"}, {false, "\\cell\\row\r\n\\pard\\par\r\n}\r\n"}};
+  return shape;
+}
+
+std::string Amount(Random& random) {
+  return std::to_string(1 + random.Below(99999)) + "." + std::to_string(10 + random.Below(90));
+}
+
+bool W1(std::size_t records, const std::string& dir) {
+  Random random(kSeed);
+  const Shape shape = InvoiceShape();
+  Output out(dir, shape);
+  out.ParamLine("TITLE", "Invoice " + random.Words(20));
+  out.Head();
+  for (std::size_t i = 1; i <= records; ++i) {
+    out.Record({{"NO", std::to_string(i)},
+                {"NAME", random.Words(10 + random.Below(30))},
+                {"QTY", std::to_string(1 + random.Below(100))},
+                {"PRICE", Amount(random)},
+                {"SUM", Amount(random)}});
+  }
+  out.ParamLine("TOTAL", Amount(random));
+  out.Tail();
+  return out.Close();
+}
+
+bool W2(std::size_t params, const std::string& dir) {
+  Random random(kSeed);
+  Shape shape;
+  shape.head.push_back({false, RtfHead()});
+  for (std::size_t i = 0; i < params; ++i) {
+    shape.head.push_back({false, "\\pard\\sa60\\f0\\fs20 " + random.Words(50) + " "});
+    shape.head.push_back({true, "F" + std::to_string(i)});
+    shape.head.push_back({false, "\\par\r\n"});
+  }
+  shape.head.push_back({false, "}\r\n"});
+  std::vector<std::size_t> order(params);
+  for (std::size_t i = 0; i < params; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), random.Engine());
+  Output out(dir, shape);
+  for (const std::size_t i : order) out.ParamLine("F" + std::to_string(i), random.Words(20));
+  out.Head();
+  return out.Close();
+}
+
+bool W3(std::size_t records, const std::string& dir) {
+  Random random(kSeed);
+  Shape shape = InvoiceShape();
+  shape.row.clear();
+  for (int f = 0; f < 50; ++f) {
+    shape.row.push_back({true, "C" + std::to_string(f)});
+    shape.row.push_back({false, f + 1 < 50 ? "\\cell " : "\\cell\\row\r\n"});
+  }
+  shape.row.push_back({false, kRowFormat});
+  Output out(dir, shape);
+  out.ParamLine("TITLE", "Table " + random.Words(20));
+  out.Head();
+  std::vector<std::pair<std::string, std::string>> fields(50);
+  for (std::size_t i = 0; i < records; ++i) {
+    for (int f = 0; f < 50; ++f) fields[f] = {"C" + std::to_string(f), random.Word()};
+    out.Record(fields);
+  }
+  out.ParamLine("TOTAL", Amount(random));
+  out.Tail();
+  return out.Close();
+}
+
+bool W4(std::size_t bytes, const std::string& dir) {
+  Random random(kSeed);
+  const Shape shape = InvoiceShape();
+  Output out(dir, shape);
+  out.ParamLine("TITLE", "One large record");
+  out.Head();
+  out.Record({{"NO", "1"},
+              {"NAME", random.Words(bytes / 5)},
+              {"QTY", random.Words(bytes / 5)},
+              {"PRICE", random.Words(bytes / 5)},
+              {"SUM", random.Words(bytes - 3 * (bytes / 5))}});
+  out.ParamLine("TOTAL", Amount(random));
+  out.Tail();
+  return out.Close();
+}
+
+bool W5(std::size_t groups, const std::string& dir) {
+  Random random(kSeed);
+  Shape shape = InvoiceShape();
+  Output out(dir, shape);
+  out.ParamLine("TITLE", "Groups");
+  out.Head();
+  std::size_t no = 0;
+  for (std::size_t g = 0; g < groups; ++g) {
+    out.ParamLine("GROUP" + std::to_string(g), random.Words(10));
+    for (int r = 0; r < 10; ++r) {
+      out.Record({{"NO", std::to_string(++no)},
+                  {"NAME", random.Words(10 + random.Below(30))},
+                  {"QTY", std::to_string(1 + random.Below(100))},
+                  {"PRICE", Amount(random)},
+                  {"SUM", Amount(random)}});
+    }
+  }
+  out.ParamLine("TOTAL", Amount(random));
+  out.Tail();
+  return out.Close();
+}
+
+// The i-th of many distinct groups: 0x02 and three printable bytes other than '#' and '|'.
+std::string Group(std::size_t i) {
+  static const std::string kBytes = [] {
+    std::string bytes;
+    for (char c = 0x20; c < 0x7F; ++c) {
+      if (c != '#' && c != '|') bytes += c;
+    }
+    return bytes;
+  }();
+  const std::size_t n = kBytes.size();
+  return {'\x02', kBytes[i % n], kBytes[i / n % n], kBytes[i / n / n % n]};
+}
+
+// Plain templates: the stress inputs are about the engine, not the RTF escapes.
+Shape PlainShape() {
+  Shape shape;
+  shape.head = {{false, "<h1>"}, {true, "TITLE"}, {false, "</h1>\n<table>\n"}};
+  shape.row = {{true, "A"}, {false, " | "}, {true, "B"}, {false, "\n"}};
+  shape.tail = {{true, "TOTAL"}, {false, "</table>\n"}};
+  return shape;
+}
+
+bool S1(std::size_t groups, const std::string& dir) {
+  const Shape shape = PlainShape();
+  Output out(dir, shape);
+  out.ParamLine("TITLE", "groups");
+  out.Head();
+  std::string value;
+  for (std::size_t i = 0; i < groups; ++i) value += Group(i);
+  out.RecordAs({{"A", value}, {"B", "b"}}, {{"A", ""}, {"B", "b"}});
+  out.ParamLine("TOTAL", "t");
+  out.Tail();
+  return out.Close();
+}
+
+bool S2(std::size_t groups, const std::string& dir) {
+  Shape shape = PlainShape();
+  std::string text;
+  for (std::size_t i = 0; i < groups; ++i) text += Group(i) + "x";
+  shape.tail.push_back({false, text});
+  Output out(dir, shape);
+  out.ParamLine("TITLE", "groups");
+  out.Head();
+  out.Record({{"A", "a"}, {"B", "b"}});
+  out.ParamLine("TOTAL", "t");
+  out.TailAs(std::string(groups, 'x'));
+  return out.Close();
+}
+
+bool L(std::size_t bytes, const std::string& dir) {
+  Random random(kSeed);
+  const Shape shape = PlainShape();
+  Output out(dir, shape);
+  out.ParamLine("TITLE", "one line");
+  out.Head();
+  out.Record({{"A", random.Words(bytes)}, {"B", "b"}});
+  out.ParamLine("TOTAL", "t");
+  out.Tail();
+  return out.Close();
+}
+
+bool T(std::size_t bytes, const std::string& dir) {
+  Random random(kSeed);
+  Shape shape = PlainShape();
+  shape.tail.push_back({false, random.Words(bytes)});
+  Output out(dir, shape);
+  out.ParamLine("TITLE", "large template");
+  out.Head();
+  for (int i = 0; i < 10; ++i) out.Record({{"A", random.Word()}, {"B", random.Word()}});
+  out.ParamLine("TOTAL", "t");
+  out.Tail();
+  return out.Close();
+}
+
+bool ReadAll(const std::string& path, std::string& bytes) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  bytes = text.str();
+  return static_cast<bool>(file);
+}
+
+int Floor(const std::string& dir, const std::string& outPath) {
+  std::string report;
+  std::string chunkText;
+  if (!ReadAll(dir + "/expected.rtf", report) || !ReadAll(dir + "/chunks", chunkText)) return 2;
+  std::vector<std::size_t> chunks;
+  std::istringstream sizes(chunkText);
+  for (std::size_t size = 0; sizes >> size;) chunks.push_back(size);
+  const auto start = std::chrono::steady_clock::now();
+  const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return 2;
+  std::size_t done = 0;
+  for (const std::size_t size : chunks) {
+    if (write(fd, report.data() + done, size) != static_cast<ssize_t>(size)) return 2;
+    done += size;
+  }
+  if (close(fd) != 0 || done != report.size()) return 2;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::printf("%.6f\n", took.count());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "gen") == 0) {
+    const std::string workload = argv[2];
+    const auto size = static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10));
+    const std::string dir = argv[4];
+    bool ok = false;
+    if (workload == "W1") ok = W1(size, dir);
+    else if (workload == "W2") ok = W2(size, dir);
+    else if (workload == "W3") ok = W3(size, dir);
+    else if (workload == "W4") ok = W4(size, dir);
+    else if (workload == "W5") ok = W5(size, dir);
+    else if (workload == "S1") ok = S1(size, dir);
+    else if (workload == "S2") ok = S2(size, dir);
+    else if (workload == "L") ok = L(size, dir);
+    else if (workload == "T") ok = T(size, dir);
+    else return 64;
+    return ok ? 0 : 1;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "floor") == 0) return Floor(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: workloads gen W1..W5|S1|S2|L|T SIZE DIR | workloads floor DIR OUT\n");
+  return 64;
+}
