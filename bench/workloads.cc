@@ -145,7 +145,9 @@ class Output {
   }
 
   // Head with the parameters set so far; call before the first record.
-  void Head() { Chunk([&](std::string& out) { Fill(out, shape_.head, params_); }); }
+  void Head() {
+    Chunk([&](std::string& out) { Fill(out, shape_.head, params_); });
+  }
 
   void Record(const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string line;
@@ -158,13 +160,16 @@ class Output {
     Chunk([&](std::string& out) { Fill(out, shape_.row, values); });
   }
 
-  void Tail() { Chunk([&](std::string& out) { Fill(out, shape_.tail, params_); }); }
+  void Tail() {
+    Chunk([&](std::string& out) { Fill(out, shape_.tail, params_); });
+  }
 
   // A record whose report text differs from its values (marker bytes are stripped).
   void RecordAs(const std::vector<std::pair<std::string, std::string>>& fields,
                 const Values& shown) {
     std::string line;
-    for (const auto& [name, value] : fields) line.append("|1:").append(name).append(":").append(value);
+    for (const auto& [name, value] : fields)
+      line.append("|1:").append(name).append(":").append(value);
     data_ << line << '\n';
     Chunk([&](std::string& out) { Fill(out, shape_.row, shown); });
   }
@@ -222,10 +227,11 @@ Shape InvoiceShape() {
   shape.head = {{false, RtfHead() + "\\pard\\sa120\\cf1\\b\\fs36 "},
                 {true, "TITLE"},
                 {false, "\\cf0\\b0\\fs20\\par\r\n" + std::string(kRowFormat)}};
-  shape.row = {{true, "NO"},    {false, "\\cell "},     {true, "NAME"},
-               {false, "\\cell\\qr "}, {true, "QTY"}, {false, "\\cell\\qr "},
-               {true, "PRICE"}, {false, "\\cell\\qr "}, {true, "SUM"},
-               {false, "\\cell\\row\r\n" + std::string(kRowFormat)}};
+  shape.row = {{true, "NO"},    {false, "\\cell "},
+               {true, "NAME"},  {false, "\\cell\\qr "},
+               {true, "QTY"},   {false, "\\cell\\qr "},
+               {true, "PRICE"}, {false, "\\cell\\qr "},
+               {true, "SUM"},   {false, "\\cell\\row\r\n" + std::string(kRowFormat)}};
   shape.tail = {{true, "TOTAL"}, {false, "\\cell\\row\r\n\\pard\\par\r\n}\r\n"}};
   return shape;
 }
@@ -442,19 +448,30 @@ int main(int argc, char** argv) {
     const auto size = static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10));
     const std::string dir = argv[4];
     bool ok = false;
-    if (workload == "W1") ok = W1(size, dir);
-    else if (workload == "W2") ok = W2(size, dir);
-    else if (workload == "W3") ok = W3(size, dir);
-    else if (workload == "W4") ok = W4(size, dir);
-    else if (workload == "W5") ok = W5(size, dir);
-    else if (workload == "S1") ok = S1(size, dir);
-    else if (workload == "S2") ok = S2(size, dir);
-    else if (workload == "L") ok = L(size, dir);
-    else if (workload == "T") ok = T(size, dir);
-    else return 64;
+    if (workload == "W1")
+      ok = W1(size, dir);
+    else if (workload == "W2")
+      ok = W2(size, dir);
+    else if (workload == "W3")
+      ok = W3(size, dir);
+    else if (workload == "W4")
+      ok = W4(size, dir);
+    else if (workload == "W5")
+      ok = W5(size, dir);
+    else if (workload == "S1")
+      ok = S1(size, dir);
+    else if (workload == "S2")
+      ok = S2(size, dir);
+    else if (workload == "L")
+      ok = L(size, dir);
+    else if (workload == "T")
+      ok = T(size, dir);
+    else
+      return 64;
     return ok ? 0 : 1;
   }
   if (argc == 4 && std::strcmp(argv[1], "floor") == 0) return Floor(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: workloads gen W1..W5|S1|S2|L|T SIZE DIR | workloads floor DIR OUT\n");
+  std::fprintf(stderr,
+               "usage: workloads gen W1..W5|S1|S2|L|T SIZE DIR | workloads floor DIR OUT\n");
   return 64;
 }

@@ -1,16 +1,40 @@
-// The data line parser: the field prefix, one name and value at a time, and the encoding that
-// makes a value safe in the report. Each step builds its result in one pass over the value.
+// The data line parser: the field prefix, the names and values of a line in one pass, and the
+// encoding that makes a value safe in the report.
 #include "engine/data_line_parser.h"
 
 #include "engine/directive_compiler.h"
-#include "engine/replace_all.h"
 
 namespace brindale {
 namespace {
 
 constexpr std::string_view kSymbolPrefix = "_SYM";
-constexpr std::string_view kSymbolGroupOpen = "{\\f3\\lang1033\\langfe1049\\langnp1033 ";
-constexpr std::string_view kSymbolGroupClose = " }";
+
+struct StringOut {
+  std::string& text;
+  void Append(const char* data, std::size_t size) { text.append(data, size); }
+};
+
+// One parameter from pos: the prefix, then a name and its value up to the next copy of the
+// prefix. Returns false (pos past the prefix when there was one) when no name follows.
+bool ParseOneField(std::string_view line, std::size_t& pos, std::int32_t& fieldNumber,
+                   DataField& field) {
+  fieldNumber = 0;
+  const std::size_t colon = line.find(':', pos);
+  if (colon == std::string_view::npos || colon == pos || line[pos] != '|') return false;
+  const std::string_view prefix = line.substr(pos, colon + 1 - pos);
+  fieldNumber = ToIntOrZero(prefix.substr(1, prefix.size() - 2));
+  pos = colon + 1;
+  const std::size_t nameEnd = line.find(':', pos);
+  if (nameEnd == std::string_view::npos || nameEnd == pos) return false;
+  field.name = line.substr(pos, nameEnd - pos);
+  field.symbolName = field.name.substr(0, kSymbolPrefix.size()) == kSymbolPrefix;
+  pos = nameEnd + 1;
+  std::size_t valueEnd = line.find(prefix, pos);
+  if (valueEnd == std::string_view::npos) valueEnd = line.size();
+  field.rawValue = line.substr(pos, valueEnd - pos);
+  pos = valueEnd;
+  return true;
+}
 
 }  // namespace
 
@@ -29,53 +53,37 @@ void ReplaceChar(char ch, std::string_view replacement, std::string& text) {
 }
 
 std::string EncodeValue(std::string_view value, bool symbolName, bool rtfMode) {
-  if (symbolName) {
-    std::string out(kSymbolGroupOpen);
-    out.reserve(out.size() + 4 * value.size() + kSymbolGroupClose.size());
-    for (std::size_t i = 0; i < value.size(); ++i) out += HexEscape(value.substr(i, 1));
-    out += kSymbolGroupClose;
-    return out;
-  }
-  std::string out(value);
-  if (rtfMode) {
-    // Backslashes first, so the backslashes of the brace escapes stay as they are.
-    ReplaceChar('\\', "\\'5C", out);
-    ReplaceChar('{', "\\'7B", out);
-    ReplaceChar('}', "\\'7D", out);
-  }
-  ReplaceAll(out, "|EOL:", rtfMode ? std::string_view("{\\par}") : std::string_view("\r\n"));
-  ReplaceAll(out, "|EOP:", rtfMode ? std::string_view("{\\page}") : std::string_view("\x0E"));
+  std::string out;
+  out.reserve(symbolName ? kSymbolGroupOpen.size() + 4 * value.size() + kSymbolGroupClose.size()
+                         : value.size());
+  StringOut sink{out};
+  EncodeValueTo(value, symbolName, rtfMode, sink);
   return out;
 }
 
-void ParseDataLineAt(const std::string& line, std::size_t& pos, std::string& name,
-                     std::string& value, std::int32_t& fieldNumber, bool rtfMode) {
-  fieldNumber = 0;
-  name.clear();
-  const std::size_t colon = line.find(':', pos);
-  if (colon == std::string::npos || colon == pos || line[pos] != '|') return;
-  const std::string_view prefix = std::string_view(line).substr(pos, colon + 1 - pos);
-  fieldNumber = ToIntOrZero(prefix.substr(1, prefix.size() - 2));
-  pos = colon + 1;
-  const std::size_t nameEnd = line.find(':', pos);
-  if (nameEnd == std::string::npos || nameEnd == pos) return;
-  const std::string_view rawName = std::string_view(line).substr(pos, nameEnd - pos);
-  const bool symbolName = rawName.substr(0, kSymbolPrefix.size()) == kSymbolPrefix;
-  name.reserve(rawName.size() + 2);
-  name += '\x03';
-  name += rawName;
-  name += '\x03';
-  pos = nameEnd + 1;
-  std::size_t valueEnd = line.find(prefix, pos);
-  if (valueEnd == std::string::npos) valueEnd = line.size();
-  value = EncodeValue(std::string_view(line).substr(pos, valueEnd - pos), symbolName, rtfMode);
-  pos = valueEnd;
+void ParseDataRecord(std::string_view line, DataRecord& record, std::size_t maxFields) {
+  record.line = line;
+  record.fields.clear();
+  std::size_t pos = 0;
+  DataField field;
+  std::int32_t unusedFieldNumber = 0;
+  // The first call's number decides the class of the line; later ones repeat the same prefix.
+  if (!ParseOneField(line, pos, record.fieldNumber, field)) return;
+  record.fields.push_back(field);
+  while (record.fields.size() < maxFields && ParseOneField(line, pos, unusedFieldNumber, field)) {
+    record.fields.push_back(field);
+  }
 }
 
 void ParseDataLine(std::string& line, std::string& name, std::string& value,
                    std::int32_t& fieldNumber, bool rtfMode) {
+  name.clear();
   std::size_t pos = 0;
-  ParseDataLineAt(line, pos, name, value, fieldNumber, rtfMode);
+  DataField field;
+  if (ParseOneField(line, pos, fieldNumber, field)) {
+    name = ParamMarkerText(field.name);
+    value = EncodeValue(field.rawValue, field.symbolName, rtfMode);
+  }
   if (pos != 0) line.erase(0, pos);
 }
 

@@ -89,8 +89,7 @@ EngineError RunDataPhase(DataPhase& phase) {
   DataReader reader(phase.platform, phase.dataFile);
   EngineError errorCode = kOk;
   std::string line;
-  std::string name;
-  std::string value;
+  DataRecord record;
   while (true) {
     bool atEnd = false;
     if (reader.AtEnd(&atEnd) != 0) {
@@ -112,14 +111,14 @@ EngineError RunDataPhase(DataPhase& phase) {
       reader.OemMode = false;
       continue;
     }
-    std::size_t rest = 0;
-    std::int32_t fieldNumber = 0;
-    ParseDataLineAt(line, rest, name, value, fieldNumber, phase.rtfMode);
-    if (fieldNumber < 0 || fieldNumber > 999) return kErrFieldNumber;
-    if (fieldNumber == 0) {
-      MergeParamLine(phase.merge, name, value);
+    // A parameter line sets its first parameter only.
+    ParseDataRecord(line, record, 1);
+    if (record.fieldNumber < 0 || record.fieldNumber > 999) return kErrFieldNumber;
+    if (record.fieldNumber == 0) {
+      MergeParamLine(phase.merge, record);
     } else {
-      MergeRecordLine(phase.merge, fieldNumber, name, value, line, rest, errorCode);
+      ParseDataRecord(line, record, static_cast<std::size_t>(-1));
+      MergeRecordLine(phase.merge, record, errorCode);
       if (errorCode != kOk) return errorCode;
     }
   }

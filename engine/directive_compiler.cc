@@ -121,8 +121,10 @@ Replacement ReplaceDirective(std::string name, bool rtfMode, std::string& direct
     return {DirectiveKind::kTime,
             TwoDigits(now.hour) + platform.TimeSeparator() + TwoDigits(now.minute)};
   }
-  if (name == "EOP") return {DirectiveKind::kPageBreak, rtfMode ? "{\\page}" : "\x0E"};
-  return {DirectiveKind::kParameter, "\x03" + name + "\x03"};
+  if (name == "EOP") {
+    return {DirectiveKind::kPageBreak, std::string(rtfMode ? kRtfPageBreak : kPlainPageBreak)};
+  }
+  return {DirectiveKind::kParameter, ParamMarkerText(name)};
 }
 
 // Only called with an observer; the offsets are those of the text without the slack in front.
@@ -246,13 +248,6 @@ std::string HexEscape(std::string_view text) {
   return std::string{'\\', '\'', kHex[byte >> 4], kHex[byte & 0x0F]};
 }
 
-std::string FieldMarkerText(std::int32_t n) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%03X",
-                static_cast<unsigned>(static_cast<std::uint32_t>(n)));
-  return std::string("\x02") + digits;
-}
-
 // Why the pass ends: every directive either ends in input not yet rescanned, so the unread input
 // shrinks by at least the closing delimiter, or lies wholly inside the previous replacement. In
 // the second case the new replacement is shorter than the one it came from (a marker of a name
@@ -265,10 +260,14 @@ EngineError CompileDirectives(std::string& templateText, bool rtfMode,
                               DirectiveObserver* observer) {
   // Everything before the read position has been copied out, so a replacement fits in the bytes
   // before the end of its directive; kSlack covers the short directives at the very start.
-  std::string input(kSlack, '\0');
+  std::string input;
+  input.reserve(kSlack + templateText.size());
+  input.assign(kSlack, '\0');
   input += templateText;
+  // Two copies of the template at most: the input and the output being built.
+  std::string().swap(templateText);
   std::string output;
-  output.reserve(templateText.size());
+  output.reserve(input.size() - kSlack);
   std::size_t read = kSlack;
   std::size_t writtenUpTo = 0;
   BraceFinder braces(input);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/markers.h"
 #include "engine/report_engine.h"
 #include "platform/platform.h"
 
@@ -54,9 +55,6 @@ std::int32_t ToIntOrZero(std::string_view text);
 // Backslash, apostrophe and the first byte of text as two upper-case hex digits; text must not
 // be empty.
 std::string HexEscape(std::string_view text);
-
-// The byte 0x02 and n in upper-case hex, at least three digits: the FieldMarker of n.
-std::string FieldMarkerText(std::int32_t n);
 
 // A directive name with its RTF formatting removed (what a parameter marker holds).
 std::string CleanDirectiveName(const std::string& name);

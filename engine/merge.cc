@@ -1,82 +1,396 @@
 // The merge engine: one forward pass over the WorkTemplate. Parameter lines pull template text
 // into the ReportBuffer and fill it; record lines append a filled copy of their section and
 // flush. Sections are copied, never consumed; the WorkTemplate only loses its head.
+//
+// Why filling markers found once gives the bytes of ReplaceAll: when no name and no value holds
+// a 0x03 byte, an occurrence of 0x03 name 0x03 is a stretch between two consecutive 0x03 bytes
+// that equals the name. The stretches inside the markers are the names themselves; the others
+// lie between markers and are template text, or template text around filled values. So filling
+// each marker of the name is exact unless a stretch between markers spells the name, which is
+// checked: template text by comparison, stretches around a filled value by their length, which
+// is at least that of the value and its neighbouring text.
 #include "engine/merge.h"
 
-#include "engine/data_line_parser.h"
+#include <algorithm>
+#include <cstring>
+
 #include "engine/directive_compiler.h"
+#include "engine/markers.h"
 
 namespace brindale {
+namespace {
 
-void StoreParam(ParamStore& store, const std::string& name, const std::string& value) {
+struct StringOut {
+  std::string& text;
+  void Append(const char* data, std::size_t size) { text.append(data, size); }
+};
+
+struct CountOut {
+  std::size_t size = 0;
+  void Append(const char*, std::size_t n) { size += n; }
+};
+
+std::string_view InnerName(std::string_view marker) {
+  return marker.substr(1, marker.size() - 2);
+}
+
+}  // namespace
+
+void StoreParam(ParamStore& store, const std::string& name, SharedValue value) {
   const auto [entry, added] = store.index.try_emplace(name, store.names.size());
   if (added) {
     store.names.push_back(name);
-    store.values.push_back(value);
+    store.values.push_back(std::move(value));
   } else {
-    store.values[entry->second] = value;
+    store.values[entry->second] = std::move(value);
   }
+}
+
+void StoreParam(ParamStore& store, const std::string& name, const std::string& value) {
+  StoreParam(store, name, std::make_shared<const std::string>(value));
 }
 
 void ApplyStoredParams(const ParamStore& store, std::string& buffer) {
+  // Every name is a marker: without a 0x03 byte in the buffer none can occur.
+  if (!HasParamMarkerByte(buffer)) return;
   for (std::size_t i = 0; i < store.names.size(); ++i) {
-    ReplaceAll(buffer, store.names[i], store.values[i]);
+    ReplaceAll(buffer, store.names[i], *store.values[i]);
   }
 }
+
+// ---- ReportText ----
+
+void ReportText::Append(std::string_view text) {
+  if (text.empty()) return;
+  if (flat_) {
+    flatText_.append(text);
+    return;
+  }
+  const std::size_t base = size_;
+  views_.push_back(text);
+  viewStarts_.push_back(base);
+  size_ += text.size();
+  const char* data = text.data();
+  const char* end = data + text.size();
+  for (const char* p = data;
+       (p = static_cast<const char*>(std::memchr(p, kParamMarkerByte, end - p))) != nullptr; ++p) {
+    const std::size_t at = base + static_cast<std::size_t>(p - data);
+    const std::size_t sincePrevious = lastMarker_ == std::string::npos ? at : at - lastMarker_ - 1;
+    if (pendingOpen_ == std::string::npos) {
+      if (lastMarker_ != std::string::npos) {
+        gapsByLength_[sincePrevious].push_back(lastMarker_ + 1);
+        if (lastSlot_ != std::string::npos) slots_[lastSlot_].after = sincePrevious;
+      }
+      pendingOpen_ = at;
+      pendingBefore_ = sincePrevious;
+    } else {
+      std::string name;
+      StringOut out{name};
+      EmitRange(pendingOpen_ + 1, at, out);
+      lastSlot_ = slots_.size();
+      slots_.push_back(Slot{pendingOpen_, at, nullptr, pendingBefore_});
+      const auto [entry, added] = unfilled_.try_emplace(std::move(name), lastSlot_, lastSlot_);
+      if (!added) {
+        slots_[entry->second.second].nextSameName = lastSlot_;
+        entry->second.second = lastSlot_;
+      }
+      ++unfilledCount_;
+      pendingOpen_ = std::string::npos;
+    }
+    lastMarker_ = at;
+  }
+}
+
+bool ReportText::RangeEquals(std::size_t from, std::string_view text) const {
+  std::size_t v = static_cast<std::size_t>(
+      std::upper_bound(viewStarts_.begin(), viewStarts_.end(), from) - viewStarts_.begin() - 1);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    if (v >= views_.size()) return false;
+    const std::size_t offset = from + done - viewStarts_[v];
+    const std::size_t take = std::min(views_[v].size() - offset, text.size() - done);
+    if (std::memcmp(views_[v].data() + offset, text.data() + done, take) != 0) return false;
+    done += take;
+    ++v;
+  }
+  return true;
+}
+
+template <typename Out>
+void ReportText::EmitRange(std::size_t from, std::size_t to, Out& out) const {
+  if (from >= to) return;
+  std::size_t v = static_cast<std::size_t>(
+      std::upper_bound(viewStarts_.begin(), viewStarts_.end(), from) - viewStarts_.begin() - 1);
+  while (from < to) {
+    const std::size_t offset = from - viewStarts_[v];
+    const std::size_t take = std::min(views_[v].size() - offset, to - from);
+    out.Append(views_[v].data() + offset, take);
+    from += take;
+    ++v;
+  }
+}
+
+template <typename Out>
+void ReportText::Render(Out& out) const {
+  std::size_t done = 0;
+  for (const Slot& slot : slots_) {
+    if (!slot.value) continue;
+    EmitRange(done, slot.open, out);
+    out.Append(slot.value->data(), slot.value->size());
+    done = slot.close + 1;
+  }
+  EmitRange(done, size_, out);
+}
+
+bool ReportText::Safe(std::string_view name) const {
+  if (HasParamMarkerByte(name) || name.size() >= minFilledGap_) return false;
+  const auto gaps = gapsByLength_.find(name.size());
+  if (gaps == gapsByLength_.end()) return true;
+  for (const std::size_t from : gaps->second) {
+    if (RangeEquals(from, name)) return false;
+  }
+  return true;
+}
+
+void ReportText::Flatten() {
+  std::string text;
+  text.reserve(size_);
+  StringOut out{text};
+  Render(out);
+  Clear();
+  flat_ = true;
+  flatText_.swap(text);
+}
+
+bool ReportText::Contains(const std::string& marker) {
+  if (!flat_ && !Safe(InnerName(marker))) Flatten();
+  if (flat_) return flatText_.find(marker) != std::string::npos;
+  return unfilled_.find(InnerName(marker)) != unfilled_.end();
+}
+
+void ReportText::ReplaceAll(const std::string& marker, const SharedValue& value) {
+  if (!flat_ && (!Safe(InnerName(marker)) || HasParamMarkerByte(*value))) Flatten();
+  if (flat_) {
+    brindale::ReplaceAll(flatText_, marker, *value);
+    return;
+  }
+  const auto found = unfilled_.find(InnerName(marker));
+  if (found == unfilled_.end()) return;
+  for (std::size_t id = found->second.first; id != static_cast<std::size_t>(-1);) {
+    Slot& slot = slots_[id];
+    slot.value = value;
+    minFilledGap_ = std::min(minFilledGap_, slot.before + value->size() + slot.after);
+    --unfilledCount_;
+    ++filledCount_;
+    id = slot.nextSameName;
+  }
+  unfilled_.erase(found);
+}
+
+void ReportText::ApplyStored(const ParamStore& store) {
+  if (flat_) {
+    ApplyStoredParams(store, flatText_);
+    return;
+  }
+  // With at most one 0x03 byte left unfilled no marker can occur.
+  if (unfilledCount_ == 0) return;
+  for (std::size_t i = 0; i < store.names.size(); ++i) {
+    ReplaceAll(store.names[i], store.values[i]);
+  }
+}
+
+void ReportText::Flush(BlockWriter& out) {
+  if (flat_) {
+    StripMarkersInto(flatText_, out);
+  } else if (filledCount_ == 0 && views_.size() == 1) {
+    StripMarkersInto(views_[0], out);
+  } else if (!views_.empty()) {
+    render_.clear();
+    StringOut text{render_};
+    Render(text);
+    StripMarkersInto(render_, out);
+  }
+  out.Finish();
+  Clear();
+}
+
+void ReportText::Clear() {
+  flat_ = false;
+  flatText_.clear();
+  views_.clear();
+  viewStarts_.clear();
+  size_ = 0;
+  slots_.clear();
+  unfilled_.clear();
+  unfilledCount_ = 0;
+  filledCount_ = 0;
+  lastMarker_ = std::string::npos;
+  pendingOpen_ = std::string::npos;
+  pendingBefore_ = 0;
+  lastSlot_ = std::string::npos;
+  gapsByLength_.clear();
+  minFilledGap_ = static_cast<std::size_t>(-1);
+}
+
+// ---- MergeState ----
 
 MergeState::MergeState(std::string compiledTemplate, ParamStore& store, bool rtfMode,
                        ReportSink sink)
-    : workTemplate_(std::move(compiledTemplate)), store_(store), rtfMode_(rtfMode), sink_(sink) {}
+    : workTemplate_(std::move(compiledTemplate)), store_(store), rtfMode_(rtfMode), writer_(sink) {}
 
 // The WorkTemplate only loses its head, so an answer stays right until the head passes its first
 // marker; a missing marker stays missing. Records of an absent section then cost nothing.
-const MergeState::SectionSpot& MergeState::FindSection(std::int32_t n) {
-  SectionSpot& spot = sections_[static_cast<std::size_t>(n)];
-  if (!spot.known || (spot.open != std::string::npos && spot.open < front_)) {
+MergeState::SectionLayout& MergeState::FindSection(std::int32_t n) {
+  SectionLayout& section = sections_[static_cast<std::size_t>(n)];
+  if (!section.known || (section.open != std::string::npos && section.open < front_)) {
     const std::string marker = FieldMarkerText(n);
-    spot.known = true;
-    spot.open = workTemplate_.find(marker, front_);
-    spot.close = spot.open == std::string::npos
-                     ? std::string::npos
-                     : workTemplate_.find(marker, spot.open + marker.size());
+    section = SectionLayout();
+    section.known = true;
+    section.open = workTemplate_.find(marker, front_);
+    section.close = section.open == std::string::npos
+                        ? std::string::npos
+                        : workTemplate_.find(marker, section.open + marker.size());
   }
-  return spot;
+  return section;
 }
 
-// As for sections: a name absent from the WorkTemplate stays absent, so parameter lines for
-// names the template lacks do not each search the whole template again.
-std::size_t MergeState::FindParam(const std::string& name) {
-  const auto [spot, added] = paramSpots_.try_emplace(name, std::string::npos);
-  if (added || (spot->second != std::string::npos && spot->second < front_)) {
-    spot->second = workTemplate_.find(name, front_);
+void MergeState::BuildLayout(SectionLayout& section, std::size_t bodyStart) {
+  section.built = true;
+  const std::string_view body =
+      std::string_view(workTemplate_).substr(bodyStart, section.close - bodyStart);
+  if (HasFieldMarkerByte(body)) return;
+  std::size_t done = 0;
+  while (true) {
+    const std::size_t open = body.find(kParamMarkerByte, done);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = body.find(kParamMarkerByte, open + 1);
+    if (close == std::string_view::npos) return;  // an unpaired 0x03: not for the fast fill
+    section.runs.push_back(body.substr(done, open - done));
+    section.names.push_back(body.substr(open + 1, close - open - 1));
+    done = close + 1;
   }
-  return spot->second;
+  section.runs.push_back(body.substr(done));
+  for (std::size_t k = 0; k < section.names.size(); ++k) {
+    section.slotsByName[section.names[k]].push_back(k);
+    if (k > 0) section.innerRuns.insert(section.runs[k]);
+  }
+  section.slotField.assign(section.names.size(), -1);  // a record without parameters
+  section.fast = true;
+}
+
+bool MergeState::FillSectionFast(SectionLayout& section, const DataRecord& record,
+                                 EngineError& errorCode) {
+  const std::vector<DataField>& fields = record.fields;
+  if (HasMarkerByte(record.line)) return false;
+  // Which field fills each slot depends only on the names, which repeat from record to record.
+  bool sameNames = section.lastNames.size() == fields.size();
+  for (std::size_t r = 0; sameNames && r < fields.size(); ++r) {
+    sameNames = section.lastNames[r] == fields[r].name;
+  }
+  if (!sameNames) {
+    section.lastNames.assign(fields.size(), std::string());
+    section.slotField.assign(section.names.size(), -1);
+    section.maxNameSize = 0;
+    section.nameSpellsRun = false;
+    for (std::size_t r = 0; r < fields.size(); ++r) {
+      const std::string_view name = fields[r].name;
+      section.lastNames[r] = name;
+      section.maxNameSize = std::max(section.maxNameSize, name.size());
+      section.nameSpellsRun = section.nameSpellsRun || section.innerRuns.count(name) != 0;
+      const auto slots = section.slotsByName.find(name);
+      if (slots == section.slotsByName.end()) continue;
+      for (const std::size_t k : slots->second) {
+        if (section.slotField[k] < 0) section.slotField[k] = static_cast<int>(r);
+      }
+    }
+  }
+  if (section.nameSpellsRun) return false;
+  // A filled value with the text around it must be longer than any name, or the stretch could
+  // spell a later name. Encoding shrinks a value at most fivefold ("|EOP:" to one byte).
+  const std::size_t slotCount = section.names.size();
+  for (std::size_t k = 0; k < slotCount; ++k) {
+    const int r = section.slotField[k];
+    if (r < 0) continue;
+    const DataField& field = fields[static_cast<std::size_t>(r)];
+    const std::size_t around = section.runs[k].size() + section.runs[k + 1].size();
+    if (around + field.rawValue.size() / 5 > section.maxNameSize) continue;
+    CountOut count;
+    EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, count);
+    if (around + count.size <= section.maxNameSize) return false;
+  }
+  // Unfilled markers would be stripped with their names; nothing else holds a marker byte.
+  writer_.Start(errorCode);
+  for (std::size_t k = 0; k < slotCount; ++k) {
+    writer_.Append(section.runs[k]);
+    const int r = section.slotField[k];
+    if (r >= 0) {
+      const DataField& field = fields[static_cast<std::size_t>(r)];
+      EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, writer_);
+    }
+  }
+  writer_.Append(section.runs[slotCount]);
+  writer_.Finish();
+  return true;
+}
+
+std::size_t MergeState::FindParam(const std::string& marker) {
+  const std::string_view name = InnerName(marker);
+  if (HasParamMarkerByte(name) ||
+      (!paramIndexBuilt_ && paramSearched_ <= workTemplate_.size() - front_)) {
+    const std::size_t at = workTemplate_.find(marker, front_);
+    paramSearched_ += (at == std::string::npos ? workTemplate_.size() : at) - front_;
+    return at;
+  }
+  if (!paramIndexBuilt_) {
+    paramIndexBuilt_ = true;
+    const std::string_view text(workTemplate_);
+    std::size_t previous = text.find(kParamMarkerByte, front_);
+    while (previous != std::string_view::npos) {
+      const std::size_t next = text.find(kParamMarkerByte, previous + 1);
+      if (next == std::string_view::npos) break;
+      paramIndex_[text.substr(previous + 1, next - previous - 1)].at.push_back(previous);
+      previous = next;
+    }
+  }
+  const auto found = paramIndex_.find(name);
+  if (found == paramIndex_.end()) return std::string::npos;
+  ParamSpots& spots = found->second;
+  while (spots.next < spots.at.size() && spots.at[spots.next] < front_) ++spots.next;
+  return spots.next < spots.at.size() ? spots.at[spots.next] : std::string::npos;
 }
 
 void MergeState::MoveHeadTo(std::size_t position) {
-  reportBuffer_.append(workTemplate_, front_, position - front_);
+  reportBuffer_.Append(std::string_view(workTemplate_).substr(front_, position - front_));
   front_ = position;
 }
 
-void MergeParamLine(MergeState& merge, const std::string& name, const std::string& value) {
+void MergeState::Flush(EngineError& errorCode) {
+  writer_.Start(errorCode);
+  reportBuffer_.Flush(writer_);
+}
+
+void MergeParamLine(MergeState& merge, const DataRecord& record) {
   merge.lastFieldNumber_ = 0;
-  if (name.empty()) return;
-  if (merge.reportBuffer_.find(name) == std::string::npos) {
-    const std::size_t at = merge.FindParam(name);
+  if (record.fields.empty()) return;
+  const DataField& field = record.fields.front();
+  const std::string marker = ParamMarkerText(field.name);
+  if (!merge.reportBuffer_.Contains(marker)) {
+    const std::size_t at = merge.FindParam(marker);
     if (at != std::string::npos) {
-      std::size_t sectionStart = merge.workTemplate_.find('\x02', at);
+      std::size_t sectionStart = merge.workTemplate_.find(kFieldMarkerByte, at);
       if (sectionStart == std::string::npos) sectionStart = merge.workTemplate_.size();
       merge.MoveHeadTo(sectionStart);
     }
   }
-  ReplaceAll(merge.reportBuffer_, name, value);
-  StoreParam(merge.store_, name, value);
+  const SharedValue value = std::make_shared<const std::string>(
+      EncodeValue(field.rawValue, field.symbolName, merge.rtfMode_));
+  merge.reportBuffer_.ReplaceAll(marker, value);
+  StoreParam(merge.store_, marker, value);
 }
 
-void MergeRecordLine(MergeState& merge, std::int32_t fieldNumber, const std::string& name,
-                     const std::string& value, const std::string& line, std::size_t restPos,
-                     EngineError& errorCode) {
-  const MergeState::SectionSpot section = merge.FindSection(fieldNumber);
+void MergeRecordLine(MergeState& merge, const DataRecord& record, EngineError& errorCode) {
+  const std::int32_t fieldNumber = record.fieldNumber;
+  MergeState::SectionLayout& section = merge.FindSection(fieldNumber);
   if (section.close == std::string::npos) return;
   const std::size_t bodyStart = section.open + FieldMarkerText(fieldNumber).size();
   if (merge.lastFieldNumber_ == 0) {
@@ -84,31 +398,29 @@ void MergeRecordLine(MergeState& merge, std::int32_t fieldNumber, const std::str
     if (firstField != std::string::npos && firstField != merge.front_) {
       merge.MoveHeadTo(firstField);
     }
-    ApplyStoredParams(merge.store_, merge.reportBuffer_);
+    merge.reportBuffer_.ApplyStored(merge.store_);
   }
-  // The head step may have taken this very section along; the text itself stays in place.
-  merge.reportBuffer_.append(merge.workTemplate_, bodyStart, section.close - bodyStart);
-  if (!name.empty()) {
-    ReplaceAll(merge.reportBuffer_, name, value);
-    std::string paramName;
-    std::string paramValue;
-    std::int32_t unusedFieldNumber = 0;
-    std::size_t pos = restPos;
-    while (true) {
-      ParseDataLineAt(line, pos, paramName, paramValue, unusedFieldNumber, merge.rtfMode_);
-      if (paramName.empty()) break;
-      ReplaceAll(merge.reportBuffer_, paramName, paramValue);
+  if (!section.built) merge.BuildLayout(section, bodyStart);
+  if (!(section.fast && merge.reportBuffer_.Empty() && errorCode == kOk &&
+        merge.FillSectionFast(section, record, errorCode))) {
+    // The head step may have taken this very section along; the text itself stays in place.
+    merge.reportBuffer_.Append(
+        std::string_view(merge.workTemplate_).substr(bodyStart, section.close - bodyStart));
+    for (const DataField& field : record.fields) {
+      merge.reportBuffer_.ReplaceAll(ParamMarkerText(field.name),
+                                     std::make_shared<const std::string>(EncodeValue(
+                                         field.rawValue, field.symbolName, merge.rtfMode_)));
     }
+    merge.Flush(errorCode);
   }
-  FlushReport(merge.reportBuffer_, errorCode, merge.sink_);
   if (errorCode != kOk) return;
   merge.lastFieldNumber_ = fieldNumber;
 }
 
 void FinishMerge(MergeState& merge, EngineError& errorCode) {
   merge.MoveHeadTo(merge.workTemplate_.size());
-  ApplyStoredParams(merge.store_, merge.reportBuffer_);
-  FlushReport(merge.reportBuffer_, errorCode, merge.sink_);
+  merge.reportBuffer_.ApplyStored(merge.store_);
+  merge.Flush(errorCode);
 }
 
 }  // namespace brindale

@@ -4,31 +4,107 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "engine/data_line_parser.h"
 #include "engine/replace_all.h"
 #include "engine/report_engine.h"
 #include "engine/report_writer.h"
 
 namespace brindale {
 
+// An encoded value, shared by the ParamStore and the report text it was filled into.
+using SharedValue = std::shared_ptr<const std::string>;
+
+// Lets maps keyed by std::string be searched with a std::string_view.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>()(text);
+  }
+};
+template <typename Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
 // Named parameters: marker (0x03 name 0x03) and latest encoded value, in the order in which the
 // names were first stored, each name once.
 struct ParamStore {
   std::vector<std::string> names;
-  std::vector<std::string> values;
+  std::vector<SharedValue> values;
   // Position of each name in the lists, so storing stays constant-time with many names.
   std::unordered_map<std::string, std::size_t> index;
 };
 
 // Adds the pair, or replaces the value of the entry with the same name (byte for byte).
+void StoreParam(ParamStore& store, const std::string& name, SharedValue value);
 void StoreParam(ParamStore& store, const std::string& name, const std::string& value);
 
 // ReplaceAll of every stored parameter, from the first stored to the last.
 void ApplyStoredParams(const ParamStore& store, std::string& buffer);
+
+// The ReportBuffer. Its text is views into the WorkTemplate (which never changes) with the
+// parameter markers found once and filled in place, so a parameter line costs the markers it
+// fills, not the text waiting. Whenever that cannot be shown to give the bytes of the plain
+// ReplaceAll (marker bytes in a name or value, a stretch between markers that spells a name),
+// the text is flattened into one string and handled literally until the next flush.
+class ReportText {
+ public:
+  bool Empty() const { return flat_ ? flatText_.empty() : views_.empty(); }
+  // text must stay valid until the next Flush.
+  void Append(std::string_view text);
+  // Whether marker (0x03 name 0x03) occurs in the text.
+  bool Contains(const std::string& marker);
+  void ReplaceAll(const std::string& marker, const SharedValue& value);
+  void ApplyStored(const ParamStore& store);
+  // Strips the text into out, finishes the flush and empties the text.
+  void Flush(BlockWriter& out);
+
+ private:
+  struct Slot {
+    std::size_t open;       // offset of the opening 0x03
+    std::size_t close;      // offset of the closing 0x03
+    SharedValue value;      // set once filled
+    std::size_t before;     // bytes since the previous 0x03 (or the start)
+    std::size_t after = 0;  // bytes to the next 0x03, once one has come
+    std::size_t nextSameName = static_cast<std::size_t>(-1);  // the next unfilled slot
+  };
+
+  // Whether a literal ReplaceAll of the marker of name would fill exactly the unfilled slots
+  // of that name.
+  bool Safe(std::string_view name) const;
+  bool RangeEquals(std::size_t from, std::string_view text) const;
+  template <typename Out>
+  void EmitRange(std::size_t from, std::size_t to, Out& out) const;
+  template <typename Out>
+  void Render(Out& out) const;
+  void Flatten();
+  void Clear();
+
+  bool flat_ = false;
+  std::string flatText_;
+  std::vector<std::string_view> views_;
+  std::vector<std::size_t> viewStarts_;
+  std::size_t size_ = 0;
+  std::vector<Slot> slots_;
+  // The first and last unfilled slot of each name; slots chain to the next of their name.
+  TextMap<std::pair<std::size_t, std::size_t>> unfilled_;
+  std::size_t unfilledCount_ = 0;
+  std::size_t filledCount_ = 0;
+  std::size_t lastMarker_ = std::string::npos;
+  std::size_t pendingOpen_ = std::string::npos;
+  std::size_t pendingBefore_ = 0;
+  std::size_t lastSlot_ = std::string::npos;
+  // Offsets of the stretches between two slots, by length.
+  std::unordered_map<std::size_t, std::vector<std::size_t>> gapsByLength_;
+  // No stretch holding a filled value is shorter than this.
+  std::size_t minFilledGap_ = static_cast<std::size_t>(-1);
+  std::string render_;
+};
 
 // The state of one merge: the WorkTemplate (workTemplate from front on; its head is consumed by
 // moving front, never by erasing), the ReportBuffer, and where each field's section lies.
@@ -37,49 +113,72 @@ class MergeState {
   MergeState(std::string compiledTemplate, ParamStore& store, bool rtfMode, ReportSink sink);
 
   std::string_view WorkTemplate() const { return std::string_view(workTemplate_).substr(front_); }
-  std::string& ReportBuffer() { return reportBuffer_; }
   std::int32_t LastFieldNumber() const { return lastFieldNumber_; }
 
  private:
-  friend void MergeParamLine(MergeState&, const std::string&, const std::string&);
-  friend void MergeRecordLine(MergeState&, std::int32_t, const std::string&, const std::string&,
-                              const std::string&, std::size_t, EngineError&);
+  friend void MergeParamLine(MergeState&, const DataRecord&);
+  friend void MergeRecordLine(MergeState&, const DataRecord&, EngineError&);
   friend void FinishMerge(MergeState&, EngineError&);
 
-  struct SectionSpot {
+  // A section's body split at its parameter markers, for filling a copy in one pass.
+  struct SectionLayout {
     bool known = false;
     std::size_t open = std::string::npos;
     std::size_t close = std::string::npos;
+    bool built = false;
+    bool fast = false;                    // no 0x02 byte, and the 0x03 bytes pair up
+    std::vector<std::string_view> runs;   // runs[k] before slot k, runs.back() after the last
+    std::vector<std::string_view> names;  // names[k]: slot k's name
+    std::unordered_map<std::string_view, std::vector<std::size_t>> slotsByName;
+    std::unordered_set<std::string_view> innerRuns;  // runs between two slots
+    // The previous record's names and which of its fields fills each slot.
+    std::vector<std::string> lastNames;
+    std::vector<int> slotField;
+    std::size_t maxNameSize = 0;
+    bool nameSpellsRun = false;
   };
+  struct ParamSpots {
+    std::vector<std::size_t> at;
+    std::size_t next = 0;
+  };
+
   // The first two copies of field n's marker in the WorkTemplate.
-  const SectionSpot& FindSection(std::int32_t n);
+  SectionLayout& FindSection(std::int32_t n);
+  void BuildLayout(SectionLayout& section, std::size_t bodyStart);
+  // Fills and writes a copy of the section straight from its layout when that gives the same
+  // bytes as appending it and replacing each parameter; false when it cannot be shown.
+  bool FillSectionFast(SectionLayout& section, const DataRecord& record, EngineError& errorCode);
   // The first occurrence of a parameter marker in the WorkTemplate.
-  std::size_t FindParam(const std::string& name);
+  std::size_t FindParam(const std::string& marker);
   // Moves the WorkTemplate text before position to the end of the ReportBuffer.
   void MoveHeadTo(std::size_t position);
+  void Flush(EngineError& errorCode);
 
-  std::string workTemplate_;
+  const std::string workTemplate_;
   std::size_t front_ = 0;
-  std::string reportBuffer_;
+  ReportText reportBuffer_;
   ParamStore& store_;
   const bool rtfMode_;
-  const ReportSink sink_;
+  BlockWriter writer_;
   std::int32_t lastFieldNumber_ = 0;
-  std::array<SectionSpot, 1000> sections_;
-  std::unordered_map<std::string, std::size_t> paramSpots_;
+  std::array<SectionLayout, 1000> sections_;
+  // Every stretch between two 0x03 bytes of the WorkTemplate: where the marker of that name
+  // begins. Built at the first parameter line.
+  bool paramIndexBuilt_ = false;
+  // Bytes searched by plain finds; the index is built once they exceed the template's size.
+  std::size_t paramSearched_ = 0;
+  std::unordered_map<std::string_view, ParamSpots> paramIndex_;
 };
 
 // A parameter line: pulls the template up to the next section start after the parameter's first
-// occurrence (unless the ReportBuffer already holds it), fills it there and stores it. name is a
-// parameter marker or empty (then only LastFieldNumber changes).
-void MergeParamLine(MergeState& merge, const std::string& name, const std::string& value);
+// occurrence (unless the ReportBuffer already holds it), fills it there and stores it. A line
+// without a parameter only sets LastFieldNumber to 0.
+void MergeParamLine(MergeState& merge, const DataRecord& record);
 
-// A record line of field fieldNumber (1 to 999): name and value are its first parameter, the
-// further ones are parsed from line at restPos. Appends one filled copy of the section and
-// flushes; a failed write sets errorCode. A record whose section is missing is ignored.
-void MergeRecordLine(MergeState& merge, std::int32_t fieldNumber, const std::string& name,
-                     const std::string& value, const std::string& line, std::size_t restPos,
-                     EngineError& errorCode);
+// A record line of field record.fieldNumber (1 to 999): appends one copy of the section filled
+// with the record's parameters and flushes; a failed write sets errorCode. A record whose
+// section is missing is ignored.
+void MergeRecordLine(MergeState& merge, const DataRecord& record, EngineError& errorCode);
 
 // End of data: the rest of the template, the stored parameters, a last flush.
 void FinishMerge(MergeState& merge, EngineError& errorCode);

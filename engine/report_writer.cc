@@ -3,82 +3,152 @@
 #include "engine/report_writer.h"
 
 #include <algorithm>
-#include <string_view>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
+#include <vector>
+
+#include "engine/markers.h"
 
 namespace brindale {
 namespace {
 
-// Where the next copy of a marker lies, at or after some position. The buffer does not change
-// during the walk and positions only grow, so one search answers every later query up to its
-// result; without this, many unpaired markers would each search to the end of the buffer.
-class MarkerFinder {
- public:
-  explicit MarkerFinder(const std::string& text) : text_(text) {}
+// Where the next copy of each 0x02 group lies. The walk never changes the text after its
+// position, so one pass from the right answers every group: without it, many distinct unpaired
+// groups would each search to the end of the text.
+struct FieldGroups {
+  std::vector<std::size_t> at;    // positions of the 0x02 bytes, ascending
+  std::vector<std::size_t> next;  // the next copy of the group at at[k], or npos
 
-  std::size_t Find(std::string_view marker, std::size_t from) {
-    Entry& entry = cache_[std::string(marker)];
-    if (!entry.valid || entry.from > from || (entry.at != std::string::npos && entry.at < from)) {
-      entry.valid = true;
-      entry.from = from;
-      entry.at = std::string_view(text_).find(marker, from);
+  explicit FieldGroups(std::string_view text) {
+    if (text.empty()) return;
+    const char* data = text.data();
+    const char* end = data + text.size();
+    for (const char* p = data;
+         (p = static_cast<const char*>(std::memchr(p, kFieldMarkerByte, end - p))) != nullptr;
+         ++p) {
+      at.push_back(static_cast<std::size_t>(p - data));
     }
-    return entry.at;
+    next.assign(at.size(), std::string_view::npos);
+    std::unordered_map<std::uint32_t, std::size_t> seen;
+    seen.reserve(at.size());
+    for (std::size_t k = at.size(); k-- > 0;) {
+      if (at[k] + kFieldMarkerSize > text.size()) continue;  // a short group never recurs
+      std::uint32_t key;
+      std::memcpy(&key, data + at[k], sizeof key);
+      auto [entry, added] = seen.try_emplace(key, at[k]);
+      if (!added) {
+        next[k] = entry->second;
+        entry->second = at[k];
+      }
+    }
   }
+};
 
- private:
-  struct Entry {
-    bool valid = false;
-    std::size_t from = 0;
-    std::size_t at = std::string::npos;
+template <typename Out>
+void Strip(std::string_view text, Out& out) {
+  const std::size_t size = text.size();
+  const char* data = text.data();
+  const auto find03 = [&](std::size_t from) {
+    if (from >= size) return size;
+    const void* hit = std::memchr(data + from, kParamMarkerByte, size - from);
+    return hit == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
   };
-  const std::string& text_;
-  std::unordered_map<std::string, Entry> cache_;
+  const bool anyField = HasFieldMarkerByte(text);
+  const FieldGroups groups(anyField ? text : std::string_view());
+  std::size_t k = 0;
+  std::size_t next03 = find03(0);
+  std::size_t i = 0;
+  while (i < size) {
+    while (k < groups.at.size() && groups.at[k] < i) ++k;
+    if (next03 < i) next03 = find03(i);
+    const std::size_t next02 = k < groups.at.size() ? groups.at[k] : size;
+    const std::size_t marker = std::min(next02, next03);
+    out.Append(data + i, marker - i);
+    if (marker >= size) break;
+    if (marker == next03) {
+      const std::size_t pair = find03(marker + 1);
+      i = pair < size ? pair + 1 : marker + 1;
+      next03 = pair;  // size when there is none: no 0x03 is left to pair
+    } else if (marker + kFieldMarkerSize > size) {
+      break;  // a group cut short by the end takes the rest with it
+    } else {
+      const std::size_t pair = groups.next[k];
+      i = (pair == std::string_view::npos ? marker : pair) + kFieldMarkerSize;
+    }
+  }
+}
+
+struct StringOut {
+  std::string& text;
+  void Append(const char* data, std::size_t size) { text.append(data, size); }
 };
 
 }  // namespace
 
-std::string StripMarkers(const std::string& buffer) {
-  std::string out;
-  out.reserve(buffer.size());
-  MarkerFinder finder(buffer);
-  std::size_t i = 0;
-  while (i < buffer.size()) {
-    // A plain loop: find_first_of calls memchr over the set once per byte.
-    std::size_t plain = i;
-    while (plain < buffer.size() && buffer[plain] != '\x02' && buffer[plain] != '\x03') ++plain;
-    out.append(buffer, i, plain - i);
-    i = plain;
-    if (i >= buffer.size()) break;
-    const bool paramMarker = buffer[i] == '\x03';
-    // A 0x02 byte stands for the four bytes from it, or what is left of them.
-    const std::string_view marker = std::string_view(buffer).substr(i, paramMarker ? 1 : 4);
-    const std::size_t pair = paramMarker ? buffer.find('\x03', i + 1) : finder.Find(marker, i + 1);
-    i = pair == std::string::npos ? i + marker.size() : pair + marker.size();
+BlockWriter::BlockWriter(const ReportSink& sink)
+    : sink_(sink), block_(new char[kReportBlockSize]) {}
+
+void BlockWriter::Write(const char* data, std::size_t size) {
+  // A short write is no success: the rest of the block is written before the next one.
+  std::size_t done = 0;
+  while (*errorCode_ == kOk && done < size) {
+    std::size_t written = 0;
+    const int error = sink_.platform.WriteFile(sink_.file, data + done, size - done, &written);
+    if (error != 0 || written == 0) {
+      *errorCode_ = kErrReportWrite;
+      return;
+    }
+    done += written;
   }
-  return out;
+}
+
+void BlockWriter::Append(const char* data, std::size_t size) {
+  if (*errorCode_ != kOk) return;
+  if (used_ > 0) {
+    const std::size_t take = std::min(size, kReportBlockSize - used_);
+    std::memcpy(block_.get() + used_, data, take);
+    used_ += take;
+    data += take;
+    size -= take;
+    if (used_ < kReportBlockSize) return;
+    used_ = 0;
+    Write(block_.get(), kReportBlockSize);
+  }
+  // Whole blocks straight from the text, without copying them.
+  while (size >= kReportBlockSize && *errorCode_ == kOk) {
+    Write(data, kReportBlockSize);
+    data += kReportBlockSize;
+    size -= kReportBlockSize;
+  }
+  if (*errorCode_ != kOk) return;
+  std::memcpy(block_.get(), data, size);
+  used_ = size;
+}
+
+void BlockWriter::Finish() {
+  if (used_ > 0) Write(block_.get(), used_);
+  used_ = 0;
+}
+
+std::string StripMarkers(const std::string& buffer) {
+  std::string kept;
+  kept.reserve(buffer.size());
+  StringOut out{kept};
+  Strip(buffer, out);
+  return kept;
+}
+
+void StripMarkersInto(std::string_view text, BlockWriter& out) {
+  if (out.Failed()) return;
+  Strip(text, out);
 }
 
 void FlushReport(std::string& reportBuffer, EngineError& errorCode, const ReportSink& sink) {
   if (errorCode == kOk && !reportBuffer.empty()) {
-    const std::string text = StripMarkers(reportBuffer);
-    std::size_t done = 0;
-    while (errorCode == kOk && done < text.size()) {
-      const std::size_t block = std::min(kReportBlockSize, text.size() - done);
-      // A short write is no success: the rest of the block is written before the next one.
-      std::size_t blockDone = 0;
-      while (blockDone < block) {
-        std::size_t written = 0;
-        const int error = sink.platform.WriteFile(sink.file, text.data() + done + blockDone,
-                                                  block - blockDone, &written);
-        if (error != 0 || written == 0) {
-          errorCode = kErrReportWrite;
-          break;
-        }
-        blockDone += written;
-      }
-      done += block;
-    }
+    BlockWriter out(sink, errorCode);
+    Strip(reportBuffer, out);
+    out.Finish();
   }
   reportBuffer.clear();
 }

@@ -2,7 +2,9 @@
 #define BRINDALE_ENGINE_REPORT_WRITER_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/report_engine.h"
 #include "platform/platform.h"
@@ -18,9 +20,43 @@ struct ReportSink {
   FileId file;
 };
 
+// Cuts the text of one flush into blocks of kReportBlockSize bytes (the last one shorter) and
+// writes each with one call, only while errorCode is kOk. A failed write, or one that stores
+// nothing, sets errorCode to kErrReportWrite; everything after it is dropped.
+class BlockWriter {
+ public:
+  explicit BlockWriter(const ReportSink& sink);
+  BlockWriter(const ReportSink& sink, EngineError& errorCode) : BlockWriter(sink) {
+    Start(errorCode);
+  }
+
+  // Begins the text of one flush; errorCode must outlive it.
+  void Start(EngineError& errorCode) {
+    errorCode_ = &errorCode;
+    used_ = 0;
+  }
+
+  void Append(const char* data, std::size_t size);
+  void Append(std::string_view text) { Append(text.data(), text.size()); }
+  // Writes the last, shorter block of the flush.
+  void Finish();
+  bool Failed() const { return *errorCode_ != kOk; }
+
+ private:
+  void Write(const char* data, std::size_t size);
+
+  ReportSink sink_;
+  EngineError* errorCode_ = nullptr;
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;
+};
+
 // Removes, strictly left to right, every marker byte with the text up to the next equal marker
 // (a 0x03 byte; for a 0x02 byte the four bytes from it), or the marker alone when none follows.
 std::string StripMarkers(const std::string& buffer);
+
+// The same, appending what is kept to out, in time proportional to the text.
+void StripMarkersInto(std::string_view text, BlockWriter& out);
 
 // Strips reportBuffer and appends it to the report in blocks of at most kReportBlockSize bytes,
 // only while errorCode is kOk. A failed write, or one that stores nothing, sets errorCode to

@@ -144,7 +144,7 @@ std::string MakeData(Random& random) {
 }
 
 TEST(MergeCompare, EngineAgreesWithThePlainReference) {
-  for (std::uint64_t seed = 1; seed <= 4000; ++seed) {
+  for (std::uint64_t seed = 1; seed <= 20000; ++seed) {
     Random random(seed);
     const std::string templateText = MakeTemplate(random);
     const std::string data = MakeData(random);

@@ -66,7 +66,9 @@ TEST(Merge, StoreParamKeepsFirstOrderAndReplacesValues) {
       "B\x03"};
   const std::vector<std::string> values = {"4", "2", "3"};
   EXPECT_EQ(store.names, names);
-  EXPECT_EQ(store.values, values);
+  std::vector<std::string> storedValues;
+  for (const SharedValue& value : store.values) storedValues.push_back(*value);
+  EXPECT_EQ(storedValues, values);
   // Applied in stored order: b's value makes a marker that a, stored later, then fills.
   StoreParam(store,
              "\x03"
