@@ -75,15 +75,20 @@ void ParseDataRecord(std::string_view line, DataRecord& record, std::size_t maxF
   }
 }
 
-void ParseDataLine(std::string& line, std::string& name, std::string& value,
-                   std::int32_t& fieldNumber, bool rtfMode) {
+void ParseDataLineAt(const std::string& line, std::size_t& pos, std::string& name,
+                     std::string& value, std::int32_t& fieldNumber, bool rtfMode) {
   name.clear();
-  std::size_t pos = 0;
   DataField field;
   if (ParseOneField(line, pos, fieldNumber, field)) {
     name = ParamMarkerText(field.name);
     value = EncodeValue(field.rawValue, field.symbolName, rtfMode);
   }
+}
+
+void ParseDataLine(std::string& line, std::string& name, std::string& value,
+                   std::int32_t& fieldNumber, bool rtfMode) {
+  std::size_t pos = 0;
+  ParseDataLineAt(line, pos, name, value, fieldNumber, rtfMode);
   if (pos != 0) line.erase(0, pos);
 }
 

@@ -39,6 +39,11 @@ void ParseDataRecord(std::string_view line, DataRecord& record, std::size_t maxF
 void ParseDataLine(std::string& line, std::string& name, std::string& value,
                    std::int32_t& fieldNumber, bool rtfMode);
 
+// The same on line from position pos, which is moved to the start of the rest instead of copying
+// it, so a record with many parameters is parsed in one pass.
+void ParseDataLineAt(const std::string& line, std::size_t& pos, std::string& name,
+                     std::string& value, std::int32_t& fieldNumber, bool rtfMode);
+
 // The "_SYM" group that a symbol value is written in.
 inline constexpr std::string_view kSymbolGroupOpen = "{\\f3\\lang1033\\langfe1049\\langnp1033 ";
 inline constexpr std::string_view kSymbolGroupClose = " }";
