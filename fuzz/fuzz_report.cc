@@ -1,8 +1,9 @@
 // The whole engine on arbitrary template and data bytes, in the fake platform. Byte 0 picks a
-// write to fail (0: none) and byte 1 the template's share of the rest. Whatever the input, the
+// write to fault (its low three bits; 0: none) and how (bits 3 and 4: an error, a write of half
+// the bytes, a write of none), byte 1 the template's share of the rest. Whatever the input, the
 // run must end with one of the engine's codes, close every file, leave the inputs as they were,
 // write no marker byte to the report and give the same code, line number and report when run
-// again.
+// again; a partial write must give the same result as no fault at all.
 //
 // Size bound: every byte of the report comes from compiled template text moved or copied into the
 // report buffer (the head and tail once, one section per record line, so at most
@@ -49,12 +50,13 @@ struct Outcome {
   std::string report;
 };
 
-Outcome Run(const std::string& templateText, const std::string& dataText, int failingWrite) {
+Outcome Run(const std::string& templateText, const std::string& dataText, int failingWrite,
+            brindale::FaultKind kind) {
   brindale::FakePlatform fake;
   fake.AddFile("template.rtf", templateText);
   fake.AddFile("data.txt", dataText);
   fake.AddFile("report.rtf", "old report");
-  if (failingWrite != 0) fake.FailNth(brindale::PlatformOp::kWrite, failingWrite);
+  if (failingWrite != 0) fake.FailNth(brindale::PlatformOp::kWrite, failingWrite, false, 5, kind);
   Outcome run;
   run.code = brindale::GenerateReport("data.txt", "template.rtf", "report.rtf",
                                       brindale::LineCallback(), run.lineNumber, fake);
@@ -79,6 +81,9 @@ std::size_t CompiledSize(std::string text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2 || size > kMaxInput) return 0;
   const int failingWrite = data[0] % 8;
+  constexpr brindale::FaultKind kKinds[] = {
+      brindale::FaultKind::kError, brindale::FaultKind::kShort, brindale::FaultKind::kNothing};
+  const brindale::FaultKind kind = kKinds[(data[0] >> 3) % 3];
   const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   const std::size_t templateSize = rest.size() * data[1] / 255;
   const std::string templateText = rest.substr(0, templateSize);
@@ -88,15 +93,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       static_cast<std::size_t>(std::count(dataText.begin(), dataText.end(), '\x03'));
   if (markerBytes > kMaxDataMarkerBytes) return 0;
 
-  const Outcome run = Run(templateText, dataText, failingWrite);
+  const Outcome run = Run(templateText, dataText, failingWrite, kind);
   if (!IsEngineCode(run.code)) std::abort();
-  if (run.code == brindale::kErrReportWrite && failingWrite == 0) std::abort();
+  const bool writeFails = failingWrite != 0 && kind != brindale::FaultKind::kShort;
+  if (run.code == brindale::kErrReportWrite && !writeFails) std::abort();
   if (run.report.find_first_of("\x02\x03") != std::string::npos) std::abort();
   if (run.lineNumber < 0) std::abort();
 
-  const Outcome again = Run(templateText, dataText, failingWrite);
+  const Outcome again = Run(templateText, dataText, failingWrite, kind);
   if (again.code != run.code || again.lineNumber != run.lineNumber || again.report != run.report) {
     std::abort();
+  }
+  if (failingWrite != 0 && kind == brindale::FaultKind::kShort) {
+    const Outcome whole = Run(templateText, dataText, 0, kind);
+    if (whole.code != run.code || whole.lineNumber != run.lineNumber ||
+        whole.report != run.report) {
+      std::abort();
+    }
   }
 
   if (markerBytes == 0) {
