@@ -13,6 +13,9 @@ case "$action" in
     rm -rf "$prefix"
     mkdir -p "$(dirname "$prefix")"
     BRINDALE_WINEPREFIX=$prefix "$here/wine-run.sh" wineboot -i >/dev/null 2>&1
+    # Without a window manager (Xvfb) Wine draws the boxes' frames and captions itself.
+    BRINDALE_WINEPREFIX=$prefix "$here/wine-run.sh" reg add 'HKCU\Software\Wine\X11 Driver' \
+      /v Decorated /d N /f >/dev/null 2>&1
     WINEPREFIX=$prefix wineserver -w
     [ -f "$prefix/system.reg" ] || { echo "no Wine prefix made in $prefix" >&2; exit 1; }
     echo "Wine prefix $prefix ready"
