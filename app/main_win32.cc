@@ -18,12 +18,15 @@ constexpr brindale::MessageStyle kStyle = brindale::MessageStyle::kBoxes;
 int main() {
   // Made first: the time separator is read now, and the system's error dialogs are turned off.
   brindale::Platform& platform = brindale::Win32Platform(kStyle);
+  // Made before the run, so that running out of memory can still be told; the POSIX texts.
+  const std::string outOfMemoryText = "There is not enough memory for this run.";
+  const std::string unexpectedText = "The run failed unexpectedly.";
   try {
     return brindale::RunBrindale(brindale::ProcessArguments(), platform);
   } catch (const std::bad_alloc&) {
-    platform.FatalExit(brindale::kFatalExitCode, "Out of memory.");
+    platform.FatalExit(brindale::kFatalExitCode, outOfMemoryText);
   } catch (...) {
-    platform.FatalExit(brindale::kFatalExitCode, "Internal error: the program stopped.");
+    platform.FatalExit(brindale::kFatalExitCode, unexpectedText);
   }
   return brindale::kFatalExitCode;
 }

@@ -5,6 +5,7 @@
 #
 #   box_test.sh CASE WINE_RUN BRINDALE WORK_DIR
 #
+# BRINDALE_WINEPREFIX names the Wine prefix, which no other test may use at the same time.
 # Exits 77 (skipped) when Xvfb, xdotool or import is missing.
 set -u
 
@@ -33,7 +34,9 @@ fail() {
 # A display of our own; Xvfb picks a free number and writes it to fd 3.
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display.txt >xvfb.log 2>&1 &
 xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null' EXIT
+# At the end the prefix's Wine server goes too, so the next case's desktop uses its display.
+trap 'WINEPREFIX=$BRINDALE_WINEPREFIX wineserver -k 2>/dev/null; kill $xvfb_pid 2>/dev/null
+      wait $xvfb_pid 2>/dev/null' EXIT
 for ((i = 0; i < 100; i++)); do
   [ -s display.txt ] && break
   sleep 0.1
