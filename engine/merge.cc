@@ -374,7 +374,9 @@ void MergeParamLine(MergeState& merge, const DataRecord& record) {
   if (record.fields.empty()) return;
   const DataField& field = record.fields.front();
   const std::string marker = ParamMarkerText(field.name);
-  if (!merge.reportBuffer_.Contains(marker)) {
+  const std::size_t headFrom = merge.front_;
+  const bool waiting = merge.reportBuffer_.Contains(marker);
+  if (!waiting) {
     const std::size_t at = merge.FindParam(marker);
     if (at != std::string::npos) {
       std::size_t sectionStart = merge.workTemplate_.find(kFieldMarkerByte, at);
@@ -386,12 +388,22 @@ void MergeParamLine(MergeState& merge, const DataRecord& record) {
       EncodeValue(field.rawValue, field.symbolName, merge.rtfMode_));
   merge.reportBuffer_.ReplaceAll(marker, value);
   StoreParam(merge.store_, marker, value);
+  if (merge.observer) {
+    merge.observer->OnMergeStep({MergeStep::Kind::kParameter, 0, waiting, headFrom, merge.front_});
+  }
 }
 
 void MergeRecordLine(MergeState& merge, const DataRecord& record, EngineError& errorCode) {
   const std::int32_t fieldNumber = record.fieldNumber;
   MergeState::SectionLayout& section = merge.FindSection(fieldNumber);
-  if (section.close == std::string::npos) return;
+  if (section.close == std::string::npos) {
+    if (merge.observer) {
+      merge.observer->OnMergeStep(
+          {MergeStep::Kind::kIgnoredRecord, fieldNumber, false, merge.front_, merge.front_});
+    }
+    return;
+  }
+  const std::size_t headFrom = merge.front_;
   const std::size_t bodyStart = section.open + FieldMarkerText(fieldNumber).size();
   if (merge.lastFieldNumber_ == 0) {
     const std::size_t firstField = merge.FindSection(1).open;
@@ -415,12 +427,20 @@ void MergeRecordLine(MergeState& merge, const DataRecord& record, EngineError& e
   }
   if (errorCode != kOk) return;
   merge.lastFieldNumber_ = fieldNumber;
+  if (merge.observer) {
+    merge.observer->OnMergeStep(
+        {MergeStep::Kind::kRecord, fieldNumber, false, headFrom, merge.front_});
+  }
 }
 
 void FinishMerge(MergeState& merge, EngineError& errorCode) {
+  const std::size_t headFrom = merge.front_;
   merge.MoveHeadTo(merge.workTemplate_.size());
   merge.reportBuffer_.ApplyStored(merge.store_);
   merge.Flush(errorCode);
+  if (merge.observer) {
+    merge.observer->OnMergeStep({MergeStep::Kind::kFinish, 0, false, headFrom, merge.front_});
+  }
 }
 
 }  // namespace brindale

@@ -106,6 +106,26 @@ class ReportText {
   std::string render_;
 };
 
+// What one merge step did, for tools that trace a run. Offsets are in the compiled template:
+// where the WorkTemplate began before the step and where it begins after it.
+struct MergeStep {
+  enum class Kind { kParameter, kRecord, kIgnoredRecord, kFinish };
+  Kind kind = Kind::kParameter;
+  std::int32_t fieldNumber = 0;  // records
+  bool nameWaiting = false;      // parameters: the ReportBuffer already held the marker
+  std::size_t headFrom = 0;
+  std::size_t headTo = 0;
+};
+
+// Told about every merge step after it is done; the merge does not look at what it does.
+class MergeObserver {
+ public:
+  virtual void OnMergeStep(const MergeStep& step) = 0;
+
+ protected:
+  ~MergeObserver() = default;
+};
+
 // The state of one merge: the WorkTemplate (workTemplate from front on; its head is consumed by
 // moving front, never by erasing), the ReportBuffer, and where each field's section lies.
 class MergeState {
@@ -114,6 +134,9 @@ class MergeState {
 
   std::string_view WorkTemplate() const { return std::string_view(workTemplate_).substr(front_); }
   std::int32_t LastFieldNumber() const { return lastFieldNumber_; }
+
+  // Null unless a tool traces the run.
+  MergeObserver* observer = nullptr;
 
  private:
   friend void MergeParamLine(MergeState&, const DataRecord&);

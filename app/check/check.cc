@@ -216,6 +216,13 @@ class Checker {
   void CheckTemplate();
   void RunData();
   void OnDataLine(std::int32_t number, const std::string& line);
+  void ClassifyLine(std::int32_t number, const std::string& line);
+  void OnMergeStep(const MergeStep& step);
+  // Prints the trace line of the line before and clears it.
+  void EndLine();
+  bool HasSectionFrom(std::int32_t field, std::size_t front);
+  std::int32_t SectionNumberAt(std::size_t offset) const;
+  friend class MergeRecorder;
   void CheckLookAlikes(std::int32_t number, const std::string& line, std::int32_t field);
   void CheckEncoding(std::int32_t number, const std::string& line);
   void FinishDataChecks();
@@ -268,7 +275,35 @@ class Checker {
   std::size_t paramLines_ = 0;
   std::size_t recordLines_ = 0;
 
+  // The line being handled, for the trace and for records lost to an earlier line.
+  struct Pending {
+    bool active = false;
+    std::int32_t number = 0;
+    std::string label;
+    std::string what;
+    std::int32_t field = 0;
+    std::vector<std::string> names;
+  };
+  Pending pending_;
+  std::string finishWhat_;
+  // Offsets of each field's marker in the compiled template, found when first needed.
+  std::map<std::int32_t, std::vector<std::size_t>> markerOffsets_;
+  // Field -> the line whose step took its section out of the template.
+  std::map<std::int32_t, std::int32_t> sectionLeftAt_;
+  std::map<std::int32_t, bool> sectionLeftByRecord_;
+  // Culprit line -> field -> lines of the records lost.
+  std::map<std::int32_t, std::map<std::int32_t, std::vector<std::int32_t>>> lostRecords_;
+
   std::vector<Diagnostic> diagnostics_;
+};
+
+class MergeRecorder : public MergeObserver {
+ public:
+  explicit MergeRecorder(Checker& checker) : checker_(checker) {}
+  void OnMergeStep(const MergeStep& step) override { checker_.OnMergeStep(step); }
+
+ private:
+  Checker& checker_;
 };
 
 bool Checker::ReadWhole(const std::string& fileName, std::string& text) {
@@ -555,6 +590,9 @@ void Checker::RunData() {
   }
   ParamStore store;
   MergeState merge(compiled_, store, rtfMode_, ReportSink{platform_, kNoFile});
+  MergeRecorder recorder(*this);
+  merge.observer = &recorder;
+  if (request_.trace) out_ << request_.dataFile << ": what the merge does with each line\n";
   std::int32_t lineNumber = 0;
   const LineCallback callback = [this](std::int32_t number, const std::string& line) {
     OnDataLine(number, line);
@@ -563,6 +601,9 @@ void Checker::RunData() {
   DataPhase phase{platform_, dataFile, callback, lineNumber, merge, rtfMode_};
   const EngineError code = RunDataPhase(phase);
   platform_.CloseFile(dataFile);
+  if (code == kErrFieldNumber) pending_.what = "stops the run with code 5: field out of range";
+  EndLine();
+  if (request_.trace && !finishWhat_.empty()) out_ << "      -  " << finishWhat_ << "\n";
   if (code == kErrDataFile) {
     AddLine(lineNumber, Severity::kError, "the data file could not be read past this line");
   }
@@ -574,14 +615,32 @@ void Checker::RunData() {
 }
 
 void Checker::OnDataLine(std::int32_t number, const std::string& line) {
+  EndLine();
+  pending_.active = true;
+  pending_.number = number;
+  ClassifyLine(number, line);
+}
+
+void Checker::ClassifyLine(std::int32_t number, const std::string& line) {
   const bool readInOemMode = oemMode_;
-  if (line.empty() || line[0] == '#') return;
+  if (line.empty()) {
+    pending_.label = "empty";
+    return;
+  }
+  if (line[0] == '#') {
+    pending_.label = "comment";
+    return;
+  }
   if (line.compare(0, 5, "|DOS:") == 0) {
     oemMode_ = true;
+    pending_.label = "|DOS:";
+    pending_.what = "OEM code page from the next line";
     return;
   }
   if (line.compare(0, 5, "|WIN:") == 0) {
     oemMode_ = false;
+    pending_.label = "|WIN:";
+    pending_.what = "ANSI code page from the next line";
     return;
   }
   if (!readInOemMode) CheckEncoding(number, line);
@@ -592,6 +651,7 @@ void Checker::OnDataLine(std::int32_t number, const std::string& line) {
   ParseDataLineAt(line, pos, name, value, field, rtfMode_);
   CheckLookAlikes(number, line, field);
   if (field < 0 || field > 999) {
+    pending_.label = "record " + std::to_string(field);
     AddLine(number, Severity::kError,
             "field number " + std::to_string(field) +
                 " is out of range (0 to 999): the engine stops here with code 5 (\"Picture file "
@@ -599,7 +659,10 @@ void Checker::OnDataLine(std::int32_t number, const std::string& line) {
     return;
   }
   if (field == 0) {
+    pending_.label = "parameter";
     if (name.empty()) {
+      pending_.label = "other";
+      pending_.what = "sets nothing";
       if (line[0] == '|' && line.find(':') != kNone && line.find(':') + 1 < line.size()) {
         AddLine(number, Severity::kWarning,
                 "this parameter line has no name (at least one byte before a second colon), so it "
@@ -609,6 +672,7 @@ void Checker::OnDataLine(std::int32_t number, const std::string& line) {
     }
     ++paramLines_;
     const std::string plain = MarkerName(name);
+    pending_.names.push_back(plain);
     setByParamLine_.try_emplace(plain, number);
     if (params_.find(plain) == params_.end()) {
       if (reportedAbsent_.insert(plain).second) {
@@ -642,21 +706,157 @@ void Checker::OnDataLine(std::int32_t number, const std::string& line) {
     return;
   }
   ++recordLines_;
+  pending_.label = "record " + std::to_string(field);
+  pending_.field = field;
   const auto section = fields_.find(field);
   const bool hasSection = section != fields_.end() && section->second.count >= 2;
   if (!hasSection) {
     recordsWithoutSection_[field].push_back(number);
   }
+  std::int32_t unused = 0;
   while (!name.empty()) {
     const std::string plain = MarkerName(name);
+    pending_.names.push_back(plain);
     setByRecord_.try_emplace(plain, number);
     if (hasSection) {
       const auto in = paramSections_.find(plain);
       if (in == paramSections_.end() || in->second.count(field) == 0)
         fieldNotInSection_[{field, plain}].push_back(number);
     }
-    ParseDataLineAt(line, pos, name, value, field, rtfMode_);
+    ParseDataLineAt(line, pos, name, value, unused, rtfMode_);
   }
+}
+
+bool Checker::HasSectionFrom(std::int32_t field, std::size_t front) {
+  auto [spot, added] = markerOffsets_.try_emplace(field);
+  if (added) {
+    const std::string marker = FieldMarkerText(field);
+    for (std::size_t at = compiled_.find(marker); at != kNone;
+         at = compiled_.find(marker, at + marker.size())) {
+      spot->second.push_back(at);
+    }
+  }
+  const auto& offsets = spot->second;
+  const auto first = std::lower_bound(offsets.begin(), offsets.end(), front);
+  return offsets.end() - first >= 2;
+}
+
+// The number of the field marker that begins at offset.
+std::int32_t Checker::SectionNumberAt(std::size_t offset) const {
+  std::int32_t n = 0;
+  for (std::size_t i = offset + 1; i < compiled_.size() && i < offset + 4; ++i) {
+    const char c = compiled_[i];
+    n = n * 16 + (c >= 'A' ? c - 'A' + 10 : c - '0');
+  }
+  return n;
+}
+
+void Checker::OnMergeStep(const MergeStep& step) {
+  std::vector<std::int32_t> taken;
+  if (step.headTo > step.headFrom && step.kind != MergeStep::Kind::kFinish) {
+    // Sections the move took out of the template, with the records they still had to come.
+    for (const auto& [n, span] : fields_) {
+      if (n > 999 || span.count < 2 || sectionLeftAt_.count(n) != 0) continue;
+      if (HasSectionFrom(n, step.headFrom) && !HasSectionFrom(n, step.headTo)) {
+        sectionLeftAt_[n] = pending_.number;
+        sectionLeftByRecord_[n] = step.kind != MergeStep::Kind::kParameter;
+        taken.push_back(n);
+      }
+    }
+  }
+  // Where the head now stands, and the sections it took along.
+  std::string to = "moved the rest of the template";
+  if (step.headTo < compiled_.size()) {
+    const std::int32_t at = SectionNumberAt(step.headTo);
+    const auto inside = std::find(taken.begin(), taken.end(), at);
+    if (inside != taken.end()) {
+      taken.erase(inside);
+      to = "moved the template head into section " + std::to_string(at) + ", to its closing marker";
+    } else {
+      to = "moved the template head to section " + std::to_string(at);
+    }
+  }
+  if (!taken.empty()) {
+    to += taken.size() == 1 ? " (section " : " (sections ";
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      to += (i == 0 ? "" : ", ") + std::to_string(taken[i]);
+    }
+    to += " with it)";
+  }
+  const std::string name = pending_.names.empty() ? std::string() : Shown(pending_.names[0]);
+  switch (step.kind) {
+    case MergeStep::Kind::kParameter:
+      if (step.headTo > step.headFrom) {
+        pending_.what = "set " + name + ", " + to;
+      } else if (step.nameWaiting) {
+        pending_.what = "set " + name + " in the text waiting to be written";
+      } else {
+        pending_.what =
+            "stored " + name +
+            (params_.count(pending_.names[0]) != 0 ? "; the rest of the template does not hold it"
+                                                   : "; the template does not hold it");
+      }
+      break;
+    case MergeStep::Kind::kRecord: {
+      std::size_t filled = 0;
+      const auto sectionParams = [&](const std::string& plain) {
+        const auto in = paramSections_.find(plain);
+        return in != paramSections_.end() && in->second.count(step.fieldNumber) != 0;
+      };
+      std::set<std::string> distinct(pending_.names.begin(), pending_.names.end());
+      for (const std::string& plain : distinct) filled += sectionParams(plain) ? 1 : 0;
+      std::string what;
+      if (step.headTo > step.headFrom) {
+        what = to + ", ";
+      }
+      if (distinct.empty()) {
+        pending_.what = what + "appended section " + std::to_string(step.fieldNumber) +
+                        " (no fields: an unfilled copy)";
+        break;
+      }
+      what += "appended section " + std::to_string(step.fieldNumber) + " (" +
+              (filled == distinct.size()
+                   ? std::to_string(filled)
+                   : std::to_string(filled) + " of " + std::to_string(distinct.size())) +
+              (distinct.size() == 1 ? " field filled)" : " fields filled)");
+      pending_.what = what;
+      break;
+    }
+    case MergeStep::Kind::kIgnoredRecord: {
+      const auto left = sectionLeftAt_.find(step.fieldNumber);
+      if (left != sectionLeftAt_.end()) {
+        pending_.what = "ignored: section " + std::to_string(step.fieldNumber) +
+                        " left the template at line " + std::to_string(left->second);
+        lostRecords_[left->second][step.fieldNumber].push_back(pending_.number);
+      } else {
+        pending_.what = "ignored: no section " + std::to_string(step.fieldNumber);
+      }
+      break;
+    }
+    case MergeStep::Kind::kFinish:
+      finishWhat_ = std::string(step.headTo > step.headFrom ? "end of data: moved the rest of the "
+                                                              "template, filled the stored "
+                                                              "parameters and wrote it"
+                                                            : "end of data: wrote the text "
+                                                              "waiting to be written") +
+                    (fields_.empty() ? "" : ", without the bodies of sections left in it");
+      break;
+  }
+}
+
+void Checker::EndLine() {
+  if (!pending_.active) return;
+  if (request_.trace) {
+    std::string number = std::to_string(pending_.number);
+    out_ << std::string(number.size() < 7 ? 7 - number.size() : 0, ' ') << number << "  "
+         << pending_.label;
+    if (!pending_.what.empty()) {
+      out_ << std::string(pending_.label.size() < 11 ? 11 - pending_.label.size() : 1, ' ')
+           << pending_.what;
+    }
+    out_ << "\n";
+  }
+  pending_ = Pending();
 }
 
 void Checker::CheckLookAlikes(std::int32_t number, const std::string& line, std::int32_t field) {
@@ -741,6 +941,19 @@ void Checker::CheckEncoding(std::int32_t number, const std::string& line) {
 }
 
 void Checker::FinishDataChecks() {
+  for (const auto& [culprit, fields] : lostRecords_) {
+    for (const auto& [n, lines] : fields) {
+      const std::string number = std::to_string(n);
+      AddLine(culprit, Severity::kWarning,
+              (sectionLeftByRecord_[n]
+                   ? "this record line moves the template head up to section 1 and section " +
+                         number + " goes with it"
+                   : "this parameter line pulls the template past section " + number) +
+                  ", which still receives records: " +
+                  (lines.size() == 1 ? "the record of " + LineList(lines) + " is lost"
+                                     : "the records of " + LineList(lines) + " are lost"));
+    }
+  }
   if (highBytesSeen_ && highBytesUtf8_) {
     AddLine(firstUtf8Line_, Severity::kWarning,
             "the data reads as UTF-8 (the first such line is this one); Brindale's strings are "

@@ -1,6 +1,8 @@
 #include "app/check/read_only_platform.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace brindale {
 namespace {
@@ -20,6 +22,11 @@ std::ifstream* ReadOnlyPlatform::Stream(FileId file) {
 
 int ReadOnlyPlatform::OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) {
   if (mode != FileMode::kReadExisting) return kAccessDenied;
+  // A FIFO would block the open until another program writes to it.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  if (std::filesystem::is_fifo(status) || std::filesystem::is_directory(status))
+    return kAccessDenied;
   auto stream = std::make_unique<std::ifstream>(name, std::ios::binary);
   if (!stream->is_open()) return ENOENT;
   // A folder opens on some systems and fails at the first read; find out now.

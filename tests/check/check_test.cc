@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/check/read_only_platform.h"
 #include "engine/directive_compiler.h"
+#include "engine/merge.h"
 #include "platform/fake_platform.h"
 
 namespace brindale {
@@ -93,6 +95,57 @@ TEST(DirectiveObserver, ReportsTheUnclosedDirective) {
   Recorder recorder;
   EXPECT_EQ(CompileDirectives(text, false, delimiter, fake, &recorder), kErrStructure);
   EXPECT_EQ(recorder.unclosed, 6u);
+}
+
+class StepRecorder : public MergeObserver {
+ public:
+  void OnMergeStep(const MergeStep& step) override { steps.push_back(step); }
+  std::vector<MergeStep> steps;
+};
+
+// The merge tells what each step did, in offsets of the compiled template.
+TEST(MergeObserver, SeesEveryStepWithTheHeadBeforeAndAfter) {
+  FakePlatform fake;
+  ReadOnlyPlatform drop(fake);
+  const std::string f1 = FieldMarkerText(1);
+  const std::string compiled = "H\x03T\x03\x03U\x03" + f1 + "\x03N\x03" + f1 + "Z\x03S\x03";
+  ParamStore store;
+  MergeState merge(compiled, store, false, ReportSink{drop, kNoFile});
+  StepRecorder recorder;
+  merge.observer = &recorder;
+  EngineError code = kOk;
+  MergeParamLine(merge, "\x03T\x03", "x");
+  MergeParamLine(merge, "\x03U\x03", "y");  // pulled with T, waiting in the buffer
+  MergeRecordLine(merge, 1, "\x03N\x03", "a", "|1:N:a", 6, code);
+  MergeRecordLine(merge, 2, "", "", "|2:", 3, code);
+  MergeParamLine(merge, "\x03S\x03", "z");
+  MergeRecordLine(merge, 1, "\x03N\x03", "b", "|1:N:b", 6, code);
+  FinishMerge(merge, code);
+  ASSERT_EQ(code, kOk);
+  using K = MergeStep::Kind;
+  struct Expected {
+    K kind;
+    std::int32_t field;
+    bool waiting;
+    std::size_t from;
+    std::size_t to;
+  };
+  const Expected expected[] = {
+      {K::kParameter, 0, false, 0, 7},  {K::kParameter, 0, true, 7, 7},
+      {K::kRecord, 1, false, 7, 7},     {K::kIgnoredRecord, 2, false, 7, 7},
+      {K::kParameter, 0, false, 7, 22}, {K::kIgnoredRecord, 1, false, 22, 22},
+      {K::kFinish, 0, false, 22, 22},
+  };
+  ASSERT_EQ(recorder.steps.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const MergeStep& step = recorder.steps[i];
+    EXPECT_EQ(step.kind, expected[i].kind) << i;
+    EXPECT_EQ(step.fieldNumber, expected[i].field) << i;
+    EXPECT_EQ(step.nameWaiting, expected[i].waiting) << i;
+    EXPECT_EQ(step.headFrom, expected[i].from) << i;
+    EXPECT_EQ(step.headTo, expected[i].to) << i;
+  }
+  EXPECT_GT(drop.BytesDropped(), 0u);
 }
 
 }  // namespace
