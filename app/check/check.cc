@@ -256,8 +256,12 @@ class Checker {
   std::map<std::string, std::set<std::int32_t>> paramSections_;
   // Name -> what stripping every control word gives, for names formatting broke.
   std::map<std::string, std::string> brokenNames_;
+  // The code page the template declares: "\ansicpg" in RTF, "charset=" in other text; 0 for
+  // none, -1 for one not known here. 65001 is UTF-8.
   std::int32_t declaredCodePage_ = 0;
+  std::string declaredCodePageText_;
   std::size_t declaredCodePageAt_ = 0;
+  void FindDeclaredCodePage();
 
   // Data side.
   bool oemMode_ = false;
@@ -451,17 +455,7 @@ void Checker::CheckTemplate() {
               (charsets.size() == 1 ? " charset declaration" : " charset declarations") +
               " \"\\fcharset0\" (Western) will be written as \"\\fcharset204\" (Cyrillic)");
   }
-  if (rtfMode_) {
-    const std::size_t at = original_.find("\\ansicpg");
-    if (at != kNone) {
-      std::size_t i = at + 8;
-      std::int32_t page = 0;
-      while (i < original_.size() && original_[i] >= '0' && original_[i] <= '9' && page < 100000)
-        page = page * 10 + (original_[i++] - '0');
-      declaredCodePage_ = page;
-      declaredCodePageAt_ = at;
-    }
-  }
+  FindDeclaredCodePage();
 
   // Sections: the first two directives of each field number.
   for (std::size_t i = 0; i < directives_.size(); ++i) {
@@ -578,6 +572,44 @@ void Checker::CheckTemplate() {
     if (d.rawName.find("\\'") != kNone) continue;
     const std::string stripped = StripControlWords(d.rawName);
     if (!stripped.empty() && stripped != name) brokenNames_[name] = stripped;
+  }
+}
+
+void Checker::FindDeclaredCodePage() {
+  const std::string_view text(original_);
+  if (rtfMode_) {
+    const std::size_t at = text.find("\\ansicpg");
+    if (at == kNone) return;
+    std::size_t i = at + 8;
+    std::int32_t page = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && page < 100000)
+      page = page * 10 + (text[i++] - '0');
+    declaredCodePage_ = page;
+    declaredCodePageText_ = "code page " + std::to_string(page);
+    declaredCodePageAt_ = at;
+    return;
+  }
+  std::string lower(text.substr(0, 64 * 1024));
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::size_t at = lower.find("charset=");
+  if (at == kNone) return;
+  std::size_t from = at + 8;
+  if (from < lower.size() && (lower[from] == '"' || lower[from] == '\'')) ++from;
+  std::size_t to = from;
+  while (to < lower.size() &&
+         (IsNameByte(static_cast<unsigned char>(lower[to])) || lower[to] == '-')) {
+    ++to;
+  }
+  const std::string name = lower.substr(from, to - from);
+  if (name.empty()) return;
+  declaredCodePageAt_ = at;
+  declaredCodePageText_ = "charset " + std::string(text.substr(from, to - from));
+  if (name == "utf-8" || name == "utf8") {
+    declaredCodePage_ = 65001;
+  } else if (name == "windows-1251" || name == "cp1251" || name == "x-cp1251") {
+    declaredCodePage_ = 1251;
+  } else {
+    declaredCodePage_ = -1;
   }
 }
 
@@ -954,19 +986,19 @@ void Checker::FinishDataChecks() {
                                      : "the records of " + LineList(lines) + " are lost"));
     }
   }
-  if (highBytesSeen_ && highBytesUtf8_) {
+  if (highBytesSeen_ && highBytesUtf8_ && declaredCodePage_ != 65001) {
     AddLine(firstUtf8Line_, Severity::kWarning,
             "the data reads as UTF-8 (the first such line is this one); Brindale's strings are "
             "single-byte, so its letters would come out garbled: convert the file with "
             "\"iconv -f UTF-8 -t CP1251 " +
                 request_.dataFile + " > converted.txt\" and give that file instead");
-  } else if (highBytesSeen_ && declaredCodePage_ != 0 && declaredCodePage_ != 1251) {
+  } else if (highBytesSeen_ && !highBytesUtf8_ && declaredCodePage_ != 0 &&
+             declaredCodePage_ != 1251) {
     AddLine(firstHighLine_, Severity::kWarning,
             "bytes of 0x80 and above are read in ANSI mode and copied as they are, while the "
-            "template declares code page " +
-                std::to_string(declaredCodePage_) + " (" + TemplatePlace(declaredCodePageAt_) +
-                "): they will show as that code page's "
-                "letters");
+            "template declares " +
+                declaredCodePageText_ + " (" + TemplatePlace(declaredCodePageAt_) +
+                "): they will show as that code page's letters");
   }
   for (const auto& [field, lines] : recordsWithoutSection_) {
     const std::string n = std::to_string(field);
