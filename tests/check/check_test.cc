@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,51 @@ TEST(DirectiveObserver, ReportsTheUnclosedDirective) {
   Recorder recorder;
   EXPECT_EQ(CompileDirectives(text, false, delimiter, fake, &recorder), kErrStructure);
   EXPECT_EQ(recorder.unclosed, 6u);
+}
+
+// On random small templates: the same result with an observer as without, and every directive
+// reported at the original offsets really begins and ends with its delimiter there.
+TEST(DirectiveObserver, OffsetsHoldTheDelimitersOnRandomTemplates) {
+  static constexpr char kAlphabet[] = "##$@D1{}\\ 'xN";
+  std::mt19937 random(7);
+  FakePlatform fake;
+  class Checking : public DirectiveObserver {
+   public:
+    explicit Checking(const std::string& text) : text_(text) {}
+    void OnDirective(const DirectiveEvent& e) override {
+      if (e.open == std::string::npos) return;
+      const std::size_t d = e.delimiter.size();
+      EXPECT_LT(e.open, e.end);
+      EXPECT_LE(e.end, e.keptFrom);
+      EXPECT_EQ(text_.substr(e.open, d), e.delimiter);
+      EXPECT_EQ(text_.substr(e.end - d, d), e.delimiter);
+      EXPECT_EQ(text_.substr(e.open + d, e.end - e.open - 2 * d), e.rawName);
+    }
+    void OnUnclosed(std::size_t open) override {
+      if (open != std::string::npos) {
+        EXPECT_LT(open, text_.size());
+      }
+    }
+
+   private:
+    const std::string& text_;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = round % 2 == 0 ? "{\\rtf1 " : "";
+    const std::size_t length = random() % 24;
+    for (std::size_t i = 0; i < length; ++i) text += kAlphabet[random() % (sizeof kAlphabet - 1)];
+    const bool rtf = round % 2 == 0;
+    std::string plain = text;
+    std::string observed = text;
+    std::string plainDelimiter = "#";
+    std::string observedDelimiter = "#";
+    Checking checking(text);
+    const EngineError plainCode = CompileDirectives(plain, rtf, plainDelimiter, fake);
+    const EngineError observedCode =
+        CompileDirectives(observed, rtf, observedDelimiter, fake, &checking);
+    ASSERT_EQ(observedCode, plainCode) << text;
+    ASSERT_EQ(observed, plain) << text;
+  }
 }
 
 class StepRecorder : public MergeObserver {
