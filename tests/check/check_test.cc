@@ -160,12 +160,17 @@ TEST(MergeObserver, SeesEveryStepWithTheHeadBeforeAndAfter) {
   StepRecorder recorder;
   merge.observer = &recorder;
   EngineError code = kOk;
-  MergeParamLine(merge, "\x03T\x03", "x");
-  MergeParamLine(merge, "\x03U\x03", "y");  // pulled with T, waiting in the buffer
-  MergeRecordLine(merge, 1, "\x03N\x03", "a", "|1:N:a", 6, code);
-  MergeRecordLine(merge, 2, "", "", "|2:", 3, code);
-  MergeParamLine(merge, "\x03S\x03", "z");
-  MergeRecordLine(merge, 1, "\x03N\x03", "b", "|1:N:b", 6, code);
+  const auto line = [](const char* text) {
+    DataRecord record;
+    ParseDataRecord(text, record, 100);
+    return record;
+  };
+  MergeParamLine(merge, line("|0:T:x"));
+  MergeParamLine(merge, line("|0:U:y"));  // pulled with T, waiting in the buffer
+  MergeRecordLine(merge, line("|1:N:a"), code);
+  MergeRecordLine(merge, line("|2:"), code);
+  MergeParamLine(merge, line("|0:S:z"));
+  MergeRecordLine(merge, line("|1:N:b"), code);
   FinishMerge(merge, code);
   ASSERT_EQ(code, kOk);
   using K = MergeStep::Kind;
