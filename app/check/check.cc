@@ -549,6 +549,15 @@ void Checker::CheckTemplate() {
         paramSections_[directives_[i].name].insert(n);
     }
   }
+  // A replacement that holds the delimiter opens a directive of its own.
+  for (std::size_t i = 0; i < directives_.size(); ++i) {
+    const Directive& d = directives_[i];
+    if (d.open != kNone || (i > 0 && directives_[i - 1].open == kNone)) continue;
+    AddAt(d.anchor, Severity::kWarning,
+          "what this directive is replaced by holds the delimiter " + Quoted(d.delimiter) +
+              " again, so it opens the directive " + Quoted(d.delimiter + d.rawName + d.delimiter) +
+              " that is not in the template text");
+  }
   // In plain text a name never holds a line break: a lone delimiter paired with a later one.
   if (!rtfMode_) {
     for (const Directive& d : directives_) {
