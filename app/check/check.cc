@@ -32,6 +32,10 @@ constexpr std::size_t kNone = std::string::npos;
 constexpr std::size_t kShownTextLimit = 60;
 // What an RTF field directive drops is shown up to this many bytes.
 constexpr std::size_t kDropShown = 24;
+// Names longer than this are not compared for typing slips, and at most kSlipSearches names
+// are, so a template and data file with thousands of names cost no more than that.
+constexpr std::size_t kLongestSlipName = 64;
+constexpr std::size_t kSlipSearches = 200;
 // A diagnostic about many lines lists at most this many of them.
 constexpr std::size_t kListedLinesLimit = 8;
 
@@ -43,8 +47,8 @@ bool IsLetter(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Bytes as a reader can see them: control bytes, backslash-free escapes, bytes of 0x80 and above
-// as \xNN; long texts are cut.
+// Bytes as a reader can see them: line breaks and tabs as \n, \r, \t, other control bytes and
+// bytes of 0x80 and above as \xNN; long texts are cut.
 std::string Shown(std::string_view text, std::size_t limit = kShownTextLimit) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -95,6 +99,7 @@ std::string LineList(const std::vector<std::int32_t>& lines) {
 // limit + 1.
 std::size_t NameDistance(std::string_view a, std::string_view b, std::size_t limit) {
   if (a.size() > b.size() + limit || b.size() > a.size() + limit) return limit + 1;
+  if (a.size() > kLongestSlipName || b.size() > kLongestSlipName) return limit + 1;
   std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
   for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
   for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
@@ -233,9 +238,10 @@ class Checker {
   // For a name the template lacks: where a broken name would have read as it, or empty.
   std::string BrokenSource(const std::string& plain) const;
   // For a name the template lacks: a template name one slip away, or empty.
-  std::string SimilarTemplateName(const std::string& plain) const;
+  std::string SimilarTemplateName(const std::string& plain);
   // For a template name no line sets: a name the data sets one slip away, or empty.
-  std::string SimilarDataName(const std::string& name) const;
+  std::string SimilarDataName(const std::string& name);
+  std::size_t slipSearches_ = 0;
 
   const CheckRequest& request_;
   Platform& platform_;
@@ -270,7 +276,7 @@ class Checker {
   std::map<std::int32_t, std::vector<std::int32_t>> recordsWithoutSection_;
   std::map<std::pair<std::int32_t, std::string>, std::vector<std::int32_t>> fieldNotInSection_;
   std::set<std::string> reportedAbsent_;
-  std::set<std::string> reportedInsideOnly_;
+  std::set<std::string> checkedInsideOnly_;  // each name is looked at once
   bool highBytesSeen_ = false;
   bool highBytesUtf8_ = true;
   std::int32_t firstHighLine_ = 0;
@@ -723,7 +729,7 @@ void Checker::ClassifyLine(std::int32_t number, const std::string& line) {
             number, Severity::kWarning,
             "the template has no parameter " + Shown(plain) + "; this line sets nothing" + hint);
       }
-    } else if (paramSections_.count(plain) != 0 && reportedInsideOnly_.count(plain) == 0) {
+    } else if (paramSections_.count(plain) != 0 && checkedInsideOnly_.insert(plain).second) {
       // Every occurrence inside sections?
       bool outside = false;
       for (const std::size_t index : params_[plain]) {
@@ -735,7 +741,6 @@ void Checker::ClassifyLine(std::int32_t number, const std::string& line) {
         if (!inside) outside = true;
       }
       if (!outside) {
-        reportedInsideOnly_.insert(plain);
         const std::int32_t n = *paramSections_[plain].begin();
         AddLine(number, Severity::kWarning,
                 Shown(plain) + " occurs only inside section " + std::to_string(n) +
@@ -783,11 +788,19 @@ bool Checker::HasSectionFrom(std::int32_t field, std::size_t front) {
 }
 
 // The number of the field marker that begins at offset.
+// 0 when the byte there is not the start of a field marker (a 0x02 byte of the text itself).
 std::int32_t Checker::SectionNumberAt(std::size_t offset) const {
+  if (offset + 4 > compiled_.size() || compiled_[offset] != '\x02') return 0;
   std::int32_t n = 0;
-  for (std::size_t i = offset + 1; i < compiled_.size() && i < offset + 4; ++i) {
+  for (std::size_t i = offset + 1; i < offset + 4; ++i) {
     const char c = compiled_[i];
-    n = n * 16 + (c >= 'A' ? c - 'A' + 10 : c - '0');
+    if (c >= '0' && c <= '9') {
+      n = n * 16 + (c - '0');
+    } else if (c >= 'A' && c <= 'F') {
+      n = n * 16 + (c - 'A' + 10);
+    } else {
+      return 0;
+    }
   }
   return n;
 }
@@ -810,7 +823,9 @@ void Checker::OnMergeStep(const MergeStep& step) {
   if (step.headTo < compiled_.size()) {
     const std::int32_t at = SectionNumberAt(step.headTo);
     const auto inside = std::find(taken.begin(), taken.end(), at);
-    if (inside != taken.end()) {
+    if (at == 0) {
+      to = "moved the template head to a 0x02 byte";
+    } else if (inside != taken.end()) {
       taken.erase(inside);
       to = "moved the template head into section " + std::to_string(at) + ", to its closing marker";
     } else {
@@ -1047,7 +1062,8 @@ std::string Checker::BrokenSource(const std::string& plain) const {
   return std::string();
 }
 
-std::string Checker::SimilarTemplateName(const std::string& plain) const {
+std::string Checker::SimilarTemplateName(const std::string& plain) {
+  if (++slipSearches_ > kSlipSearches) return std::string();
   for (const auto& [name, indices] : params_) {
     if (name.empty() || setByParamLine_.count(name) != 0) continue;
     if (NameDistance(plain, name, SlipLimit(name)) <= SlipLimit(name)) {
@@ -1058,7 +1074,8 @@ std::string Checker::SimilarTemplateName(const std::string& plain) const {
   return std::string();
 }
 
-std::string Checker::SimilarDataName(const std::string& name) const {
+std::string Checker::SimilarDataName(const std::string& name) {
+  if (++slipSearches_ > kSlipSearches) return std::string();
   for (const auto* set : {&setByParamLine_, &setByRecord_}) {
     for (const auto& [dataName, line] : *set) {
       if (params_.count(dataName) != 0) continue;
