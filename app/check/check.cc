@@ -241,6 +241,9 @@ class Checker {
   std::string SimilarTemplateName(const std::string& plain);
   // For a template name no line sets: a name the data sets one slip away, or empty.
   std::string SimilarDataName(const std::string& name);
+  // Whether every directive of the parameter lies inside a section body.
+  bool OnlyInsideSections(const std::string& name);
+  std::set<std::int32_t> fieldsWithRecords_;
   std::size_t slipSearches_ = 0;
 
   const CheckRequest& request_;
@@ -730,16 +733,7 @@ void Checker::ClassifyLine(std::int32_t number, const std::string& line) {
             "the template has no parameter " + Shown(plain) + "; this line sets nothing" + hint);
       }
     } else if (paramSections_.count(plain) != 0 && checkedInsideOnly_.insert(plain).second) {
-      // Every occurrence inside sections?
-      bool outside = false;
-      for (const std::size_t index : params_[plain]) {
-        bool inside = false;
-        for (const std::int32_t n : paramSections_[plain]) {
-          const SectionSpan& span = fields_[n];
-          if (index > span.openIndex && index < span.closeIndex) inside = true;
-        }
-        if (!inside) outside = true;
-      }
+      const bool outside = !OnlyInsideSections(plain);
       if (!outside) {
         const std::int32_t n = *paramSections_[plain].begin();
         AddLine(number, Severity::kWarning,
@@ -754,6 +748,7 @@ void Checker::ClassifyLine(std::int32_t number, const std::string& line) {
   ++recordLines_;
   pending_.label = "record " + std::to_string(field);
   pending_.field = field;
+  fieldsWithRecords_.insert(field);
   const auto section = fields_.find(field);
   const bool hasSection = section != fields_.end() && section->second.count >= 2;
   if (!hasSection) {
@@ -771,6 +766,20 @@ void Checker::ClassifyLine(std::int32_t number, const std::string& line) {
     }
     ParseDataLineAt(line, pos, name, value, unused, rtfMode_);
   }
+}
+
+bool Checker::OnlyInsideSections(const std::string& name) {
+  const auto sections = paramSections_.find(name);
+  if (sections == paramSections_.end()) return false;
+  for (const std::size_t index : params_[name]) {
+    bool inside = false;
+    for (const std::int32_t n : sections->second) {
+      const SectionSpan& span = fields_[n];
+      if (index > span.openIndex && index < span.closeIndex) inside = true;
+    }
+    if (!inside) return false;
+  }
+  return true;
 }
 
 bool Checker::HasSectionFrom(std::int32_t field, std::size_t front) {
@@ -1047,8 +1056,18 @@ void Checker::FinishDataChecks() {
     const Directive& d = directives_[indices.front()];
     const auto broken = brokenNames_.find(name);
     if (broken != brokenNames_.end()) continue;  // reported with its hint
+    std::string which;
+    if (OnlyInsideSections(name)) {
+      // A section that receives no record is left out on purpose; its fields need no data.
+      for (const std::int32_t n : paramSections_[name]) {
+        if (fieldsWithRecords_.count(n) != 0)
+          which += (which.empty() ? "" : ", ") + std::to_string(n);
+      }
+      if (which.empty()) continue;
+      which = " (no record of field " + which + " gives it)";
+    }
     AddAt(d.anchor, Severity::kWarning,
-          "no data line sets the parameter " + Shown(name) + SimilarDataName(name));
+          "no data line sets the parameter " + Shown(name) + which + SimilarDataName(name));
   }
 }
 
