@@ -419,7 +419,8 @@ void Checker::ListDirectives() {
   out_ << request_.templateFile << ": " << (rtfMode_ ? "RTF" : "plain") << " template, "
        << directives_.size() << (directives_.size() == 1 ? " directive" : " directives") << "\n";
   std::map<std::int32_t, std::size_t> seen;
-  for (const Directive& d : directives_) {
+  for (std::size_t i = 0; i < directives_.size(); ++i) {
+    const Directive& d = directives_[i];
     std::size_t occurrence = 0;
     if (d.kind == DirectiveKind::kField && d.fieldNumber >= 1) occurrence = seen[d.fieldNumber]++;
     std::string place = std::to_string(positions_->Line(d.anchor)) + ":" +
@@ -431,6 +432,12 @@ void Checker::ListDirectives() {
       raw = Shown(d.delimiter + d.rawName + d.delimiter) + " (from the text before it)";
     }
     std::string kind = KindText(d, occurrence);
+    if (d.kind == DirectiveKind::kParameter) {
+      for (const auto& [n, span] : fields_) {
+        if (span.count >= 2 && i > span.openIndex && i < span.closeIndex)
+          kind += ", in section " + std::to_string(n);
+      }
+    }
     out_ << "  " << place << std::string(place.size() < 9 ? 9 - place.size() : 1, ' ') << kind
          << std::string(kind.size() < 32 ? 32 - kind.size() : 1, ' ') << raw;
     if (d.kind == DirectiveKind::kField && rtfMode_ && d.open != kNone && d.keptFrom > d.end) {
@@ -1160,8 +1167,8 @@ int Checker::Run() {
   }
   positions_ = std::make_unique<TextPositions>(original_);
   CompileTemplate();
-  ListDirectives();
   CheckTemplate();
+  ListDirectives();
   if (!request_.dataFile.empty() && !unclosed_) RunData();
   PrintDiagnostics();
   bool warnings = false;
