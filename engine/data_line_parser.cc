@@ -2,6 +2,8 @@
 // encoding that makes a value safe in the report.
 #include "engine/data_line_parser.h"
 
+#include <cstring>
+
 #include "engine/directive_compiler.h"
 
 namespace brindale {
@@ -16,21 +18,38 @@ struct StringOut {
 
 // One parameter from pos: the prefix, then a name and its value up to the next copy of the
 // prefix. Returns false (pos past the prefix when there was one) when no name follows.
-bool ParseOneField(std::string_view line, std::size_t& pos, std::int32_t& fieldNumber,
+// The next copy of prefix ("|", number text, ":") at or after pos, or the end of the line. The
+// prefix is short, so its bytes are compared here rather than by a call per candidate.
+std::size_t FindPrefix(std::string_view line, std::string_view prefix, std::size_t pos) {
+  const char* data = line.data();
+  const std::size_t size = line.size();
+  while (pos + prefix.size() <= size) {
+    const void* bar = std::memchr(data + pos, '|', size - pos - prefix.size() + 1);
+    if (bar == nullptr) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(bar) - data);
+    std::size_t i = 1;
+    while (i < prefix.size() && data[at + i] == prefix[i]) ++i;
+    if (i == prefix.size()) return at;
+    pos = at + 1;
+  }
+  return size;
+}
+
+// fieldNumber may be null when the number is not wanted.
+bool ParseOneField(std::string_view line, std::size_t& pos, std::int32_t* fieldNumber,
                    DataField& field) {
-  fieldNumber = 0;
+  if (fieldNumber != nullptr) *fieldNumber = 0;
   const std::size_t colon = line.find(':', pos);
   if (colon == std::string_view::npos || colon == pos || line[pos] != '|') return false;
   const std::string_view prefix = line.substr(pos, colon + 1 - pos);
-  fieldNumber = ToIntOrZero(prefix.substr(1, prefix.size() - 2));
+  if (fieldNumber != nullptr) *fieldNumber = ToIntOrZero(prefix.substr(1, prefix.size() - 2));
   pos = colon + 1;
   const std::size_t nameEnd = line.find(':', pos);
   if (nameEnd == std::string_view::npos || nameEnd == pos) return false;
   field.name = line.substr(pos, nameEnd - pos);
   field.symbolName = field.name.substr(0, kSymbolPrefix.size()) == kSymbolPrefix;
   pos = nameEnd + 1;
-  std::size_t valueEnd = line.find(prefix, pos);
-  if (valueEnd == std::string_view::npos) valueEnd = line.size();
+  const std::size_t valueEnd = FindPrefix(line, prefix, pos);
   field.rawValue = line.substr(pos, valueEnd - pos);
   pos = valueEnd;
   return true;
@@ -66,11 +85,10 @@ void ParseDataRecord(std::string_view line, DataRecord& record, std::size_t maxF
   record.fields.clear();
   std::size_t pos = 0;
   DataField field;
-  std::int32_t unusedFieldNumber = 0;
   // The first call's number decides the class of the line; later ones repeat the same prefix.
-  if (!ParseOneField(line, pos, record.fieldNumber, field)) return;
+  if (!ParseOneField(line, pos, &record.fieldNumber, field)) return;
   record.fields.push_back(field);
-  while (record.fields.size() < maxFields && ParseOneField(line, pos, unusedFieldNumber, field)) {
+  while (record.fields.size() < maxFields && ParseOneField(line, pos, nullptr, field)) {
     record.fields.push_back(field);
   }
 }
@@ -79,7 +97,7 @@ void ParseDataLineAt(const std::string& line, std::size_t& pos, std::string& nam
                      std::string& value, std::int32_t& fieldNumber, bool rtfMode) {
   name.clear();
   DataField field;
-  if (ParseOneField(line, pos, fieldNumber, field)) {
+  if (ParseOneField(line, pos, &fieldNumber, field)) {
     name = ParamMarkerText(field.name);
     value = EncodeValue(field.rawValue, field.symbolName, rtfMode);
   }

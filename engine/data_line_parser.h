@@ -52,6 +52,20 @@ inline constexpr std::string_view kSymbolGroupClose = " }";
 // group, or RTF escaping and the "|EOL:"/"|EOP:" breaks, in one pass. The escapes hold no '|'
 // and no break text holds an escape or another break, so one pass equals escaping first and
 // replacing the breaks after.
+namespace encode_detail {
+// Bytes that start an escape: '|' always, the RTF specials only in RTF mode (bit 1).
+inline constexpr auto kSpecial = [] {
+  struct Table {
+    unsigned char bits[256] = {};
+  } table;
+  table.bits[static_cast<unsigned char>('|')] = 3;
+  table.bits[static_cast<unsigned char>('\\')] = 2;
+  table.bits[static_cast<unsigned char>('{')] = 2;
+  table.bits[static_cast<unsigned char>('}')] = 2;
+  return table;
+}();
+}  // namespace encode_detail
+
 template <typename Out>
 void EncodeValueTo(std::string_view value, bool symbolName, bool rtfMode, Out& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -67,11 +81,13 @@ void EncodeValueTo(std::string_view value, bool symbolName, bool rtfMode, Out& o
   }
   const std::string_view lineBreak = rtfMode ? kRtfLineBreak : kPlainLineBreak;
   const std::string_view pageBreak = rtfMode ? kRtfPageBreak : kPlainPageBreak;
+  const unsigned char mask = rtfMode ? 2 : 1;
   const char* data = value.data();
   const std::size_t size = value.size();
   std::size_t done = 0;
   for (std::size_t i = 0; i < size; ++i) {
     const char c = data[i];
+    if ((encode_detail::kSpecial.bits[static_cast<unsigned char>(c)] & mask) == 0) continue;
     if (c == '|') {
       if (size - i < 5 || data[i + 2] != 'O' || data[i + 1] != 'E' || data[i + 4] != ':') continue;
       const std::string_view* text = data[i + 3] == 'L'   ? &lineBreak
@@ -82,7 +98,7 @@ void EncodeValueTo(std::string_view value, bool symbolName, bool rtfMode, Out& o
       out.Append(text->data(), text->size());
       i += 4;
       done = i + 1;
-    } else if (rtfMode && (c == '\\' || c == '{' || c == '}')) {
+    } else {
       out.Append(data + done, i - done);
       const char escape[4] = {'\\', '\'', kHex[static_cast<unsigned char>(c) >> 4],
                               kHex[static_cast<unsigned char>(c) & 0x0F]};

@@ -3,6 +3,7 @@
 // then classified and merged.
 #include "engine/data_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -44,7 +45,22 @@ void DataReader::Fill() {
   readError_ = platform_.ReadFile(file_, block_.data(), block_.size(), &got);
   pos_ = 0;
   end_ = readError_ == 0 ? got : 0;
+  nextCr_ = kUnknown;
+  nextLf_ = kUnknown;
   ended_ = readError_ == 0 && got == 0;
+}
+
+// The next CR and the next LF are each found once and kept until the position passes them, so a
+// block of one kind of line end is not searched to its end for the other at every line.
+std::size_t DataReader::NextTerminator() {
+  const auto find = [this](char c) {
+    const void* hit = std::memchr(block_.data() + pos_, c, end_ - pos_);
+    return hit == nullptr ? end_
+                          : static_cast<std::size_t>(static_cast<const char*>(hit) - block_.data());
+  };
+  if (nextCr_ < pos_ || nextCr_ > end_) nextCr_ = find('\r');
+  if (nextLf_ < pos_ || nextLf_ > end_) nextLf_ = find('\n');
+  return std::min(nextCr_, nextLf_);
 }
 
 void DataReader::FinishLine(std::int32_t& lineNumber) {
@@ -66,9 +82,7 @@ bool DataReader::ReadDataLine(std::string& line, std::int32_t& lineNumber) {
       return ok;
     }
     const char* start = block_.data() + pos_;
-    const char* stop = start;
-    const char* blockEnd = block_.data() + end_;
-    while (stop < blockEnd && *stop != '\r' && *stop != '\n') ++stop;
+    const char* stop = block_.data() + NextTerminator();
     if (stop > start) {
       const std::size_t old = line.size();
       line.append(start, static_cast<std::size_t>(stop - start));
@@ -111,13 +125,11 @@ EngineError RunDataPhase(DataPhase& phase) {
       reader.OemMode = false;
       continue;
     }
-    // A parameter line sets its first parameter only.
-    ParseDataRecord(line, record, 1);
+    ParseDataRecord(line, record, static_cast<std::size_t>(-1));
     if (record.fieldNumber < 0 || record.fieldNumber > 999) return kErrFieldNumber;
     if (record.fieldNumber == 0) {
-      MergeParamLine(phase.merge, record);
+      MergeParamLine(phase.merge, record);  // it sets the first parameter only
     } else {
-      ParseDataRecord(line, record, static_cast<std::size_t>(-1));
       MergeRecordLine(phase.merge, record, errorCode);
       if (errorCode != kOk) return errorCode;
     }

@@ -41,6 +41,11 @@ class DataReader {
   Platform& platform_;
   FileId file_;
   std::vector<char> block_;
+  // Where the next CR and LF lie in the block; kUnknown after a fill.
+  std::size_t NextTerminator();
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::size_t nextCr_ = kUnknown;
+  std::size_t nextLf_ = kUnknown;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;

@@ -285,7 +285,10 @@ bool MergeState::FillSectionFast(SectionLayout& section, const DataRecord& recor
   // Which field fills each slot depends only on the names, which repeat from record to record.
   bool sameNames = section.lastNames.size() == fields.size();
   for (std::size_t r = 0; sameNames && r < fields.size(); ++r) {
-    sameNames = section.lastNames[r] == fields[r].name;
+    const std::string& last = section.lastNames[r];
+    const std::string_view name = fields[r].name;
+    sameNames = last.size() == name.size();
+    for (std::size_t i = 0; sameNames && i < name.size(); ++i) sameNames = last[i] == name[i];
   }
   if (!sameNames) {
     section.lastNames.assign(fields.size(), std::string());
@@ -404,7 +407,8 @@ void MergeRecordLine(MergeState& merge, const DataRecord& record, EngineError& e
     return;
   }
   const std::size_t headFrom = merge.front_;
-  const std::size_t bodyStart = section.open + FieldMarkerText(fieldNumber).size();
+  // Fields 1 to 999 have markers of kFieldMarkerSize bytes.
+  const std::size_t bodyStart = section.open + kFieldMarkerSize;
   if (merge.lastFieldNumber_ == 0) {
     const std::size_t firstField = merge.FindSection(1).open;
     if (firstField != std::string::npos && firstField != merge.front_) {

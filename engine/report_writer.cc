@@ -103,7 +103,7 @@ void BlockWriter::Write(const char* data, std::size_t size) {
   }
 }
 
-void BlockWriter::Append(const char* data, std::size_t size) {
+void BlockWriter::AppendBlocks(const char* data, std::size_t size) {
   if (*errorCode_ != kOk) return;
   if (used_ > 0) {
     const std::size_t take = std::min(size, kReportBlockSize - used_);

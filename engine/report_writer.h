@@ -2,6 +2,7 @@
 #define BRINDALE_ENGINE_REPORT_WRITER_H_
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,7 +37,14 @@ class BlockWriter {
     used_ = 0;
   }
 
-  void Append(const char* data, std::size_t size);
+  void Append(const char* data, std::size_t size) {
+    if (size < kReportBlockSize - used_) {
+      std::memcpy(block_.get() + used_, data, size);
+      used_ += size;
+    } else {
+      AppendBlocks(data, size);
+    }
+  }
   void Append(std::string_view text) { Append(text.data(), text.size()); }
   // Writes the last, shorter block of the flush.
   void Finish();
@@ -44,6 +52,8 @@ class BlockWriter {
 
  private:
   void Write(const char* data, std::size_t size);
+  // Append when the text fills the block: writes whole blocks.
+  void AppendBlocks(const char* data, std::size_t size);
 
   ReportSink sink_;
   EngineError* errorCode_ = nullptr;
