@@ -584,6 +584,31 @@ void Checker::CheckTemplate() {
       }
     }
   }
+  // Names that look like keywords or field directives but are parameters.
+  for (const auto& [name, indices] : params_) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    const Directive& d = directives_[indices.front()];
+    std::string hint;
+    if (upper != name && (upper == "DATE" || upper == "TIME" || upper == "EOP")) {
+      hint = "the keyword " + upper + " is written in upper case";
+    } else if (upper.size() > 1 && upper != name && (upper.front() == 'D' || upper.back() == 'D') &&
+               std::count(upper.begin(), upper.end(), 'D') == 1 &&
+               upper.find_first_not_of("0123456789D") == kNone) {
+      hint = "a field directive is written with an upper-case D";
+    } else if (!name.empty() && name.find_first_not_of("0123456789") == kNone) {
+      hint = "a field directive needs a D before or after the digits";
+    } else if (!d.font && d.rawName.size() >= 5 && d.rawName[4] == '=' &&
+               (d.rawName[0] | 0x20) == 'f' && (d.rawName[1] | 0x20) == 'o' &&
+               (d.rawName[2] | 0x20) == 'n' && (d.rawName[3] | 0x20) == 't') {
+      hint = "a font directive begins with FONT= in upper case";
+    }
+    if (!hint.empty()) {
+      AddAt(d.anchor, Severity::kNote,
+            Quoted(name) + " is a parameter: " + hint +
+                (indices.size() > 1 ? " (" + std::to_string(indices.size()) + " directives)" : ""));
+    }
+  }
   // Names that formatting broke, and empty names.
   for (const auto& [name, indices] : params_) {
     const Directive& d = directives_[indices.front()];
