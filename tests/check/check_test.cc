@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,44 @@ TEST(MergeObserver, SeesEveryStepWithTheHeadBeforeAndAfter) {
     EXPECT_EQ(step.headTo, expected[i].to) << i;
   }
   EXPECT_GT(drop.BytesDropped(), 0u);
+}
+
+// Report text is dropped, as the checker's own platform does, so every run merges to the end.
+class DroppingFake : public FakePlatform {
+ public:
+  int WriteFile(FileId, const char*, std::size_t size, std::size_t* written) override {
+    *written = size;
+    return 0;
+  }
+};
+
+// Random templates and data files of the pieces that trip the checks: every run ends with one
+// of the checker's codes and a count line.
+TEST(RunCheck, EndsWithACodeOnRandomInputs) {
+  static const char* const kTemplatePieces[] = {
+      "#D1#", "#D2#", "#1D#", "#NAME#", "#{\\b TI}TLE#", "}",   "{\\par}", "\n", "#",
+      "##",   "#@$#", "$D1$", "x",      "\\fcharset0 ",  "\x02"};
+  static const char* const kDataPieces[] = {
+      "|0:",  "|1:", "|2:",   "|1000:", "| 1:", "NAME:",    "TITLE:", "x",
+      "\r\n", "\n",  "|DOS:", "|dos:",  "\xC8", "\xD0\x98", "#",      ":"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 400; ++round) {
+    DroppingFake fake;
+    std::string templateText = round % 2 == 0 ? "{\\rtf1 " : "";
+    for (std::size_t i = random() % 12; i > 0; --i) templateText += kTemplatePieces[random() % 15];
+    std::string data;
+    for (std::size_t i = random() % 20; i > 0; --i) data += kDataPieces[random() % 16];
+    fake.AddFile("t", templateText);
+    fake.AddFile("d", data);
+    CheckRequest request;
+    request.templateFile = "t";
+    request.dataFile = "d";
+    request.trace = round % 3 == 0;
+    std::ostringstream out;
+    const int code = RunCheck(request, fake, out);
+    EXPECT_TRUE(code == kCheckClean || code == kCheckWarnings || code == kCheckErrors) << code;
+    EXPECT_NE(out.str().find(" note"), std::string::npos) << templateText << "\n---\n" << data;
+  }
 }
 
 }  // namespace
