@@ -23,5 +23,10 @@ int main(int argc, char** argv) {
   brindale::ReadOnlyPlatform platform(brindale::RealPlatform());
   const int code = brindale::RunCheck(request, platform, std::cout);
   std::cout.flush();
+  if (!std::cout) {
+    // A listing cut short must not pass for a clean one.
+    std::cerr << "brindale-check: the output could not be written\n";
+    return brindale::kCheckErrors;
+  }
   return code;
 }
