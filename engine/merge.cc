@@ -66,38 +66,49 @@ void ReportText::Append(std::string_view text) {
     flatText_.append(text);
     return;
   }
-  const std::size_t base = size_;
   views_.push_back(text);
-  viewStarts_.push_back(base);
+  viewStarts_.push_back(size_);
   size_ += text.size();
-  const char* data = text.data();
-  const char* end = data + text.size();
-  for (const char* p = data;
-       (p = static_cast<const char*>(std::memchr(p, kParamMarkerByte, end - p))) != nullptr; ++p) {
-    const std::size_t at = base + static_cast<std::size_t>(p - data);
-    const std::size_t sincePrevious = lastMarker_ == std::string::npos ? at : at - lastMarker_ - 1;
-    if (pendingOpen_ == std::string::npos) {
-      if (lastMarker_ != std::string::npos) {
-        gapsByLength_[sincePrevious].push_back(lastMarker_ + 1);
-        if (lastSlot_ != std::string::npos) slots_[lastSlot_].after = sincePrevious;
+  cachedMarker_ = nullptr;
+}
+
+// Markers are found only when a name is first looked for: text that is only written out (the
+// rest of the template at the end, with nothing stored) is never searched.
+void ReportText::Tokenize() {
+  for (; tokenizedViews_ < views_.size(); ++tokenizedViews_) {
+    const std::string_view text = views_[tokenizedViews_];
+    const std::size_t base = viewStarts_[tokenizedViews_];
+    const char* data = text.data();
+    const char* end = data + text.size();
+    for (const char* p = data;
+         (p = static_cast<const char*>(std::memchr(p, kParamMarkerByte, end - p))) != nullptr;
+         ++p) {
+      const std::size_t at = base + static_cast<std::size_t>(p - data);
+      const std::size_t sincePrevious =
+          lastMarker_ == std::string::npos ? at : at - lastMarker_ - 1;
+      if (pendingOpen_ == std::string::npos) {
+        if (lastMarker_ != std::string::npos) {
+          gapsByLength_[sincePrevious].push_back(lastMarker_ + 1);
+          if (lastSlot_ != std::string::npos) slots_[lastSlot_].after = sincePrevious;
+        }
+        pendingOpen_ = at;
+        pendingBefore_ = sincePrevious;
+      } else {
+        std::string name;
+        StringOut out{name};
+        EmitRange(pendingOpen_ + 1, at, out);
+        lastSlot_ = slots_.size();
+        slots_.push_back(Slot{pendingOpen_, at, nullptr, pendingBefore_});
+        const auto [entry, added] = unfilled_.try_emplace(std::move(name), lastSlot_, lastSlot_);
+        if (!added) {
+          slots_[entry->second.second].nextSameName = lastSlot_;
+          entry->second.second = lastSlot_;
+        }
+        ++unfilledCount_;
+        pendingOpen_ = std::string::npos;
       }
-      pendingOpen_ = at;
-      pendingBefore_ = sincePrevious;
-    } else {
-      std::string name;
-      StringOut out{name};
-      EmitRange(pendingOpen_ + 1, at, out);
-      lastSlot_ = slots_.size();
-      slots_.push_back(Slot{pendingOpen_, at, nullptr, pendingBefore_});
-      const auto [entry, added] = unfilled_.try_emplace(std::move(name), lastSlot_, lastSlot_);
-      if (!added) {
-        slots_[entry->second.second].nextSameName = lastSlot_;
-        entry->second.second = lastSlot_;
-      }
-      ++unfilledCount_;
-      pendingOpen_ = std::string::npos;
+      lastMarker_ = at;
     }
-    lastMarker_ = at;
   }
 }
 
@@ -153,6 +164,7 @@ bool ReportText::Safe(std::string_view name) const {
 }
 
 void ReportText::Flatten() {
+  cachedMarker_ = nullptr;
   std::string text;
   text.reserve(size_);
   StringOut out{text};
@@ -163,18 +175,27 @@ void ReportText::Flatten() {
 }
 
 bool ReportText::Contains(const std::string& marker) {
+  if (!flat_) Tokenize();
   if (!flat_ && !Safe(InnerName(marker))) Flatten();
   if (flat_) return flatText_.find(marker) != std::string::npos;
-  return unfilled_.find(InnerName(marker)) != unfilled_.end();
+  const auto found = unfilled_.find(InnerName(marker));
+  if (found == unfilled_.end()) return false;
+  // A parameter line fills what it found next; nothing changes the text in between.
+  cachedMarker_ = &marker;
+  cachedEntry_ = found;
+  return true;
 }
 
 void ReportText::ReplaceAll(const std::string& marker, const SharedValue& value) {
-  if (!flat_ && (!Safe(InnerName(marker)) || HasParamMarkerByte(*value))) Flatten();
+  if (!flat_) Tokenize();
+  const bool cached = cachedMarker_ == &marker && !flat_;
+  cachedMarker_ = nullptr;
+  if (!flat_ && ((!cached && !Safe(InnerName(marker))) || HasParamMarkerByte(*value))) Flatten();
   if (flat_) {
     brindale::ReplaceAll(flatText_, marker, *value);
     return;
   }
-  const auto found = unfilled_.find(InnerName(marker));
+  const auto found = cached ? cachedEntry_ : unfilled_.find(InnerName(marker));
   if (found == unfilled_.end()) return;
   for (std::size_t id = found->second.first; id != static_cast<std::size_t>(-1);) {
     Slot& slot = slots_[id];
@@ -192,6 +213,8 @@ void ReportText::ApplyStored(const ParamStore& store) {
     ApplyStoredParams(store, flatText_);
     return;
   }
+  if (store.names.empty()) return;
+  Tokenize();
   // With at most one 0x03 byte left unfilled no marker can occur.
   if (unfilledCount_ == 0) return;
   for (std::size_t i = 0; i < store.names.size(); ++i) {
@@ -216,6 +239,8 @@ void ReportText::Flush(BlockWriter& out) {
 
 void ReportText::Clear() {
   flat_ = false;
+  tokenizedViews_ = 0;
+  cachedMarker_ = nullptr;
   flatText_.clear();
   views_.clear();
   viewStarts_.clear();

@@ -82,6 +82,7 @@ class ReportText {
   void EmitRange(std::size_t from, std::size_t to, Out& out) const;
   template <typename Out>
   void Render(Out& out) const;
+  void Tokenize();
   void Flatten();
   void Clear();
 
@@ -103,6 +104,10 @@ class ReportText {
   std::unordered_map<std::size_t, std::vector<std::size_t>> gapsByLength_;
   // No stretch holding a filled value is shorter than this.
   std::size_t minFilledGap_ = static_cast<std::size_t>(-1);
+  std::size_t tokenizedViews_ = 0;
+  // The entry Contains last found, for the ReplaceAll of the same marker that follows it.
+  const std::string* cachedMarker_ = nullptr;
+  TextMap<std::pair<std::size_t, std::size_t>>::iterator cachedEntry_;
   std::string render_;
 };
 
