@@ -1,9 +1,11 @@
 // The whole engine on arbitrary template and data bytes, in the fake platform. Byte 0 picks a
 // write to fault (its low three bits; 0: none) and how (bits 3 and 4: an error, a write of half
-// the bytes, a write of none), byte 1 the template's share of the rest. Whatever the input, the
-// run must end with one of the engine's codes, close every file, leave the inputs as they were,
-// write no marker byte to the report and give the same code, line number and report when run
-// again; a partial write must give the same result as no fault at all.
+// the bytes, a write of none), the most bytes a read delivers (bits 5 and 6: any, 1, 3 or 7) and
+// whether both inputs state a size far larger than they hold (bit 7, as files of /sys do);
+// byte 1 is the template's share of the rest. Whatever the input, the run must end with one of
+// the engine's codes, close every file, leave the inputs as they were, write no marker byte to
+// the report and give the same code, line number and report when run again; a partial write, a
+// read size and a misstated size must give the same result as none at all.
 //
 // Size bound: every byte of the report comes from compiled template text moved or copied into the
 // report buffer (the head and tail once, one section per record line, so at most
@@ -50,13 +52,23 @@ struct Outcome {
   std::string report;
 };
 
-Outcome Run(const std::string& templateText, const std::string& dataText, int failingWrite,
-            brindale::FaultKind kind) {
+struct Setup {
+  int failingWrite = 0;  // 0: none
+  brindale::FaultKind kind = brindale::FaultKind::kError;
+  std::size_t readLimit = 0;
+  bool misstatedSize = false;
+};
+
+Outcome Run(const std::string& templateText, const std::string& dataText, const Setup& setup) {
   brindale::FakePlatform fake;
-  fake.AddFile("template.rtf", templateText);
-  fake.AddFile("data.txt", dataText);
+  fake.readLimit = setup.readLimit;
+  const std::int64_t stated = setup.misstatedSize ? std::int64_t{1} << 30 : -1;
+  fake.AddFile("template.rtf", templateText).statedSize = stated;
+  fake.AddFile("data.txt", dataText).statedSize = stated;
   fake.AddFile("report.rtf", "old report");
-  if (failingWrite != 0) fake.FailNth(brindale::PlatformOp::kWrite, failingWrite, false, 5, kind);
+  if (setup.failingWrite != 0) {
+    fake.FailNth(brindale::PlatformOp::kWrite, setup.failingWrite, false, 5, setup.kind);
+  }
   Outcome run;
   run.code = brindale::GenerateReport("data.txt", "template.rtf", "report.rtf",
                                       brindale::LineCallback(), run.lineNumber, fake);
@@ -65,6 +77,10 @@ Outcome Run(const std::string& templateText, const std::string& dataText, int fa
   if (fake.FileBytes("template.rtf") != templateText) std::abort();
   if (fake.FileBytes("data.txt") != dataText) std::abort();
   return run;
+}
+
+bool Same(const Outcome& a, const Outcome& b) {
+  return a.code == b.code && a.lineNumber == b.lineNumber && a.report == b.report;
 }
 
 std::size_t CompiledSize(std::string text) {
@@ -80,10 +96,15 @@ std::size_t CompiledSize(std::string text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2 || size > kMaxInput) return 0;
-  const int failingWrite = data[0] % 8;
+  Setup setup;
+  setup.failingWrite = data[0] % 8;
   constexpr brindale::FaultKind kKinds[] = {
-      brindale::FaultKind::kError, brindale::FaultKind::kShort, brindale::FaultKind::kNothing};
-  const brindale::FaultKind kind = kKinds[(data[0] >> 3) % 3];
+      brindale::FaultKind::kError, brindale::FaultKind::kShort, brindale::FaultKind::kNothing,
+      brindale::FaultKind::kError};
+  setup.kind = kKinds[(data[0] >> 3) & 3];
+  constexpr std::size_t kReadLimits[] = {0, 1, 3, 7};
+  setup.readLimit = kReadLimits[(data[0] >> 5) & 3];
+  setup.misstatedSize = (data[0] & 0x80) != 0;
   const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   const std::size_t templateSize = rest.size() * data[1] / 255;
   const std::string templateText = rest.substr(0, templateSize);
@@ -93,23 +114,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       static_cast<std::size_t>(std::count(dataText.begin(), dataText.end(), '\x03'));
   if (markerBytes > kMaxDataMarkerBytes) return 0;
 
-  const Outcome run = Run(templateText, dataText, failingWrite, kind);
+  const Outcome run = Run(templateText, dataText, setup);
   if (!IsEngineCode(run.code)) std::abort();
-  const bool writeFails = failingWrite != 0 && kind != brindale::FaultKind::kShort;
+  const bool writeFails = setup.failingWrite != 0 && setup.kind != brindale::FaultKind::kShort;
   if (run.code == brindale::kErrReportWrite && !writeFails) std::abort();
   if (run.report.find_first_of("\x02\x03") != std::string::npos) std::abort();
   if (run.lineNumber < 0) std::abort();
 
-  const Outcome again = Run(templateText, dataText, failingWrite, kind);
-  if (again.code != run.code || again.lineNumber != run.lineNumber || again.report != run.report) {
-    std::abort();
+  if (!Same(Run(templateText, dataText, setup), run)) std::abort();
+  // What must not change the result: a partial write, the read size, a misstated size.
+  Setup plain;
+  if (writeFails) {
+    plain.failingWrite = setup.failingWrite;
+    plain.kind = setup.kind;
   }
-  if (failingWrite != 0 && kind == brindale::FaultKind::kShort) {
-    const Outcome whole = Run(templateText, dataText, 0, kind);
-    if (whole.code != run.code || whole.lineNumber != run.lineNumber ||
-        whole.report != run.report) {
-      std::abort();
-    }
+  if ((setup.failingWrite != 0 && !writeFails) || setup.readLimit != 0 || setup.misstatedSize) {
+    if (!Same(Run(templateText, dataText, plain), run)) std::abort();
   }
 
   if (markerBytes == 0) {
