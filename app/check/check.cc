@@ -783,9 +783,6 @@ void Checker::ClassifyLine(std::int32_t number, const std::string& line) {
   fieldsWithRecords_.insert(field);
   const auto section = fields_.find(field);
   const bool hasSection = section != fields_.end() && section->second.count >= 2;
-  if (!hasSection) {
-    recordsWithoutSection_[field].push_back(number);
-  }
   std::int32_t unused = 0;
   while (!name.empty()) {
     const std::string plain = MarkerName(name);
@@ -927,6 +924,7 @@ void Checker::OnMergeStep(const MergeStep& step) {
         lostRecords_[left->second][step.fieldNumber].push_back(pending_.number);
       } else {
         pending_.what = "ignored: no section " + std::to_string(step.fieldNumber);
+        recordsWithoutSection_[step.fieldNumber].push_back(pending_.number);
       }
       break;
     }
