@@ -179,6 +179,45 @@ where :
     run 2 "$brindale" data.txt "" report.rtf -
     ;;
 
+  console_step_through)
+    # brindalec.exe asks on the console; under Wine a terminal (script's) is one. Wine drops
+    # what is typed before it reads, so each answer waits for its prompt.
+    printf '|0:T:one\r\n|1:N:two\r\n' >steps.txt
+    printf 'H#T##D1#[#N#]#D1#' >steps.rtf
+    ask() {
+      local answers=$1 count=0 answer i pid
+      shift
+      rm -f input.fifo console.txt
+      mkfifo input.fifo
+      script -qefc "$(printf '%q ' "$wine_run" "$brindalec" "$@")" /dev/null \
+        <input.fifo >console.txt 2>&1 &
+      pid=$!
+      exec 7>input.fifo
+      for answer in $answers; do
+        count=$((count + 1))
+        for ((i = 0; i < 600; i++)); do
+          [ "$(grep -o 'ancel?' console.txt | wc -l)" -ge "$count" ] && break
+          kill -0 "$pid" 2>/dev/null || break
+          sleep 0.1
+        done
+        sleep 0.3
+        printf '%s\r' "$answer" >&7
+      done
+      wait "$pid"
+      code=$?
+      exec 7>&-
+    }
+    ask "y n" steps.txt steps.rtf report.rtf - /v
+    [ "$code" -eq 9 ] || fail "Yes then No: exit code $code, expected 9"
+    grep -q 'Data string N=2:' console.txt || fail "no box for line 2: $(cat console.txt)"
+    grep -q 'Processing cancelled' console.txt || fail "no failure message: $(cat console.txt)"
+    [ -s report.rtf ] && fail "report is '$(cat report.rtf)', expected empty"
+    ask c steps.txt steps.rtf report.rtf - /v
+    [ "$code" -eq 0 ] || fail "Cancel: exit code $code, expected 0"
+    grep -q 'Data string N=2:' console.txt && fail "Cancel did not silence line 2"
+    has_bytes report.rtf "Hone[two]"
+    ;;
+
   *)
     fail "unknown case $case_name"
     ;;
