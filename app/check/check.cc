@@ -119,6 +119,34 @@ std::size_t SlipLimit(std::string_view name) {
   return name.size() <= 3 ? 0 : name.size() <= 6 ? 1 : 2;
 }
 
+// The text a reader would see of an RTF fragment: control words, control symbols other than
+// hex escapes, group braces and line breaks taken out; a hex escape counts as one character.
+std::string VisibleRtfText(std::string_view rtf) {
+  std::string seen;
+  for (std::size_t i = 0; i < rtf.size();) {
+    const char c = rtf[i];
+    if (c == '\\' && i + 1 < rtf.size()) {
+      const auto next = static_cast<unsigned char>(rtf[i + 1]);
+      if (IsLetter(next)) {
+        ++i;
+        while (i < rtf.size() && IsLetter(static_cast<unsigned char>(rtf[i]))) ++i;
+        if (i < rtf.size() && rtf[i] == '-') ++i;
+        while (i < rtf.size() && rtf[i] >= '0' && rtf[i] <= '9') ++i;
+        if (i < rtf.size() && rtf[i] == ' ') ++i;
+      } else if (next == '\'' && i + 3 < rtf.size()) {
+        seen.append(rtf.substr(i, 4));
+        i += 4;
+      } else {
+        i += 2;
+      }
+      continue;
+    }
+    if (c != '{' && c != '}' && c != '\n' && c != '\r') seen += c;
+    ++i;
+  }
+  return seen;
+}
+
 enum class Severity { kNote, kWarning, kError };
 
 struct Diagnostic {
@@ -573,6 +601,19 @@ void Checker::CheckTemplate() {
           "what this directive is replaced by holds the delimiter " + Quoted(d.delimiter) +
               " again, so it opens the directive " + Quoted(d.delimiter + d.rawName + d.delimiter) +
               " that is not in the template text");
+  }
+  // In RTF a field directive drops the text up to the next "}": say so when a reader would miss it.
+  if (rtfMode_) {
+    for (const Directive& d : directives_) {
+      if (d.kind != DirectiveKind::kField || d.open == kNone || d.keptFrom <= d.end) continue;
+      const std::string seen =
+          VisibleRtfText(std::string_view(original_).substr(d.end, d.keptFrom - d.end));
+      if (seen.find_first_not_of(" \t") == kNone) continue;
+      AddAt(d.anchor, Severity::kWarning,
+            "this field directive drops the text " + Quoted(seen) +
+                " that follows it, up to the next \"}\" (give the directive a paragraph of its "
+                "own)");
+    }
   }
   // In plain text a name never holds a line break: a lone delimiter paired with a later one.
   if (!rtfMode_) {
