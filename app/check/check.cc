@@ -611,8 +611,7 @@ void Checker::CheckTemplate() {
       if (seen.find_first_not_of(" \t") == kNone) continue;
       AddAt(d.anchor, Severity::kWarning,
             "this field directive drops the text " + Quoted(seen) +
-                " that follows it, up to the next \"}\" (give the directive a paragraph of its "
-                "own)");
+                " that follows it: the drop ends only at the next \"}\" or directive");
     }
   }
   // In plain text a name never holds a line break: a lone delimiter paired with a later one.
