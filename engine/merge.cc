@@ -237,6 +237,26 @@ void ReportText::Flush(BlockWriter& out) {
   Clear();
 }
 
+bool ReportText::WritePlain(BlockWriter& out) {
+  if (flat_) {
+    if (HasMarkerByte(flatText_)) return false;
+    out.Append(flatText_);
+    Clear();
+    return true;
+  }
+  Tokenize();
+  if (unfilledCount_ != 0 || pendingOpen_ != std::string::npos) return false;
+  for (const std::string_view view : views_) {
+    if (HasFieldMarkerByte(view)) return false;
+  }
+  for (const Slot& slot : slots_) {
+    if (HasMarkerByte(*slot.value)) return false;
+  }
+  Render(out);
+  Clear();
+  return true;
+}
+
 void ReportText::Clear() {
   flat_ = false;
   tokenizedViews_ = 0;
@@ -346,8 +366,11 @@ bool MergeState::FillSectionFast(SectionLayout& section, const DataRecord& recor
     EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, count);
     if (around + count.size <= section.maxNameSize) return false;
   }
-  // Unfilled markers would be stripped with their names; nothing else holds a marker byte.
+  // Text waiting in the buffer comes first; without marker bytes it neither strips nor pairs
+  // with the copy, and no record value can fill it.
   writer_.Start(errorCode);
+  if (!reportBuffer_.Empty() && !reportBuffer_.WritePlain(writer_)) return false;
+  // Unfilled markers would be stripped with their names; nothing else holds a marker byte.
   for (std::size_t k = 0; k < slotCount; ++k) {
     writer_.Append(section.runs[k]);
     const int r = section.slotField[k];
@@ -442,8 +465,7 @@ void MergeRecordLine(MergeState& merge, const DataRecord& record, EngineError& e
     merge.reportBuffer_.ApplyStored(merge.store_);
   }
   if (!section.built) merge.BuildLayout(section, bodyStart);
-  if (!(section.fast && merge.reportBuffer_.Empty() && errorCode == kOk &&
-        merge.FillSectionFast(section, record, errorCode))) {
+  if (!(section.fast && errorCode == kOk && merge.FillSectionFast(section, record, errorCode))) {
     // The head step may have taken this very section along; the text itself stays in place.
     merge.reportBuffer_.Append(
         std::string_view(merge.workTemplate_).substr(bodyStart, section.close - bodyStart));

@@ -63,6 +63,9 @@ class ReportText {
   void ApplyStored(const ParamStore& store);
   // Strips the text into out, finishes the flush and empties the text.
   void Flush(BlockWriter& out);
+  // When the text holds no marker byte, and so nothing to strip and nothing a record could fill:
+  // writes it to out as it stands (without finishing the flush) and empties it.
+  bool WritePlain(BlockWriter& out);
 
  private:
   struct Slot {
