@@ -64,6 +64,8 @@ case $case_name in
   table-row)
     run_ok "$r/table-row/prices-data.txt" "$r/table-row/prices.rtf" prices-report.rtf
     same prices-report.rtf "$r/table-row/expected/prices-report.rtf"
+    run_ok "$r/table-row/prices-lo-data.txt" "$r/table-row/prices-lo.rtf" prices-lo-report.rtf
+    same prices-lo-report.rtf "$r/table-row/expected/prices-lo-report.rtf"
     ;;
   html)
     sh "$r/html/make-data.sh" 'Contacts & notes' <"$r/html/people.tsv" >people-data.txt ||
