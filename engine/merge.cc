@@ -80,6 +80,19 @@ void ReportText::Tokenize() {
     const std::size_t base = viewStarts_[tokenizedViews_];
     const char* data = text.data();
     const char* end = data + text.size();
+    // Room for the slots first: growing the tables by rehashing costs as much as filling them.
+    std::size_t count = 0;
+    for (const char* p = data;
+         (p = static_cast<const char*>(std::memchr(p, kParamMarkerByte, end - p))) != nullptr;
+         ++p) {
+      ++count;
+    }
+    if (count == 0) continue;
+    const std::size_t slots = slots_.size() + count / 2 + 1;
+    if (slots > slots_.capacity()) slots_.reserve(std::max(slots, 2 * slots_.capacity()));
+    if (slots > unfilled_.bucket_count()) {
+      unfilled_.reserve(std::max(slots, 2 * unfilled_.bucket_count()));
+    }
     for (const char* p = data;
          (p = static_cast<const char*>(std::memchr(p, kParamMarkerByte, end - p))) != nullptr;
          ++p) {
