@@ -179,6 +179,20 @@ where :
     run 2 "$brindale" data.txt "" report.rtf -
     ;;
 
+  ansi_names)
+    # Unix names are UTF-8; the program gets them in the ANSI code page (1251 here) from the
+    # command line and hands them back through CreateFileW.
+    cp template.rtf "шаблон.rtf"
+    run 0 "$brindale" data.txt "шаблон.rtf" "отчёт.rtf" -
+    has_bytes "отчёт.rtf" "Hx"
+    mkdir "просмотр"
+    cp "$recorder" "просмотр/вид.exe"
+    run 0 "$brindale" data.txt "шаблон.rtf" "отчёт.rtf" 'просмотр\вид.exe'
+    wait_for "просмотр/вид.exe.cmdline" &&
+      [ "$(iconv -f CP1251 -t UTF-8 "просмотр/вид.exe.cmdline")" = '"просмотр\вид.exe" "отчёт.rtf"' ] ||
+      fail "viewer got '$(iconv -f CP1251 -t UTF-8 "просмотр/вид.exe.cmdline")'"
+    ;;
+
   console_step_through)
     # brindalec.exe asks on the console; under Wine a terminal (script's) is one. Wine drops
     # what is typed before it reads, so each answer waits for its prompt.
