@@ -28,8 +28,9 @@ int LastError() {
   return error == 0 ? static_cast<int>(ERROR_GEN_FAILURE) : static_cast<int>(error);
 }
 
-// File names are ANSI bytes. CreateFileW refuses a name of MAX_PATH characters or more unless it
-// is a full path behind "\\?\", so a long name is made full first and then given that prefix.
+// File names are ANSI bytes. CreateFileW refuses a name whose full path has MAX_PATH characters
+// or more (a short name in a deep folder too) unless it is a full path behind "\\?\", so such a
+// name is made full first and then given that prefix; any other name is used as it is.
 bool WideFileName(const std::string& name, std::wstring* wide) {
   if (name.empty() || name.find('\0') != std::string::npos) return false;
   const int length =
@@ -37,13 +38,15 @@ bool WideFileName(const std::string& name, std::wstring* wide) {
   if (length <= 0) return false;
   wide->assign(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide->data(), length);
-  if (wide->size() < MAX_PATH || wide->rfind(L"\\\\?\\", 0) == 0) return true;
+  if (wide->rfind(L"\\\\?\\", 0) == 0) return true;
+  // Where the full path cannot be had, CreateFileW judges the name itself.
   const DWORD needed = GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return false;
+  if (needed == 0) return true;
   std::wstring full(needed, L'\0');
   const DWORD got = GetFullPathNameW(wide->c_str(), needed, full.data(), nullptr);
-  if (got == 0 || got >= needed) return false;
+  if (got == 0 || got >= needed) return true;
   full.resize(got);
+  if (full.size() < MAX_PATH) return true;
   if (full.rfind(L"\\\\.\\", 0) == 0) {
     *wide = full;  // a device keeps its own prefix
   } else if (full.rfind(L"\\\\", 0) == 0) {

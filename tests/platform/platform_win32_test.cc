@@ -186,6 +186,22 @@ TEST_F(Win32PlatformTest, NamesLongerThanMaxPathWork) {
   EXPECT_EQ(platform_.CloseFile(Open(name, FileMode::kReadExisting)), 0);
 }
 
+// A short name whose full path is longer than MAX_PATH, in a folder near that limit.
+TEST_F(Win32PlatformTest, ShortNamesInDeepFoldersWork) {
+  const std::size_t room = MAX_PATH - 20 - dir_.wstring().size();
+  ASSERT_GT(room, 10u);
+  const fs::path deep = dir_ / std::wstring(room, L'd');
+  ASSERT_TRUE(fs::create_directories(deep));
+  fs::current_path(deep);
+  const std::string name(40, 'r');
+  const FileId file = Open(name, FileMode::kReport);
+  ASSERT_NE(file, kNoFile);
+  std::size_t written = 0;
+  EXPECT_EQ(platform_.WriteFile(file, "deep", 4, &written), 0);
+  platform_.CloseFile(file);
+  EXPECT_EQ(Read(L"\\\\?\\" + (deep / std::wstring(40, L'r')).wstring()), "deep");
+}
+
 TEST_F(Win32PlatformTest, NamesAreInTheAnsiCodePage) {
   if (GetACP() != 1251) GTEST_SKIP() << "needs ANSI code page 1251 (run under ru_RU)";
   const FileId file = Open("\xEE\xF2\xF7\xB8\xF2.rtf", FileMode::kReport);  // "отчёт.rtf"
