@@ -1,8 +1,10 @@
 #ifndef BRINDALE_ENGINE_DATA_LINE_PARSER_H_
 #define BRINDALE_ENGINE_DATA_LINE_PARSER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,8 +86,30 @@ void EncodeValueTo(std::string_view value, bool symbolName, bool rtfMode, Out& o
   const unsigned char mask = rtfMode ? 2 : 1;
   const char* data = value.data();
   const std::size_t size = value.size();
+  // Long values are searched for each special byte with memchr, each hit kept until passed;
+  // short ones byte by byte, where the calls would cost more than the bytes.
+  constexpr std::size_t kLongValue = 256;
+  constexpr char kSpecials[4] = {'|', '\\', '{', '}'};
+  std::size_t next[4] = {0, 0, 0, 0};
+  const std::size_t specials = rtfMode ? 4 : 1;
+  const auto nextSpecial = [&](std::size_t from) {
+    std::size_t best = size;
+    for (std::size_t k = 0; k < specials; ++k) {
+      if (next[k] < from) {
+        const void* hit = std::memchr(data + from, kSpecials[k], size - from);
+        next[k] =
+            hit == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+      }
+      best = std::min(best, next[k]);
+    }
+    return best;
+  };
   std::size_t done = 0;
   for (std::size_t i = 0; i < size; ++i) {
+    if (size >= kLongValue) {
+      i = nextSpecial(i);
+      if (i >= size) break;
+    }
     const char c = data[i];
     if ((encode_detail::kSpecial.bits[static_cast<unsigned char>(c)] & mask) == 0) continue;
     if (c == '|') {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/replace_all.h"
 #include "tests/support/bytes.h"
 
 namespace brindale {
@@ -176,6 +179,35 @@ TEST(DataLineParser, ReplaceCharReplacesOnlyBytesTheTextHeld) {
     std::string text = row.text;
     ReplaceChar(row.ch, row.replacement, text);
     EXPECT_EQ(text, row.result);
+  }
+}
+
+}  // namespace
+}  // namespace brindale
+
+namespace brindale {
+namespace {
+
+// Long values take another search than short ones; both must give the escapes done one after
+// another: the RTF specials first, then the line breaks, then the page breaks.
+TEST(DataLineParser, LongAndShortValuesEncodeAlike) {
+  const char* const pieces[] = {"a", "bc ", "\\", "{", "}", "|EOL:", "|EOP:", "|EO", "|", ":"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 400; ++round) {
+    std::string value;
+    const std::size_t target = random() % 700;
+    while (value.size() < target) value += pieces[random() % std::size(pieces)];
+    for (const bool rtf : {false, true}) {
+      std::string expected = value;
+      if (rtf) {
+        ReplaceChar('\\', "\\'5C", expected);
+        ReplaceChar('{', "\\'7B", expected);
+        ReplaceChar('}', "\\'7D", expected);
+      }
+      ReplaceAll(expected, "|EOL:", rtf ? "{\\par}" : "\r\n");
+      ReplaceAll(expected, "|EOP:", rtf ? "{\\page}" : "\x0E");
+      ASSERT_EQ(EncodeValue(value, false, rtf), expected) << value;
+    }
   }
 }
 
