@@ -174,6 +174,62 @@ TEST(MergeCompare, EngineAgreesWithThePlainReference) {
   }
 }
 
+// Rows as reports have them, so that the one-pass record fill is taken often: a section of many
+// parameters with short text between them, values of every length around the names' length,
+// names that spell the text between two markers, and parameter lines between the records.
+TEST(MergeCompare, RowsOfManyParametersAgreeWithThePlainReference) {
+  const char* const names[] = {"A", "B", "AB", "x", "-", ", ", "N1"};
+  const char* const between[] = {"", "-", ", ", "x", " | ", "\\cell "};
+  for (std::uint64_t seed = 1; seed <= 3000; ++seed) {
+    Random random(seed);
+    std::string templateText = random.OneIn(2) ? "{\\rtf1 H#T#" : "H#T#";
+    templateText += "#D1#";
+    const std::size_t slots = 1 + random.Below(8);
+    for (std::size_t k = 0; k < slots; ++k) {
+      templateText += std::string("#") + random.Pick(names) + "#" + random.Pick(between);
+    }
+    templateText += "#D1#Z#T#";
+    std::string data;
+    const std::size_t lines = random.Below(10);
+    for (std::size_t i = 0; i < lines; ++i) {
+      if (random.OneIn(4)) {
+        data += std::string("|0:") + random.Pick({"T", "A", "x", "Q"}) + ":" +
+                std::string(random.Below(4), 'v') + "\n";
+        continue;
+      }
+      data += "|1:";
+      const std::size_t fields = random.Below(6);
+      for (std::size_t f = 0; f < fields; ++f) {
+        if (f > 0) data += "|1:";
+        data += std::string(random.Pick(names)) + ":";
+        if (random.OneIn(3)) {
+          data += random.Pick(names);  // a value that spells a name
+          continue;
+        }
+        const std::size_t length = random.Below(5);
+        for (std::size_t b = 0; b < length; ++b)
+          data += random.Pick({"w", "x", "-", " ", ",", "\\"});
+      }
+      data += "\n";
+    }
+    FakePlatform fake;
+    fake.AddFile("t.txt", templateText);
+    fake.AddFile("d.txt", data);
+    std::int32_t lineNumber = -1;
+    const EngineError code =
+        GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake);
+    FakePlatform referencePlatform;
+    const ReferenceReport expected =
+        ReferenceGenerateReport(templateText, data, LineCallback(), 0, referencePlatform);
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\ntemplate: " + ShowMarkers(templateText) +
+                 "\ndata: " + ShowMarkers(data));
+    ASSERT_EQ(code, expected.code);
+    ASSERT_EQ(lineNumber, expected.lineNumber);
+    ASSERT_EQ(ShowMarkers(fake.FileBytes("r.txt")), ShowMarkers(expected.report));
+    ASSERT_EQ(fake.WriteSizes("r.txt"), expected.writes);
+  }
+}
+
 // Long buffers: block boundaries and many markers, compared with the plain stripping rule.
 TEST(MergeCompare, StrippingAgreesWithThePlainRule) {
   for (std::uint64_t seed = 1; seed <= 300; ++seed) {

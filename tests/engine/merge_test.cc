@@ -207,6 +207,16 @@ TEST(Merge, RawFieldMarkerBytesInValuesPairAcrossTheTextAroundThem) {
   ExpectReports(rows, std::size(rows));
 }
 
+// A filled value joins the markers' bytes around it: here K's value and the 0x03 bytes of X and Y
+// spell the marker of Y, which the record's next parameter then replaces.
+TEST(Merge, ValueBetweenMarkersSpellsTheNextName) {
+  const MergeRow rows[] = {
+      {"record", "H#D1##X##K##Y#.#D1#Z", "|1:K:Y|1:Y:w\n", "H.Z"},
+      {"parameter lines", "#X##K##Y#.", "|0:K:Y\n|0:Y:w\n", "."},
+  };
+  ExpectReports(rows, std::size(rows));
+}
+
 TEST(Merge, FieldDropInTextScannedAgainAfterADelimiterChange) {
   const MergeRow rows[] = {
       {"drop after a rescanned field directive", "{\\rtf1 #@XY#XYD1XYXYX.YD1X.Yab}cXY rest}",
