@@ -11,6 +11,20 @@ bool AsciiEqualIgnoringCase(char a, char b) {
 
 }  // namespace
 
+std::string RenderBoxText(const std::string& text) {
+  std::string out = "Brindale: ";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  out += '\n';
+  return out;
+}
+
 std::string WordPadFallback(const std::string& programFiles) {
   if (programFiles.size() <= 1) return std::string();
   return programFiles + "\\Windows NT\\Accessories\\wordpad.exe";

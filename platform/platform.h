@@ -110,6 +110,10 @@ class Platform {
 // handed a Platform&, so tests pass a fake.
 Platform& RealPlatform();
 
+// A box's text as a console shows it: "Brindale: " first, CR LF and lone CR as LF, one LF at
+// the end. The POSIX build and the Windows console twin both write this.
+std::string RenderBoxText(const std::string& text);
+
 // The Windows viewer fallback: WordPad under the ProgramFiles folder, or empty when that value is
 // one byte or shorter.
 std::string WordPadFallback(const std::string& programFiles);

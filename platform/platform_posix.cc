@@ -82,21 +82,6 @@ int OpenPosixFile(const std::string& name, FileMode mode, FileId* file, FileKey*
 
 // ---- messages ----
 
-// CR LF and lone CR are the box's line breaks; a terminal wants LF.
-std::string RenderBoxText(const std::string& text) {
-  std::string out = "Brindale: ";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  out += '\n';
-  return out;
-}
-
 bool WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {

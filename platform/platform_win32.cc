@@ -102,21 +102,6 @@ int ShowBox(const std::string& text, int flags) {
   return MessageBoxA(nullptr, text.c_str(), kCaption, static_cast<UINT>(flags));
 }
 
-// CR LF and lone CR are the box's line breaks; standard error gets LF, as on POSIX.
-std::string RenderBoxText(const std::string& text) {
-  std::string out = "Brindale: ";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  out += '\n';
-  return out;
-}
-
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
