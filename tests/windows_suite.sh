@@ -1,19 +1,20 @@
 #!/bin/sh
 # The Windows suite as one test of the native build: cross-builds build-windows and runs its tests
 # under Wine (cmake --workflow --preset windows). Skipped, saying why, where the cross-compiler,
-# Wine, GoogleTest's source or the locales are missing, or where the caller runs the Windows
-# suite itself (BRINDALE_WINDOWS_SUITE=separate, as .ci/run does).
+# Wine, GoogleTest's source or the locales are missing; failed instead where the caller needs it
+# to run (BRINDALE_WINDOWS_SUITE=required, as .ci/run does), so a lost install step shows.
 #
 #   windows_suite.sh SOURCE_DIR CMAKE
 skip() {
+  if [ "${BRINDALE_WINDOWS_SUITE:-}" = required ]; then
+    echo "FAIL: Windows suite required but not run: $*"
+    exit 1
+  fi
   echo "SKIPPED: Windows suite not run: $*"
   exit 77
 }
 source_dir=$1
 cmake=$2
-if [ "${BRINDALE_WINDOWS_SUITE:-}" = separate ]; then
-  skip "the caller runs it separately (BRINDALE_WINDOWS_SUITE=separate)"
-fi
 missing=
 for tool in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix wine wineserver; do
   command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
