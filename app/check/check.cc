@@ -147,6 +147,20 @@ std::string VisibleRtfText(std::string_view rtf) {
   return seen;
 }
 
+// The first control word of an RTF fragment that builds a table row (\trowd, \cell, \row), or
+// empty: a drop that takes one leaves the rows broken even where no text is lost.
+std::string TableControlWord(std::string_view rtf) {
+  for (std::size_t i = 0; i + 1 < rtf.size(); ++i) {
+    if (rtf[i] != '\\') continue;
+    std::size_t end = i + 1;
+    while (end < rtf.size() && IsLetter(static_cast<unsigned char>(rtf[end]))) ++end;
+    const std::string_view word = rtf.substr(i + 1, end - i - 1);
+    if (word == "trowd" || word == "cell" || word == "row") return "\\" + std::string(word);
+    if (end == i + 1) ++i;  // an escaped backslash starts no control word
+  }
+  return std::string();
+}
+
 enum class Severity { kNote, kWarning, kError };
 
 struct Diagnostic {
@@ -606,12 +620,21 @@ void Checker::CheckTemplate() {
   if (rtfMode_) {
     for (const Directive& d : directives_) {
       if (d.kind != DirectiveKind::kField || d.open == kNone || d.keptFrom <= d.end) continue;
-      const std::string seen =
-          VisibleRtfText(std::string_view(original_).substr(d.end, d.keptFrom - d.end));
-      if (seen.find_first_not_of(" \t") == kNone) continue;
-      AddAt(d.anchor, Severity::kWarning,
-            "this field directive drops the text " + Quoted(seen) +
-                " that follows it: the drop ends only at the next \"}\" or directive");
+      const std::string_view dropped =
+          std::string_view(original_).substr(d.end, d.keptFrom - d.end);
+      const std::string seen = VisibleRtfText(dropped);
+      if (seen.find_first_not_of(" \t") != kNone) {
+        AddAt(d.anchor, Severity::kWarning,
+              "this field directive drops the text " + Quoted(seen) +
+                  " that follows it: the drop ends only at the next \"}\" or directive");
+      }
+      const std::string tableWord = TableControlWord(dropped);
+      if (!tableWord.empty()) {
+        AddAt(d.anchor, Severity::kWarning,
+              "this field directive drops the table control word " + Quoted(tableWord) +
+                  " that follows it, so the table's rows come out broken: write the field "
+                  "directive directly before another directive");
+      }
     }
   }
   // In plain text a name never holds a line break: a lone delimiter paired with a later one.
