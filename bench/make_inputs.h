@@ -42,6 +42,8 @@ class InputRandom {
     return std::to_string(1 + Below(99999)) + "." + std::to_string(10 + Below(90));
   }
 
+  std::mt19937_64& Engine() { return engine_; }
+
  private:
   std::mt19937_64 engine_;
 };

@@ -31,32 +31,13 @@
 #include <string>
 #include <vector>
 
+#include "make_inputs.h"
+
 namespace {
 
 constexpr std::uint64_t kSeed = 20261223;
 
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : engine_(seed) {}
-  std::size_t Below(std::size_t n) { return static_cast<std::size_t>(engine_() % n); }
-  std::string Word() {
-    std::string word(2 + Below(10), 'a');
-    for (char& c : word) c = static_cast<char>('a' + Below(26));
-    return word;
-  }
-  std::string Words(std::size_t length) {
-    std::string text;
-    while (text.size() < length) {
-      if (!text.empty()) text += ' ';
-      text += Word();
-    }
-    return text;
-  }
-  std::mt19937_64& Engine() { return engine_; }
-
- private:
-  std::mt19937_64 engine_;
-};
+using Random = brindale::bench::InputRandom;
 
 // Template text and parameters; a section is written around the row pieces. In RTF a field
 // directive drops text up to the next brace unless a directive comes first, so the row and the
