@@ -94,7 +94,7 @@ void RunReader(benchmark::State& state, const std::string& data) {
     }
     DataReader reader(fake, file);
     reader.OemMode = true;  // the slower path: every byte goes through the table
-    std::string line;
+    std::string_view line;
     std::int32_t lineNumber = 0;
     lines = 0;
     bool atEnd = false;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/byte_scan.h"
 #include "engine/directive_compiler.h"
 
 namespace brindale {
@@ -16,42 +17,55 @@ struct StringOut {
   void Append(const char* data, std::size_t size) { text.append(data, size); }
 };
 
-// One parameter from pos: the prefix, then a name and its value up to the next copy of the
-// prefix. Returns false (pos past the prefix when there was one) when no name follows.
-// The next copy of prefix ("|", number text, ":") at or after pos, or the end of the line. The
-// prefix is short, so its bytes are compared here rather than by a call per candidate.
-std::size_t FindPrefix(std::string_view line, std::string_view prefix, std::size_t pos) {
-  const char* data = line.data();
-  const std::size_t size = line.size();
-  while (pos + prefix.size() <= size) {
-    const void* bar = std::memchr(data + pos, '|', size - pos - prefix.size() + 1);
-    if (bar == nullptr) break;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(bar) - data);
+// The next copy of prefix ("|", number text, ":") at or after p, or end.
+const char* FindPrefix(const char* p, const char* end, std::string_view prefix) {
+  const std::size_t size = prefix.size();
+  while (static_cast<std::size_t>(end - p) >= size) {
+    const char* bar = FindByte(p, end - size + 1, '|');
+    if (bar == end - size + 1) break;
     std::size_t i = 1;
-    while (i < prefix.size() && data[at + i] == prefix[i]) ++i;
-    if (i == prefix.size()) return at;
-    pos = at + 1;
+    while (i < size && bar[i] == prefix[i]) ++i;
+    if (i == size) return bar;
+    p = bar + 1;
   }
-  return size;
+  return end;
 }
 
-// fieldNumber may be null when the number is not wanted.
+// One parameter from pos: the prefix, then a name and its value up to the next copy of the
+// prefix. Returns false (pos past the prefix when there was one) when no name follows.
+// number is null when the field number is not wanted; cache, when given, holds the text and value
+// of the last number read, as lines of one file repeat their prefix.
 bool ParseOneField(std::string_view line, std::size_t& pos, std::int32_t* fieldNumber,
-                   DataField& field) {
+                   DataField& field, NumberCache* cache) {
   if (fieldNumber != nullptr) *fieldNumber = 0;
-  const std::size_t colon = line.find(':', pos);
-  if (colon == std::string_view::npos || colon == pos || line[pos] != '|') return false;
-  const std::string_view prefix = line.substr(pos, colon + 1 - pos);
-  if (fieldNumber != nullptr) *fieldNumber = ToIntOrZero(prefix.substr(1, prefix.size() - 2));
-  pos = colon + 1;
-  const std::size_t nameEnd = line.find(':', pos);
-  if (nameEnd == std::string_view::npos || nameEnd == pos) return false;
-  field.name = line.substr(pos, nameEnd - pos);
+  const char* const data = line.data();
+  const char* const end = data + line.size();
+  if (pos >= line.size()) return false;
+  const char* const start = data + pos;
+  const char* const colon = FindByte(start, end, ':');
+  if (colon == end || colon == start || *start != '|') return false;
+  const std::string_view prefix(start, static_cast<std::size_t>(colon + 1 - start));
+  if (fieldNumber != nullptr) {
+    const std::string_view number = prefix.substr(1, prefix.size() - 2);
+    if (cache == nullptr) {
+      *fieldNumber = ToIntOrZero(number);
+    } else {
+      if (!cache->valid || cache->text != number) {
+        cache->text = number;
+        cache->number = ToIntOrZero(number);
+        cache->valid = true;
+      }
+      *fieldNumber = cache->number;
+    }
+  }
+  pos = static_cast<std::size_t>(colon + 1 - data);
+  const char* const nameEnd = FindByte(colon + 1, end, ':');
+  if (nameEnd == end || nameEnd == colon + 1) return false;
+  field.name = std::string_view(colon + 1, static_cast<std::size_t>(nameEnd - colon - 1));
   field.symbolName = field.name.substr(0, kSymbolPrefix.size()) == kSymbolPrefix;
-  pos = nameEnd + 1;
-  const std::size_t valueEnd = FindPrefix(line, prefix, pos);
-  field.rawValue = line.substr(pos, valueEnd - pos);
-  pos = valueEnd;
+  const char* const valueEnd = FindPrefix(nameEnd + 1, end, prefix);
+  field.rawValue = std::string_view(nameEnd + 1, static_cast<std::size_t>(valueEnd - nameEnd - 1));
+  pos = static_cast<std::size_t>(valueEnd - data);
   return true;
 }
 
@@ -86,9 +100,9 @@ void ParseDataRecord(std::string_view line, DataRecord& record, std::size_t maxF
   std::size_t pos = 0;
   DataField field;
   // The first call's number decides the class of the line; later ones repeat the same prefix.
-  if (!ParseOneField(line, pos, &record.fieldNumber, field)) return;
+  if (!ParseOneField(line, pos, &record.fieldNumber, field, &record.numberCache)) return;
   record.fields.push_back(field);
-  while (record.fields.size() < maxFields && ParseOneField(line, pos, nullptr, field)) {
+  while (record.fields.size() < maxFields && ParseOneField(line, pos, nullptr, field, nullptr)) {
     record.fields.push_back(field);
   }
 }
@@ -97,7 +111,7 @@ void ParseDataLineAt(const std::string& line, std::size_t& pos, std::string& nam
                      std::string& value, std::int32_t& fieldNumber, bool rtfMode) {
   name.clear();
   DataField field;
-  if (ParseOneField(line, pos, &fieldNumber, field)) {
+  if (ParseOneField(line, pos, &fieldNumber, field, nullptr)) {
     name = ParamMarkerText(field.name);
     value = EncodeValue(field.rawValue, field.symbolName, rtfMode);
   }

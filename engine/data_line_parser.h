@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/markers.h"
 
 namespace brindale {
@@ -21,12 +25,21 @@ struct DataField {
   bool symbolName = false;  // the name begins with "_SYM"
 };
 
+// The number text of the last prefix read and its value.
+struct NumberCache {
+  std::string text;
+  std::int32_t number = 0;
+  bool valid = false;
+};
+
 // A data line split once: its field number and its parameters in order, up to the first one
 // without a name.
 struct DataRecord {
   std::string_view line;
   std::int32_t fieldNumber = 0;
   std::vector<DataField> fields;
+  // Kept from line to line when the record is reused.
+  NumberCache numberCache;
 };
 
 // Splits line, which must outlive record. maxFields bounds how many parameters are taken (a
@@ -66,6 +79,40 @@ inline constexpr auto kSpecial = [] {
   table.bits[static_cast<unsigned char>('}')] = 2;
   return table;
 }();
+
+// The first byte at or after p that may start an escape, or end. Values are mostly plain text,
+// so sixteen bytes are tested at once where the processor allows it.
+inline const char* FindSpecial(const char* p, const char* end, bool rtfMode) {
+#if defined(__SSE2__)
+  if (end - p >= 16) {
+    const __m128i bar = _mm_set1_epi8('|');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const auto hits = [&](const char* at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      __m128i found = _mm_cmpeq_epi8(bytes, bar);
+      if (rtfMode) {
+        found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(bytes, open),
+                                                              _mm_cmpeq_epi8(bytes, close))));
+      }
+      return static_cast<unsigned>(_mm_movemask_epi8(found));
+    };
+    while (end - p >= 16) {
+      if (const unsigned mask = hits(p); mask != 0) return p + __builtin_ctz(mask);
+      p += 16;
+    }
+    if (p == end) return end;
+    // The last bytes with one load that ends at end, ignoring those already looked at.
+    const unsigned mask = hits(end - 16) >> (16 - (end - p));
+    return mask != 0 ? p + __builtin_ctz(mask) : end;
+  }
+#endif
+  const unsigned char bit = rtfMode ? 2 : 1;
+  while (p < end && (kSpecial.bits[static_cast<unsigned char>(*p)] & bit) == 0) ++p;
+  return p;
+}
 }  // namespace encode_detail
 
 template <typename Out>
@@ -83,54 +130,27 @@ void EncodeValueTo(std::string_view value, bool symbolName, bool rtfMode, Out& o
   }
   const std::string_view lineBreak = rtfMode ? kRtfLineBreak : kPlainLineBreak;
   const std::string_view pageBreak = rtfMode ? kRtfPageBreak : kPlainPageBreak;
-  const unsigned char mask = rtfMode ? 2 : 1;
-  const char* data = value.data();
-  const std::size_t size = value.size();
-  // Long values are searched for each special byte with memchr, each hit kept until passed;
-  // short ones byte by byte, where the calls would cost more than the bytes.
-  constexpr std::size_t kLongValue = 256;
-  constexpr char kSpecials[4] = {'|', '\\', '{', '}'};
-  std::size_t next[4] = {0, 0, 0, 0};
-  const std::size_t specials = rtfMode ? 4 : 1;
-  const auto nextSpecial = [&](std::size_t from) {
-    std::size_t best = size;
-    for (std::size_t k = 0; k < specials; ++k) {
-      if (next[k] < from) {
-        const void* hit = std::memchr(data + from, kSpecials[k], size - from);
-        next[k] =
-            hit == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-      }
-      best = std::min(best, next[k]);
-    }
-    return best;
-  };
-  std::size_t done = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (size >= kLongValue) {
-      i = nextSpecial(i);
-      if (i >= size) break;
-    }
-    const char c = data[i];
-    if ((encode_detail::kSpecial.bits[static_cast<unsigned char>(c)] & mask) == 0) continue;
+  const char* done = value.data();
+  const char* const end = done + value.size();
+  for (const char* p = done; (p = encode_detail::FindSpecial(p, end, rtfMode)) != end; ++p) {
+    const char c = *p;
     if (c == '|') {
-      if (size - i < 5 || data[i + 2] != 'O' || data[i + 1] != 'E' || data[i + 4] != ':') continue;
-      const std::string_view* text = data[i + 3] == 'L'   ? &lineBreak
-                                     : data[i + 3] == 'P' ? &pageBreak
-                                                          : nullptr;
+      if (end - p < 5 || p[2] != 'O' || p[1] != 'E' || p[4] != ':') continue;
+      const std::string_view* text = p[3] == 'L' ? &lineBreak : p[3] == 'P' ? &pageBreak : nullptr;
       if (text == nullptr) continue;
-      out.Append(data + done, i - done);
+      out.Append(done, static_cast<std::size_t>(p - done));
       out.Append(text->data(), text->size());
-      i += 4;
-      done = i + 1;
+      p += 4;
+      done = p + 1;
     } else {
-      out.Append(data + done, i - done);
+      out.Append(done, static_cast<std::size_t>(p - done));
       const char escape[4] = {'\\', '\'', kHex[static_cast<unsigned char>(c) >> 4],
                               kHex[static_cast<unsigned char>(c) & 0x0F]};
       out.Append(escape, sizeof escape);
-      done = i + 1;
+      done = p + 1;
     }
   }
-  out.Append(data + done, size - done);
+  out.Append(done, static_cast<std::size_t>(end - done));
 }
 
 // Encodes a data value for the report: the "_SYM" hex group, or RTF escaping and the

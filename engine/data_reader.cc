@@ -4,7 +4,9 @@
 #include "engine/data_reader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "engine/data_line_parser.h"
@@ -15,14 +17,17 @@ namespace {
 // Large enough that reading costs few system calls, small enough to be no burden.
 constexpr std::size_t kDataBlockSize = 64 * 1024;
 
-bool StartsWith(const std::string& line, std::string_view prefix) {
-  return std::string_view(line).substr(0, prefix.size()) == prefix;
+bool StartsWith(std::string_view line, std::string_view prefix) {
+  return line.substr(0, prefix.size()) == prefix;
 }
 
 }  // namespace
 
-DataReader::DataReader(Platform& platform, FileId file)
-    : platform_(platform), file_(file), block_(kDataBlockSize) {}
+DataReader::DataReader(Platform& platform, FileId file) : platform_(platform), file_(file) {}
+
+DataReader::~DataReader() {
+  std::free(buffer_);
+}
 
 int DataReader::AtEnd(bool* atEnd) {
   *atEnd = false;
@@ -41,26 +46,46 @@ int DataReader::AtEnd(bool* atEnd) {
 }
 
 void DataReader::Fill() {
+  // The bytes not yet delivered move to the front; a line that fills the buffer doubles it, so a
+  // long line is read in ever larger blocks without being copied block by block.
+  if (pos_ > 0) {
+    if (end_ > pos_) std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    nextCr_ = NextByte();
+    nextLf_ = NextByte();
+  }
+  if (end_ == capacity_) {
+    const std::size_t grown = capacity_ == 0 ? kDataBlockSize : 2 * capacity_;
+    void* larger = std::realloc(buffer_, grown);
+    if (larger == nullptr) throw std::bad_alloc();
+    buffer_ = static_cast<char*>(larger);
+    capacity_ = grown;
+  }
   std::size_t got = 0;
-  readError_ = platform_.ReadFile(file_, block_.data(), block_.size(), &got);
-  pos_ = 0;
-  end_ = readError_ == 0 ? got : 0;
-  nextCr_ = kUnknown;
-  nextLf_ = kUnknown;
+  readError_ = platform_.ReadFile(file_, buffer_ + end_, capacity_ - end_, &got);
+  if (readError_ == 0) end_ += got;
   ended_ = readError_ == 0 && got == 0;
 }
 
 // The next CR and the next LF are each found once and kept until the position passes them, so a
 // block of one kind of line end is not searched to its end for the other at every line.
+std::size_t DataReader::Next(NextByte& next, char c) {
+  if (next.found && next.at >= pos_) return next.at;
+  const std::size_t from = next.found ? pos_ : std::max(next.at, pos_);
+  const void* hit = from < end_ ? std::memchr(buffer_ + from, c, end_ - from) : nullptr;
+  if (hit != nullptr) {
+    next.at = static_cast<std::size_t>(static_cast<const char*>(hit) - buffer_);
+    next.found = true;
+  } else {
+    next.at = end_;
+    next.found = false;
+  }
+  return next.at;
+}
+
 std::size_t DataReader::NextTerminator() {
-  const auto find = [this](char c) {
-    const void* hit = std::memchr(block_.data() + pos_, c, end_ - pos_);
-    return hit == nullptr ? end_
-                          : static_cast<std::size_t>(static_cast<const char*>(hit) - block_.data());
-  };
-  if (nextCr_ < pos_ || nextCr_ > end_) nextCr_ = find('\r');
-  if (nextLf_ < pos_ || nextLf_ > end_) nextLf_ = find('\n');
-  return std::min(nextCr_, nextLf_);
+  return std::min(Next(nextCr_, '\r'), Next(nextLf_, '\n'));
 }
 
 void DataReader::FinishLine(std::int32_t& lineNumber) {
@@ -70,39 +95,37 @@ void DataReader::FinishLine(std::int32_t& lineNumber) {
   }
 }
 
-bool DataReader::ReadDataLine(std::string& line, std::int32_t& lineNumber) {
-  line.clear();
+bool DataReader::ReadDataLine(std::string_view& line, std::int32_t& lineNumber) {
   while (true) {
-    if (pos_ == end_ && readError_ == 0 && !ended_) Fill();
-    if (pos_ == end_) {
-      // The end of the data or a failed read finishes the line; the failure is reported once.
+    const std::size_t stop = NextTerminator();
+    if (stop < end_ || readError_ != 0 || ended_) {
+      // A terminator, the end of the data or a failed read finishes the line; the failure is
+      // reported once.
+      if (stop > pos_) {
+        // Terminators are recognised on the bytes as read, before conversion.
+        if (OemMode) platform_.OemToAnsi(buffer_ + pos_, stop - pos_);
+        CountFlag = false;
+      }
+      line = std::string_view(buffer_ + pos_, stop - pos_);
       FinishLine(lineNumber);
+      if (stop < end_) {
+        pos_ = stop + 1;  // the terminator is not kept
+        return true;
+      }
+      pos_ = end_;
       const bool ok = readError_ == 0;
       readError_ = 0;
       return ok;
     }
-    const char* start = block_.data() + pos_;
-    const char* stop = block_.data() + NextTerminator();
-    if (stop > start) {
-      const std::size_t old = line.size();
-      line.append(start, static_cast<std::size_t>(stop - start));
-      // Terminators are recognised on the bytes as read, before conversion.
-      if (OemMode) platform_.OemToAnsi(line.data() + old, line.size() - old);
-      CountFlag = false;
-    }
-    pos_ += static_cast<std::size_t>(stop - start);
-    if (pos_ < end_) {
-      ++pos_;  // the terminator is not kept
-      FinishLine(lineNumber);
-      return true;
-    }
+    Fill();
   }
 }
 
 EngineError RunDataPhase(DataPhase& phase) {
   DataReader reader(phase.platform, phase.dataFile);
   EngineError errorCode = kOk;
-  std::string line;
+  std::string_view line;
+  std::string offered;
   DataRecord record;
   while (true) {
     bool atEnd = false;
@@ -113,7 +136,8 @@ EngineError RunDataPhase(DataPhase& phase) {
     if (atEnd) break;
     if (!reader.ReadDataLine(line, phase.lineNumber)) return kErrDataFile;
     if (phase.lineCallback) {
-      errorCode = phase.lineCallback(phase.lineNumber, line);
+      offered.assign(line);
+      errorCode = phase.lineCallback(phase.lineNumber, offered);
       if (errorCode != kOk) return errorCode;
     }
     if (line.empty() || line[0] == '#') continue;  // "#" is fixed, whatever the delimiter

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "engine/merge.h"
 #include "engine/report_engine.h"
@@ -13,19 +13,23 @@
 namespace brindale {
 
 // Cuts the data file into lines. It reads large blocks but gives the lines, the numbering and
-// the end of the file exactly as reading one byte at a time would.
+// the end of the file exactly as reading one byte at a time would. Lines are handed out as views
+// into its buffer, which grows to hold the longest line, so no line is copied.
 class DataReader {
  public:
   DataReader(Platform& platform, FileId file);
+  ~DataReader();
+  DataReader(const DataReader&) = delete;
+  DataReader& operator=(const DataReader&) = delete;
 
   // Sets *atEnd when every byte has been delivered: the platform says so, or a read delivered
   // nothing. Returns 0 or the platform's error from its end test.
   int AtEnd(bool* atEnd);
 
-  // Reads the next line (without its CR or LF) into line and advances lineNumber when the line
-  // counts. Returns false when a read failed; the partial line is then finished and counted as
-  // at the end of the file.
-  bool ReadDataLine(std::string& line, std::int32_t& lineNumber);
+  // Reads the next line (without its CR or LF) and advances lineNumber when the line counts. The
+  // view stays valid until the next call. Returns false when a read failed; the partial line is
+  // then finished and counted as at the end of the file.
+  bool ReadDataLine(std::string_view& line, std::int32_t& lineNumber);
 
   // While on, bytes are converted from the OEM to the ANSI code page as they are read.
   bool OemMode = false;
@@ -33,21 +37,30 @@ class DataReader {
   bool CountFlag = false;
 
  private:
+  // Where the next copy of a terminator byte lies: at, when found; else none lies before at.
+  struct NextByte {
+    std::size_t at = 0;
+    bool found = false;
+  };
+
   // A terminator or the end of the file finishes a line: invert CountFlag, count when it is set.
   void FinishLine(std::int32_t& lineNumber);
-  // Reads the next block; a read that delivers nothing sets ended_.
+  // Reads more bytes after those not yet delivered, making room first; a read that delivers
+  // nothing sets ended_.
   void Fill();
+  // The next CR or LF at or after pos_, or end_.
+  std::size_t NextTerminator();
+  std::size_t Next(NextByte& next, char c);
 
   Platform& platform_;
   FileId file_;
-  std::vector<char> block_;
-  // Where the next CR and LF lie in the block; kUnknown after a fill.
-  std::size_t NextTerminator();
-  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-  std::size_t nextCr_ = kUnknown;
-  std::size_t nextLf_ = kUnknown;
+  char* buffer_ = nullptr;
+  std::size_t capacity_ = 0;
+  // Bytes [pos_, end_) are read and not yet delivered.
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  NextByte nextCr_;
+  NextByte nextLf_;
   bool ended_ = false;
   int readError_ = 0;  // a failed read not yet reported
 };

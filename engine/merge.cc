@@ -343,14 +343,12 @@ bool MergeState::FillSectionFast(SectionLayout& section, const DataRecord& recor
   // Which field fills each slot depends only on the names, which repeat from record to record.
   bool sameNames = section.lastNames.size() == fields.size();
   for (std::size_t r = 0; sameNames && r < fields.size(); ++r) {
-    const std::string& last = section.lastNames[r];
-    const std::string_view name = fields[r].name;
-    sameNames = last.size() == name.size();
-    for (std::size_t i = 0; sameNames && i < name.size(); ++i) sameNames = last[i] == name[i];
+    sameNames = section.lastNames[r] == fields[r].name;
   }
+  const std::size_t slotCount = section.names.size();
   if (!sameNames) {
     section.lastNames.assign(fields.size(), std::string());
-    section.slotField.assign(section.names.size(), -1);
+    section.slotField.assign(slotCount, -1);
     section.maxNameSize = 0;
     section.nameSpellsRun = false;
     for (std::size_t r = 0; r < fields.size(); ++r) {
@@ -364,12 +362,18 @@ bool MergeState::FillSectionFast(SectionLayout& section, const DataRecord& recor
         if (section.slotField[k] < 0) section.slotField[k] = static_cast<int>(r);
       }
     }
+    section.shortRunsAround = false;
+    for (std::size_t k = 0; k < slotCount; ++k) {
+      section.shortRunsAround =
+          section.shortRunsAround ||
+          (section.slotField[k] >= 0 &&
+           section.runs[k].size() + section.runs[k + 1].size() <= section.maxNameSize);
+    }
   }
   if (section.nameSpellsRun) return false;
   // A filled value with the text around it must be longer than any name, or the stretch could
   // spell a later name. Encoding shrinks a value at most fivefold ("|EOP:" to one byte).
-  const std::size_t slotCount = section.names.size();
-  for (std::size_t k = 0; k < slotCount; ++k) {
+  for (std::size_t k = 0; section.shortRunsAround && k < slotCount; ++k) {
     const int r = section.slotField[k];
     if (r < 0) continue;
     const DataField& field = fields[static_cast<std::size_t>(r)];

@@ -167,6 +167,8 @@ class MergeState {
     std::vector<int> slotField;
     std::size_t maxNameSize = 0;
     bool nameSpellsRun = false;
+    // Some filled slot has no more text around it than the longest name.
+    bool shortRunsAround = true;
   };
   struct ParamSpots {
     std::vector<std::size_t> at;

@@ -191,7 +191,8 @@ namespace {
 // Long values take another search than short ones; both must give the escapes done one after
 // another: the RTF specials first, then the line breaks, then the page breaks.
 TEST(DataLineParser, LongAndShortValuesEncodeAlike) {
-  const char* const pieces[] = {"a", "bc ", "\\", "{", "}", "|EOL:", "|EOP:", "|EO", "|", ":"};
+  const char* const pieces[] = {
+      "a", "bc ", "\\", "{", "}", "|EOL:", "|EOP:", "|EO", "|", ":", "[", "~", "\xFC", "]"};
   std::mt19937 random(7);
   for (int round = 0; round < 400; ++round) {
     std::string value;

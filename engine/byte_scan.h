@@ -1,0 +1,37 @@
+// Byte searches for the short stretches of a data line, where a library call costs more than
+// the bytes it looks at.
+#ifndef BRINDALE_ENGINE_BYTE_SCAN_H_
+#define BRINDALE_ENGINE_BYTE_SCAN_H_
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace brindale {
+
+// The first c in [p, end), or end.
+inline const char* FindByte(const char* p, const char* end, char c) {
+#if defined(__SSE2__)
+  if (end - p >= 16) {
+    const __m128i needle = _mm_set1_epi8(c);
+    while (end - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, needle)));
+      if (mask != 0) return p + __builtin_ctz(mask);
+      p += 16;
+    }
+    if (p == end) return end;
+    // The last bytes with one load that ends at end, ignoring those already looked at.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    const unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, needle))) >> (16 - (end - p));
+    return mask != 0 ? p + __builtin_ctz(mask) : end;
+  }
+#endif
+  while (p < end && *p != c) ++p;
+  return p;
+}
+
+}  // namespace brindale
+
+#endif  // BRINDALE_ENGINE_BYTE_SCAN_H_
