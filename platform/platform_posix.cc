@@ -270,6 +270,9 @@ class PosixPlatform final : public Platform {
     struct stat info;
     if (fstat(Descriptor(file), &info) != 0) return errno;
     if (!S_ISREG(info.st_mode)) return 0;  // a device such as /dev/null has nothing to empty
+    // A new report is empty already. Emptying it all the same is not free: ext4 then writes
+    // every page of the report out at close, which took longer than writing a large report.
+    if (info.st_size == 0) return 0;
     return ftruncate(Descriptor(file), 0) == 0 ? 0 : errno;
   }
 
