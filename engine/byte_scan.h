@@ -3,6 +3,9 @@
 #ifndef BRINDALE_ENGINE_BYTE_SCAN_H_
 #define BRINDALE_ENGINE_BYTE_SCAN_H_
 
+#include <cstring>
+#include <string_view>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -30,6 +33,16 @@ inline const char* FindByte(const char* p, const char* end, char c) {
 #endif
   while (p < end && *p != c) ++p;
   return p;
+}
+
+// Whether a and b hold the same bytes; names are short, where a loop costs less than a call.
+inline bool SameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() > 16) return std::memcmp(a.data(), b.data(), a.size()) == 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace brindale

@@ -17,6 +17,11 @@ struct StringOut {
   void Append(const char* data, std::size_t size) { text.append(data, size); }
 };
 
+bool IsSymbolName(std::string_view name) {
+  return name.size() >= kSymbolPrefix.size() && name[0] == kSymbolPrefix[0] &&
+         name[1] == kSymbolPrefix[1] && name[2] == kSymbolPrefix[2] && name[3] == kSymbolPrefix[3];
+}
+
 // The next copy of prefix ("|", number text, ":") at or after p, or end.
 const char* FindPrefix(const char* p, const char* end, std::string_view prefix) {
   const std::size_t size = prefix.size();
@@ -50,7 +55,7 @@ bool ParseOneField(std::string_view line, std::size_t& pos, std::int32_t* fieldN
     if (cache == nullptr) {
       *fieldNumber = ToIntOrZero(number);
     } else {
-      if (!cache->valid || cache->text != number) {
+      if (!cache->valid || !SameBytes(cache->text, number)) {
         cache->text = number;
         cache->number = ToIntOrZero(number);
         cache->valid = true;
@@ -62,7 +67,7 @@ bool ParseOneField(std::string_view line, std::size_t& pos, std::int32_t* fieldN
   const char* const nameEnd = FindByte(colon + 1, end, ':');
   if (nameEnd == end || nameEnd == colon + 1) return false;
   field.name = std::string_view(colon + 1, static_cast<std::size_t>(nameEnd - colon - 1));
-  field.symbolName = field.name.substr(0, kSymbolPrefix.size()) == kSymbolPrefix;
+  field.symbolName = IsSymbolName(field.name);
   const char* const valueEnd = FindPrefix(nameEnd + 1, end, prefix);
   field.rawValue = std::string_view(nameEnd + 1, static_cast<std::size_t>(valueEnd - nameEnd - 1));
   pos = static_cast<std::size_t>(valueEnd - data);
@@ -99,11 +104,25 @@ void ParseDataRecord(std::string_view line, DataRecord& record, std::size_t maxF
   record.fields.clear();
   std::size_t pos = 0;
   DataField field;
-  // The first call's number decides the class of the line; later ones repeat the same prefix.
+  // The first field's number decides the class of the line.
   if (!ParseOneField(line, pos, &record.fieldNumber, field, &record.numberCache)) return;
   record.fields.push_back(field);
-  while (record.fields.size() < maxFields && ParseOneField(line, pos, nullptr, field, nullptr)) {
+  // Every later field begins where a value ended, at a copy of the first field's prefix, whose
+  // only ':' is its last byte: its name follows the prefix.
+  const char* const data = line.data();
+  const char* const end = data + line.size();
+  const std::string_view prefix(data, static_cast<std::size_t>(field.name.data() - data));
+  for (const char* p = data + pos; p != end && record.fields.size() < maxFields;) {
+    const char* const name = p + prefix.size();
+    const char* const nameEnd = FindByte(name, end, ':');
+    if (nameEnd == end || nameEnd == name) return;
+    field.name = std::string_view(name, static_cast<std::size_t>(nameEnd - name));
+    field.symbolName = IsSymbolName(field.name);
+    const char* const valueEnd = FindPrefix(nameEnd + 1, end, prefix);
+    field.rawValue =
+        std::string_view(nameEnd + 1, static_cast<std::size_t>(valueEnd - nameEnd - 1));
     record.fields.push_back(field);
+    p = valueEnd;
   }
 }
 

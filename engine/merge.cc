@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/byte_scan.h"
 #include "engine/directive_compiler.h"
 #include "engine/markers.h"
 
@@ -343,7 +344,7 @@ bool MergeState::FillSectionFast(SectionLayout& section, const DataRecord& recor
   // Which field fills each slot depends only on the names, which repeat from record to record.
   bool sameNames = section.lastNames.size() == fields.size();
   for (std::size_t r = 0; sameNames && r < fields.size(); ++r) {
-    sameNames = section.lastNames[r] == fields[r].name;
+    sameNames = SameBytes(section.lastNames[r], fields[r].name);
   }
   const std::size_t slotCount = section.names.size();
   if (!sameNames) {

@@ -39,7 +39,7 @@ class BlockWriter {
 
   void Append(const char* data, std::size_t size) {
     if (size < kReportBlockSize - used_) {
-      std::memcpy(block_.get() + used_, data, size);
+      CopyShort(block_.get() + used_, data, size);
       used_ += size;
     } else {
       AppendBlocks(data, size);
@@ -51,6 +51,24 @@ class BlockWriter {
   bool Failed() const { return *errorCode_ != kOk; }
 
  private:
+  // Most pieces of a record are a few bytes long, where a library call costs more than the copy:
+  // two copies of a fixed size that overlap cover them.
+  static void CopyShort(char* to, const char* from, std::size_t size) {
+    if (size >= 8 && size <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size < 4) {
+      for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+    } else if (size <= 32) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + size - 16, from + size - 16, 16);
+    } else {
+      std::memcpy(to, from, size);
+    }
+  }
   void Write(const char* data, std::size_t size);
   // Append when the text fills the block: writes whole blocks.
   void AppendBlocks(const char* data, std::size_t size);
