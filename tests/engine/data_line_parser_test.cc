@@ -188,8 +188,20 @@ TEST(DataLineParser, ReplaceCharReplacesOnlyBytesTheTextHeld) {
 namespace brindale {
 namespace {
 
-// Long values take another search than short ones; both must give the escapes done one after
-// another: the RTF specials first, then the line breaks, then the page breaks.
+// The encoding written the plain way: the RTF specials escaped first, then the line breaks,
+// then the page breaks. Values of every length must encode to the same.
+std::string PlainEncoding(const std::string& value, bool rtf) {
+  std::string expected = value;
+  if (rtf) {
+    ReplaceChar('\\', "\\'5C", expected);
+    ReplaceChar('{', "\\'7B", expected);
+    ReplaceChar('}', "\\'7D", expected);
+  }
+  ReplaceAll(expected, "|EOL:", rtf ? "{\\par}" : "\r\n");
+  ReplaceAll(expected, "|EOP:", rtf ? "{\\page}" : "\x0E");
+  return expected;
+}
+
 TEST(DataLineParser, LongAndShortValuesEncodeAlike) {
   const char* const pieces[] = {
       "a", "bc ", "\\", "{", "}", "|EOL:", "|EOP:", "|EO", "|", ":", "[", "~", "\xFC", "]"};
@@ -199,15 +211,25 @@ TEST(DataLineParser, LongAndShortValuesEncodeAlike) {
     const std::size_t target = random() % 700;
     while (value.size() < target) value += pieces[random() % std::size(pieces)];
     for (const bool rtf : {false, true}) {
-      std::string expected = value;
-      if (rtf) {
-        ReplaceChar('\\', "\\'5C", expected);
-        ReplaceChar('{', "\\'7B", expected);
-        ReplaceChar('}', "\\'7D", expected);
+      ASSERT_EQ(EncodeValue(value, false, rtf), PlainEncoding(value, rtf)) << value;
+    }
+  }
+}
+
+// Short values are tested a word at a time: every byte that may start an escape, and its
+// neighbours, at every place of every short length.
+TEST(DataLineParser, EveryEscapeByteIsFoundAnywhereInAShortValue) {
+  const std::string bytes = Bytes("|\\{}z~[]\x00\x80\xFC\x7B\x7D\x5B\x5D", 15);
+  for (std::size_t size = 1; size <= 33; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char c : bytes) {
+        std::string value(size, 'a');
+        value[at] = c;
+        for (const bool rtf : {false, true}) {
+          ASSERT_EQ(EncodeValue(value, false, rtf), PlainEncoding(value, rtf))
+              << "size " << size << " at " << at << " byte " << static_cast<int>(c);
+        }
       }
-      ReplaceAll(expected, "|EOL:", rtf ? "{\\par}" : "\r\n");
-      ReplaceAll(expected, "|EOP:", rtf ? "{\\page}" : "\x0E");
-      ASSERT_EQ(EncodeValue(value, false, rtf), expected) << value;
     }
   }
 }
