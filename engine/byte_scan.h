@@ -17,7 +17,12 @@ inline const char* FindByte(const char* p, const char* end, char c) {
 #if defined(__SSE2__)
   if (end - p >= 16) {
     const __m128i needle = _mm_set1_epi8(c);
-    while (end - p >= 16) {
+    for (int chunk = 0; end - p >= 16; ++chunk) {
+      // A long stretch is left to the library, which takes wider steps.
+      if (chunk == 4) {
+        const void* hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
+        return hit == nullptr ? end : static_cast<const char*>(hit);
+      }
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, needle)));
       if (mask != 0) return p + __builtin_ctz(mask);
