@@ -102,6 +102,7 @@ std::string EncodeValue(std::string_view value, bool symbolName, bool rtfMode) {
 void ParseDataRecord(std::string_view line, DataRecord& record, std::size_t maxFields) {
   record.line = line;
   record.fields.clear();
+  record.freeOfMarkerBytes = false;
   std::size_t pos = 0;
   DataField field;
   // The first field's number decides the class of the line.

@@ -38,6 +38,8 @@ struct DataRecord {
   std::string_view line;
   std::int32_t fieldNumber = 0;
   std::vector<DataField> fields;
+  // Set by a reader that has seen every byte of the line: no 0x02 or 0x03 byte in it.
+  bool freeOfMarkerBytes = false;
   // Kept from line to line when the record is reused.
   NumberCache numberCache;
 };

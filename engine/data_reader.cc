@@ -9,7 +9,12 @@
 #include <new>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/data_line_parser.h"
+#include "engine/markers.h"
 
 namespace brindale {
 namespace {
@@ -51,9 +56,8 @@ void DataReader::Fill() {
   if (pos_ > 0) {
     if (end_ > pos_) std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
     end_ -= pos_;
+    scanned_ -= pos_;
     pos_ = 0;
-    nextCr_ = NextByte();
-    nextLf_ = NextByte();
   }
   if (end_ == capacity_) {
     const std::size_t grown = capacity_ == 0 ? kDataBlockSize : 2 * capacity_;
@@ -68,24 +72,49 @@ void DataReader::Fill() {
   ended_ = readError_ == 0 && got == 0;
 }
 
-// The next CR and the next LF are each found once and kept until the position passes them, so a
-// block of one kind of line end is not searched to its end for the other at every line.
-std::size_t DataReader::Next(NextByte& next, char c) {
-  if (next.found && next.at >= pos_) return next.at;
-  const std::size_t from = next.found ? pos_ : std::max(next.at, pos_);
-  const void* hit = from < end_ ? std::memchr(buffer_ + from, c, end_ - from) : nullptr;
-  if (hit != nullptr) {
-    next.at = static_cast<std::size_t>(static_cast<const char*>(hit) - buffer_);
-    next.found = true;
-  } else {
-    next.at = end_;
-    next.found = false;
+// One pass finds the terminator and the marker bytes: they are the only bytes up to 0x0D that
+// matter, and text holds few others (a tab).
+void DataReader::ScanLine() {
+  const char* p = buffer_ + scanned_;
+  const char* const end = buffer_ + end_;
+  const auto stopAt = [&](const char* at) {
+    const char c = *at;
+    if (c == '\r' || c == '\n') return true;
+    if (c == kFieldMarkerByte || c == kParamMarkerByte) markerSeen_ = true;
+    return false;
+  };
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi8(0x0D);
+  const auto lowBytes = [&](const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, limit), bytes)));
+  };
+  const auto stopIn = [&](const char* at, unsigned mask) -> const char* {
+    for (; mask != 0; mask &= mask - 1) {
+      const char* candidate = at + __builtin_ctz(mask);
+      if (stopAt(candidate)) return candidate;
+    }
+    return nullptr;
+  };
+  if (end - p >= 16) {
+    for (; end - p >= 16; p += 16) {
+      if (const char* stop = stopIn(p, lowBytes(p)); stop != nullptr) {
+        scanned_ = static_cast<std::size_t>(stop - buffer_);
+        return;
+      }
+    }
+    // The last bytes with one load that ends at end, leaving out those already looked at.
+    if (p < end) {
+      const char* stop = stopIn(p, lowBytes(end - 16) >> (16 - (end - p)));
+      p = stop != nullptr ? stop : end;
+    }
+    scanned_ = static_cast<std::size_t>(p - buffer_);
+    return;
   }
-  return next.at;
-}
-
-std::size_t DataReader::NextTerminator() {
-  return std::min(Next(nextCr_, '\r'), Next(nextLf_, '\n'));
+#endif
+  while (p < end && !stopAt(p)) ++p;
+  scanned_ = static_cast<std::size_t>(p - buffer_);
 }
 
 void DataReader::FinishLine(std::int32_t& lineNumber) {
@@ -97,7 +126,8 @@ void DataReader::FinishLine(std::int32_t& lineNumber) {
 
 bool DataReader::ReadDataLine(std::string_view& line, std::int32_t& lineNumber) {
   while (true) {
-    const std::size_t stop = NextTerminator();
+    ScanLine();
+    const std::size_t stop = scanned_;
     if (stop < end_ || readError_ != 0 || ended_) {
       // A terminator, the end of the data or a failed read finishes the line; the failure is
       // reported once.
@@ -107,12 +137,17 @@ bool DataReader::ReadDataLine(std::string_view& line, std::int32_t& lineNumber) 
         CountFlag = false;
       }
       line = std::string_view(buffer_ + pos_, stop - pos_);
+      // Converted bytes may be any.
+      lineFreeOfMarkers_ = !markerSeen_ && !OemMode;
+      markerSeen_ = false;
       FinishLine(lineNumber);
       if (stop < end_) {
         pos_ = stop + 1;  // the terminator is not kept
+        scanned_ = pos_;
         return true;
       }
       pos_ = end_;
+      scanned_ = end_;
       const bool ok = readError_ == 0;
       readError_ = 0;
       return ok;
@@ -150,6 +185,7 @@ EngineError RunDataPhase(DataPhase& phase) {
       continue;
     }
     ParseDataRecord(line, record, static_cast<std::size_t>(-1));
+    record.freeOfMarkerBytes = reader.LineFreeOfMarkerBytes();
     if (record.fieldNumber < 0 || record.fieldNumber > 999) return kErrFieldNumber;
     if (record.fieldNumber == 0) {
       MergeParamLine(phase.merge, record);  // it sets the first parameter only

@@ -31,36 +31,34 @@ class DataReader {
   // then finished and counted as at the end of the file.
   bool ReadDataLine(std::string_view& line, std::int32_t& lineNumber);
 
+  // Whether the line last read is known to hold no marker byte (0x02 or 0x03).
+  bool LineFreeOfMarkerBytes() const { return lineFreeOfMarkers_; }
+
   // While on, bytes are converted from the OEM to the ANSI code page as they are read.
   bool OemMode = false;
   // Carried from line to line: inverted by every byte read, cleared by every ordinary byte.
   bool CountFlag = false;
 
  private:
-  // Where the next copy of a terminator byte lies: at, when found; else none lies before at.
-  struct NextByte {
-    std::size_t at = 0;
-    bool found = false;
-  };
-
   // A terminator or the end of the file finishes a line: invert CountFlag, count when it is set.
   void FinishLine(std::int32_t& lineNumber);
   // Reads more bytes after those not yet delivered, making room first; a read that delivers
   // nothing sets ended_.
   void Fill();
-  // The next CR or LF at or after pos_, or end_.
-  std::size_t NextTerminator();
-  std::size_t Next(NextByte& next, char c);
+  // Looks at the line's bytes from scanned_ on: stops at its terminator or end_, noting marker
+  // bytes on the way.
+  void ScanLine();
 
   Platform& platform_;
   FileId file_;
   char* buffer_ = nullptr;
   std::size_t capacity_ = 0;
-  // Bytes [pos_, end_) are read and not yet delivered.
+  // Bytes [pos_, end_) are read and not yet delivered; [pos_, scanned_) hold no terminator.
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
-  NextByte nextCr_;
-  NextByte nextLf_;
+  std::size_t scanned_ = 0;
+  bool markerSeen_ = false;  // in [pos_, scanned_)
+  bool lineFreeOfMarkers_ = false;
   bool ended_ = false;
   int readError_ = 0;  // a failed read not yet reported
 };

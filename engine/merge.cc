@@ -340,7 +340,7 @@ void MergeState::BuildLayout(SectionLayout& section, std::size_t bodyStart) {
 bool MergeState::FillSectionFast(SectionLayout& section, const DataRecord& record,
                                  EngineError& errorCode) {
   const std::vector<DataField>& fields = record.fields;
-  if (HasMarkerByte(record.line)) return false;
+  if (!record.freeOfMarkerBytes && HasMarkerByte(record.line)) return false;
   // Which field fills each slot depends only on the names, which repeat from record to record.
   bool sameNames = section.lastNames.size() == fields.size();
   for (std::size_t r = 0; sameNames && r < fields.size(); ++r) {
