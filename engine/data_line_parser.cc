@@ -22,16 +22,19 @@ bool IsSymbolName(std::string_view name) {
          name[1] == kSymbolPrefix[1] && name[2] == kSymbolPrefix[2] && name[3] == kSymbolPrefix[3];
 }
 
-// The next copy of prefix ("|", number text, ":") at or after p, or end.
-const char* FindPrefix(const char* p, const char* end, std::string_view prefix) {
+// The next copy of prefix ("|", number text, ":") at or after p, or end. The search stops at
+// every byte that may start an escape, so it tells on the way whether the value holds one.
+const char* FindValueEnd(const char* p, const char* end, std::string_view prefix, bool& special) {
   const std::size_t size = prefix.size();
-  while (static_cast<std::size_t>(end - p) >= size) {
-    const char* bar = FindByte(p, end - size + 1, '|');
-    if (bar == end - size + 1) break;
-    std::size_t i = 1;
-    while (i < size && bar[i] == prefix[i]) ++i;
-    if (i == size) return bar;
-    p = bar + 1;
+  special = false;
+  while ((p = encode_detail::FindSpecial(p, end, true)) != end) {
+    if (*p == '|' && static_cast<std::size_t>(end - p) >= size) {
+      std::size_t i = 1;
+      while (i < size && p[i] == prefix[i]) ++i;
+      if (i == size) return p;
+    }
+    special = true;
+    ++p;
   }
   return end;
 }
@@ -68,7 +71,9 @@ bool ParseOneField(std::string_view line, std::size_t& pos, std::int32_t* fieldN
   if (nameEnd == end || nameEnd == colon + 1) return false;
   field.name = std::string_view(colon + 1, static_cast<std::size_t>(nameEnd - colon - 1));
   field.symbolName = IsSymbolName(field.name);
-  const char* const valueEnd = FindPrefix(nameEnd + 1, end, prefix);
+  bool special = false;
+  const char* const valueEnd = FindValueEnd(nameEnd + 1, end, prefix, special);
+  field.plain = !special;
   field.rawValue = std::string_view(nameEnd + 1, static_cast<std::size_t>(valueEnd - nameEnd - 1));
   pos = static_cast<std::size_t>(valueEnd - data);
   return true;
@@ -119,7 +124,9 @@ void ParseDataRecord(std::string_view line, DataRecord& record, std::size_t maxF
     if (nameEnd == end || nameEnd == name) return;
     field.name = std::string_view(name, static_cast<std::size_t>(nameEnd - name));
     field.symbolName = IsSymbolName(field.name);
-    const char* const valueEnd = FindPrefix(nameEnd + 1, end, prefix);
+    bool special = false;
+    const char* const valueEnd = FindValueEnd(nameEnd + 1, end, prefix, special);
+    field.plain = !special;
     field.rawValue =
         std::string_view(nameEnd + 1, static_cast<std::size_t>(valueEnd - nameEnd - 1));
     record.fields.push_back(field);

@@ -23,6 +23,9 @@ struct DataField {
   std::string_view name;
   std::string_view rawValue;
   bool symbolName = false;  // the name begins with "_SYM"
+  // No byte of the value may start an escape ('|', '\\', '{', '}'), so it encodes to itself
+  // unless it is a symbol.
+  bool plain = false;
 };
 
 // The number text of the last prefix read and its value.

@@ -394,7 +394,11 @@ bool MergeState::FillSectionFast(SectionLayout& section, const DataRecord& recor
     const int r = section.slotField[k];
     if (r >= 0) {
       const DataField& field = fields[static_cast<std::size_t>(r)];
-      EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, writer_);
+      if (field.plain && !field.symbolName) {
+        writer_.Append(field.rawValue);
+      } else {
+        EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, writer_);
+      }
     }
   }
   writer_.Append(section.runs[slotCount]);
