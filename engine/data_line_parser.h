@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/byte_scan.h"
 #include "engine/markers.h"
 
 namespace brindale {
@@ -88,6 +89,11 @@ inline constexpr auto kSpecial = [] {
 // The first byte at or after p that may start an escape, or end. Values are mostly plain text,
 // so sixteen bytes are tested at once where the processor allows it.
 inline const char* FindSpecial(const char* p, const char* end, bool rtfMode) {
+#if defined(BRINDALE_WIDE_SCAN)
+  if (end - p >= 64 && WideScan()) {
+    p = rtfMode ? SkipWide(p, end, '|', '\\', '{', '}') : SkipWide(p, end, '|', '|', '|', '|');
+  }
+#endif
 #if defined(__SSE2__)
   if (end - p >= 16) {
     const __m128i bar = _mm_set1_epi8('|');

@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/byte_scan.h"
 #include "engine/data_line_parser.h"
 #include "engine/markers.h"
 
@@ -97,6 +98,9 @@ void DataReader::ScanLine() {
     }
     return nullptr;
   };
+#if defined(BRINDALE_WIDE_SCAN)
+  if (end - p >= 64 && WideScan()) p = SkipWideAbove(p, end, 0x0D);
+#endif
   if (end - p >= 16) {
     for (; end - p >= 16; p += 16) {
       if (const char* stop = stopIn(p, lowBytes(p)); stop != nullptr) {

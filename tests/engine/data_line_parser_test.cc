@@ -216,11 +216,11 @@ TEST(DataLineParser, LongAndShortValuesEncodeAlike) {
   }
 }
 
-// Short values are tested a word at a time: every byte that may start an escape, and its
-// neighbours, at every place of every short length.
-TEST(DataLineParser, EveryEscapeByteIsFoundAnywhereInAShortValue) {
+// Values are searched many bytes at a time: every byte that may start an escape, and its
+// neighbours, must be found at every place of every length.
+TEST(DataLineParser, EveryEscapeByteIsFoundAnywhereInAValue) {
   const std::string bytes = Bytes("|\\{}z~[]\x00\x80\xFC\x7B\x7D\x5B\x5D", 15);
-  for (std::size_t size = 1; size <= 33; ++size) {
+  for (std::size_t size = 1; size <= 100; ++size) {
     for (std::size_t at = 0; at < size; ++at) {
       for (const char c : bytes) {
         std::string value(size, 'a');

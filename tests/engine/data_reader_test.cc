@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/report_engine.h"
@@ -258,6 +259,35 @@ TEST(DataReader, FailedReadGivesCodeOneWithoutOfferingThePartialLine) {
     EXPECT_EQ(run.report, row.report);
     EXPECT_EQ(run.lineNumber, row.lineNumber);
     EXPECT_EQ(fake.FileBytes("d.txt"), row.data);
+  }
+}
+
+// A line is looked at many bytes at a time: its end and its marker bytes must be found at any
+// place, among the other low bytes that text may hold.
+TEST(DataReader, TerminatorsAndMarkerBytesAreFoundAnywhereInALine) {
+  const std::string bytes = Bytes("\x02\x03\r\n\t\x01\x04\x0B\x0C\x0E\x7F\xFF", 12);
+  for (std::size_t size = 1; size <= 100; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char c : bytes) {
+        std::string first(size, 'a');
+        first[at] = c;
+        FakePlatform fake;
+        fake.AddFile("d.txt", first + "\nb");
+        FileId file = kNoFile;
+        FileKey key;
+        ASSERT_EQ(fake.OpenFile("d.txt", FileMode::kReadExisting, &file, &key), 0);
+        DataReader reader(fake, file);
+        std::string_view line;
+        std::int32_t number = 0;
+        ASSERT_TRUE(reader.ReadDataLine(line, number));
+        const bool ends = c == '\r' || c == '\n';
+        SCOPED_TRACE("size " + std::to_string(size) + " at " + std::to_string(at) + " byte " +
+                     std::to_string(static_cast<unsigned char>(c)));
+        EXPECT_EQ(line, ends ? first.substr(0, at) : first);
+        EXPECT_EQ(reader.LineFreeOfMarkerBytes(), ends || (c != '\x02' && c != '\x03'));
+        fake.CloseFile(file);
+      }
+    }
   }
 }
 
