@@ -37,25 +37,93 @@ std::string_view InnerName(std::string_view marker) {
 
 }  // namespace
 
-void StoreParam(ParamStore& store, const std::string& name, SharedValue value) {
-  const auto [entry, added] = store.index.try_emplace(name, store.names.size());
-  if (added) {
-    store.names.push_back(name);
-    store.values.push_back(std::move(value));
-  } else {
-    store.values[entry->second] = std::move(value);
+std::uint64_t HashName(std::string_view name) {
+  const char* data = name.data();
+  std::size_t size = name.size();
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ (size * 0xC2B2AE3D27D4EB4Full);
+  for (; size >= 8; data += 8, size -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data, sizeof word);
+    hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+    hash ^= hash >> 31;
   }
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    word |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+  }
+  hash = (hash ^ word) * 0x94D049BB133111EBull;
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9ull;
+  hash ^= hash >> 32;
+  return hash;
 }
 
-void StoreParam(ParamStore& store, const std::string& name, const std::string& value) {
-  StoreParam(store, name, std::make_shared<const std::string>(value));
+// ---- ParamStore ----
+
+void ParamStore::Grow() {
+  std::vector<std::size_t> table(std::max<std::size_t>(16, 2 * table_.size()), 0);
+  const std::size_t mask = table.size() - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t place = entries_[i].hash & mask;
+    while (table[place] != 0) place = (place + 1) & mask;
+    table[place] = i + 1;
+  }
+  table_.swap(table);
+}
+
+// Values that outgrew their room leave it behind; once that is half the text, the text is
+// written afresh, so the store stays proportional to what it holds.
+void ParamStore::Compact() {
+  std::string text;
+  text.reserve(text_.size() - unused_);
+  for (Entry& entry : entries_) {
+    const std::size_t at = text.size();
+    text.append(text_, entry.at, entry.nameSize);
+    text.append(text_, entry.valueAt, entry.valueSize);
+    entry.at = at;
+    entry.valueAt = at + entry.nameSize;
+    entry.valueRoom = entry.valueSize;
+  }
+  text_.swap(text);
+  unused_ = 0;
+}
+
+void ParamStore::Store(std::string_view marker, std::uint64_t hash, std::string_view value) {
+  if (2 * (entries_.size() + 1) > table_.size()) Grow();
+  const std::size_t mask = table_.size() - 1;
+  std::size_t place = hash & mask;
+  for (; table_[place] != 0; place = (place + 1) & mask) {
+    Entry& entry = entries_[table_[place] - 1];
+    if (entry.hash != hash || Name(table_[place] - 1) != marker) continue;
+    if (value.size() <= entry.valueRoom) {
+      std::memmove(text_.data() + entry.valueAt, value.data(), value.size());
+    } else {
+      unused_ += entry.valueRoom;
+      entry.valueAt = text_.size();
+      entry.valueRoom = value.size();
+      text_.append(value);
+    }
+    entry.valueSize = value.size();
+    if (unused_ > 4096 && unused_ > text_.size() / 2) Compact();
+    return;
+  }
+  table_[place] = entries_.size() + 1;
+  const std::size_t at = text_.size();
+  entries_.push_back(
+      Entry{at, marker.size(), at + marker.size(), value.size(), value.size(), hash});
+  text_.append(marker);
+  text_.append(value);
+}
+
+void StoreParam(ParamStore& store, std::string_view name, std::string_view value) {
+  store.Store(name, HashName(name.size() >= 2 ? InnerName(name) : name), value);
 }
 
 void ApplyStoredParams(const ParamStore& store, std::string& buffer) {
   // Every name is a marker: without a 0x03 byte in the buffer none can occur.
   if (!HasParamMarkerByte(buffer)) return;
-  for (std::size_t i = 0; i < store.names.size(); ++i) {
-    ReplaceAll(buffer, store.names[i], *store.values[i]);
+  for (std::size_t i = 0; i < store.Size(); ++i) {
+    ReplaceAll(buffer, store.Name(i), store.Value(i));
   }
 }
 
@@ -70,7 +138,32 @@ void ReportText::Append(std::string_view text) {
   views_.push_back(text);
   viewStarts_.push_back(size_);
   size_ += text.size();
-  cachedMarker_ = nullptr;
+}
+
+std::size_t ReportText::Find(std::string_view name, std::uint64_t hash) const {
+  const std::size_t mask = names_.size() - 1;
+  for (std::size_t place = hash & mask;; place = (place + 1) & mask) {
+    const Name& entry = names_[place];
+    if (entry.round != round_) return place;
+    if (entry.hash == hash && entry.size == name.size() &&
+        (name.empty() || std::memcmp(entry.text, name.data(), name.size()) == 0)) {
+      return place;
+    }
+  }
+}
+
+// Room for names more names, at most half the table in use.
+void ReportText::Reserve(std::size_t names) {
+  const std::size_t needed = 2 * (nameCount_ + names);
+  if (needed <= names_.size()) return;
+  std::size_t size = std::max<std::size_t>(16, names_.size());
+  while (size < needed) size *= 2;
+  std::vector<Name> old(size, Name{0, nullptr, 0, kNone, kNone, 0});
+  old.swap(names_);
+  for (const Name& entry : old) {
+    if (entry.round != round_) continue;
+    names_[Find(std::string_view(entry.text, entry.size), entry.hash)] = entry;
+  }
 }
 
 // Markers are found only when a name is first looked for: text that is only written out (the
@@ -81,7 +174,7 @@ void ReportText::Tokenize() {
     const std::size_t base = viewStarts_[tokenizedViews_];
     const char* data = text.data();
     const char* end = data + text.size();
-    // Room for the slots first: growing the tables by rehashing costs as much as filling them.
+    // Room for the slots first: growing the tables as they fill costs as much as filling them.
     std::size_t count = 0;
     for (const char* p = data;
          (p = static_cast<const char*>(std::memchr(p, kParamMarkerByte, end - p))) != nullptr;
@@ -91,35 +184,45 @@ void ReportText::Tokenize() {
     if (count == 0) continue;
     const std::size_t slots = slots_.size() + count / 2 + 1;
     if (slots > slots_.capacity()) slots_.reserve(std::max(slots, 2 * slots_.capacity()));
-    if (slots > unfilled_.bucket_count()) {
-      unfilled_.reserve(std::max(slots, 2 * unfilled_.bucket_count()));
-    }
+    Reserve(count / 2 + 1);
     for (const char* p = data;
          (p = static_cast<const char*>(std::memchr(p, kParamMarkerByte, end - p))) != nullptr;
          ++p) {
       const std::size_t at = base + static_cast<std::size_t>(p - data);
-      const std::size_t sincePrevious =
-          lastMarker_ == std::string::npos ? at : at - lastMarker_ - 1;
-      if (pendingOpen_ == std::string::npos) {
-        if (lastMarker_ != std::string::npos) {
+      const std::size_t sincePrevious = lastMarker_ == kNone ? at : at - lastMarker_ - 1;
+      if (pendingOpen_ == kNone) {
+        if (lastMarker_ != kNone) {
           gapsByLength_[sincePrevious].push_back(lastMarker_ + 1);
-          if (lastSlot_ != std::string::npos) slots_[lastSlot_].after = sincePrevious;
+          if (lastSlot_ != kNone) slots_[lastSlot_].after = sincePrevious;
         }
         pendingOpen_ = at;
         pendingBefore_ = sincePrevious;
       } else {
-        std::string name;
-        StringOut out{name};
-        EmitRange(pendingOpen_ + 1, at, out);
+        std::string_view name;
+        if (pendingOpen_ >= base) {
+          name = std::string_view(data + (pendingOpen_ + 1 - base), at - pendingOpen_ - 1);
+        } else {
+          std::string& copy = spanningNames_.emplace_back();
+          StringOut out{copy};
+          EmitRange(pendingOpen_ + 1, at, out);
+          name = copy;
+        }
         lastSlot_ = slots_.size();
-        slots_.push_back(Slot{pendingOpen_, at, nullptr, pendingBefore_});
-        const auto [entry, added] = unfilled_.try_emplace(std::move(name), lastSlot_, lastSlot_);
-        if (!added) {
-          slots_[entry->second.second].nextSameName = lastSlot_;
-          entry->second.second = lastSlot_;
+        slots_.push_back(Slot{pendingOpen_, at, kNone, 0, pendingBefore_, 0, kNone});
+        const std::uint64_t hash = HashName(name);
+        Name& entry = names_[Find(name, hash)];
+        if (entry.round != round_) {
+          entry = Name{hash, name.data(), name.size(), lastSlot_, lastSlot_, round_};
+          ++nameCount_;
+        } else if (entry.first == kNone) {
+          entry.first = lastSlot_;
+          entry.last = lastSlot_;
+        } else {
+          slots_[entry.last].nextSameName = lastSlot_;
+          entry.last = lastSlot_;
         }
         ++unfilledCount_;
-        pendingOpen_ = std::string::npos;
+        pendingOpen_ = kNone;
       }
       lastMarker_ = at;
     }
@@ -159,10 +262,27 @@ template <typename Out>
 void ReportText::Render(Out& out) const {
   std::size_t done = 0;
   for (const Slot& slot : slots_) {
-    if (!slot.value) continue;
+    if (slot.valueAt == kNone) continue;
     EmitRange(done, slot.open, out);
-    out.Append(slot.value->data(), slot.value->size());
+    out.Append(values_.data() + slot.valueAt, slot.valueSize);
     done = slot.close + 1;
+  }
+  EmitRange(done, size_, out);
+}
+
+// Stripping pairs each 0x03 with the next one. Every 0x03 of the text is an unfilled slot's or
+// the last unpaired one, so the pairs are the unfilled slots, and the last one goes alone.
+template <typename Out>
+void ReportText::RenderStripped(Out& out) const {
+  std::size_t done = 0;
+  for (const Slot& slot : slots_) {
+    EmitRange(done, slot.open, out);
+    if (slot.valueAt != kNone) out.Append(values_.data() + slot.valueAt, slot.valueSize);
+    done = slot.close + 1;
+  }
+  if (pendingOpen_ != kNone) {
+    EmitRange(done, pendingOpen_, out);
+    done = pendingOpen_ + 1;
   }
   EmitRange(done, size_, out);
 }
@@ -178,7 +298,6 @@ bool ReportText::Safe(std::string_view name) const {
 }
 
 void ReportText::Flatten() {
-  cachedMarker_ = nullptr;
   std::string text;
   text.reserve(size_);
   StringOut out{text};
@@ -188,38 +307,41 @@ void ReportText::Flatten() {
   flatText_.swap(text);
 }
 
-bool ReportText::Contains(const std::string& marker) {
+bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
+  const std::string_view name = InnerName(marker);
   if (!flat_) Tokenize();
-  if (!flat_ && !Safe(InnerName(marker))) Flatten();
+  if (!flat_ && !Safe(name)) Flatten();
   if (flat_) return flatText_.find(marker) != std::string::npos;
-  const auto found = unfilled_.find(InnerName(marker));
-  if (found == unfilled_.end()) return false;
-  // A parameter line fills what it found next; nothing changes the text in between.
-  cachedMarker_ = &marker;
-  cachedEntry_ = found;
-  return true;
+  if (names_.empty()) return false;
+  const Name& entry = names_[Find(name, hash)];
+  return entry.round == round_ && entry.first != kNone;
 }
 
-void ReportText::ReplaceAll(const std::string& marker, const SharedValue& value) {
+void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value) {
+  const std::string_view name = InnerName(marker);
   if (!flat_) Tokenize();
-  const bool cached = cachedMarker_ == &marker && !flat_;
-  cachedMarker_ = nullptr;
-  if (!flat_ && ((!cached && !Safe(InnerName(marker))) || HasParamMarkerByte(*value))) Flatten();
+  if (!flat_ && (!Safe(name) || HasParamMarkerByte(value))) Flatten();
   if (flat_) {
-    brindale::ReplaceAll(flatText_, marker, *value);
+    brindale::ReplaceAll(flatText_, marker, value);
     return;
   }
-  const auto found = cached ? cachedEntry_ : unfilled_.find(InnerName(marker));
-  if (found == unfilled_.end()) return;
-  for (std::size_t id = found->second.first; id != static_cast<std::size_t>(-1);) {
+  if (names_.empty()) return;
+  Name& entry = names_[Find(name, hash)];
+  if (entry.round != round_ || entry.first == kNone) return;
+  const std::size_t valueAt = values_.size();
+  values_.append(value);
+  valueHasFieldByte_ = valueHasFieldByte_ || HasFieldMarkerByte(value);
+  for (std::size_t id = entry.first; id != kNone;) {
     Slot& slot = slots_[id];
-    slot.value = value;
-    minFilledGap_ = std::min(minFilledGap_, slot.before + value->size() + slot.after);
+    slot.valueAt = valueAt;
+    slot.valueSize = value.size();
+    minFilledGap_ = std::min(minFilledGap_, slot.before + value.size() + slot.after);
     --unfilledCount_;
     ++filledCount_;
     id = slot.nextSameName;
   }
-  unfilled_.erase(found);
+  entry.first = kNone;
+  entry.last = kNone;
 }
 
 void ReportText::ApplyStored(const ParamStore& store) {
@@ -227,12 +349,12 @@ void ReportText::ApplyStored(const ParamStore& store) {
     ApplyStoredParams(store, flatText_);
     return;
   }
-  if (store.names.empty()) return;
+  if (store.Size() == 0) return;
   Tokenize();
-  // With at most one 0x03 byte left unfilled no marker can occur.
-  if (unfilledCount_ == 0) return;
-  for (std::size_t i = 0; i < store.names.size(); ++i) {
-    ReplaceAll(store.names[i], store.values[i]);
+  for (std::size_t i = 0; i < store.Size(); ++i) {
+    // With at most one 0x03 byte left unfilled no marker can occur.
+    if (!flat_ && unfilledCount_ == 0) return;
+    ReplaceAll(store.Name(i), store.Hash(i), store.Value(i));
   }
 }
 
@@ -241,11 +363,20 @@ void ReportText::Flush(BlockWriter& out) {
     StripMarkersInto(flatText_, out);
   } else if (filledCount_ == 0 && views_.size() == 1) {
     StripMarkersInto(views_[0], out);
-  } else if (!views_.empty()) {
-    render_.clear();
-    StringOut text{render_};
-    Render(text);
-    StripMarkersInto(render_, out);
+  } else if (!views_.empty() && !out.Failed()) {
+    bool fieldByte = filledCount_ == 0 || valueHasFieldByte_;
+    for (std::size_t v = 0; v < views_.size() && !fieldByte; ++v) {
+      fieldByte = HasFieldMarkerByte(views_[v]);
+    }
+    if (!fieldByte) {
+      Tokenize();
+      RenderStripped(out);
+    } else {
+      render_.clear();
+      StringOut text{render_};
+      Render(text);
+      StripMarkersInto(render_, out);
+    }
   }
   out.Finish();
   Clear();
@@ -259,12 +390,10 @@ bool ReportText::WritePlain(BlockWriter& out) {
     return true;
   }
   Tokenize();
-  if (unfilledCount_ != 0 || pendingOpen_ != std::string::npos) return false;
+  // Values hold no 0x03 byte here: one would have flattened the text.
+  if (unfilledCount_ != 0 || pendingOpen_ != kNone || valueHasFieldByte_) return false;
   for (const std::string_view view : views_) {
     if (HasFieldMarkerByte(view)) return false;
-  }
-  for (const Slot& slot : slots_) {
-    if (HasMarkerByte(*slot.value)) return false;
   }
   Render(out);
   Clear();
@@ -274,21 +403,25 @@ bool ReportText::WritePlain(BlockWriter& out) {
 void ReportText::Clear() {
   flat_ = false;
   tokenizedViews_ = 0;
-  cachedMarker_ = nullptr;
   flatText_.clear();
   views_.clear();
   viewStarts_.clear();
   size_ = 0;
   slots_.clear();
-  unfilled_.clear();
+  values_.clear();
+  valueHasFieldByte_ = false;
+  // Entries of this round count as free from now on.
+  if (nameCount_ != 0) ++round_;
+  nameCount_ = 0;
+  spanningNames_.clear();
   unfilledCount_ = 0;
   filledCount_ = 0;
-  lastMarker_ = std::string::npos;
-  pendingOpen_ = std::string::npos;
+  lastMarker_ = kNone;
+  pendingOpen_ = kNone;
   pendingBefore_ = 0;
-  lastSlot_ = std::string::npos;
+  lastSlot_ = kNone;
   gapsByLength_.clear();
-  minFilledGap_ = static_cast<std::size_t>(-1);
+  minFilledGap_ = kNone;
 }
 
 // ---- MergeState ----
@@ -446,9 +579,13 @@ void MergeParamLine(MergeState& merge, const DataRecord& record) {
   merge.lastFieldNumber_ = 0;
   if (record.fields.empty()) return;
   const DataField& field = record.fields.front();
-  const std::string marker = ParamMarkerText(field.name);
+  std::string& marker = merge.marker_;
+  marker.assign(1, kParamMarkerByte);
+  marker.append(field.name);
+  marker.push_back(kParamMarkerByte);
+  const std::uint64_t hash = HashName(field.name);
   const std::size_t headFrom = merge.front_;
-  const bool waiting = merge.reportBuffer_.Contains(marker);
+  const bool waiting = merge.reportBuffer_.Contains(marker, hash);
   if (!waiting) {
     const std::size_t at = merge.FindParam(marker);
     if (at != std::string::npos) {
@@ -457,10 +594,12 @@ void MergeParamLine(MergeState& merge, const DataRecord& record) {
       merge.MoveHeadTo(sectionStart);
     }
   }
-  const SharedValue value = std::make_shared<const std::string>(
-      EncodeValue(field.rawValue, field.symbolName, merge.rtfMode_));
-  merge.reportBuffer_.ReplaceAll(marker, value);
-  StoreParam(merge.store_, marker, value);
+  std::string& value = merge.value_;
+  value.clear();
+  StringOut out{value};
+  EncodeValueTo(field.rawValue, field.symbolName, merge.rtfMode_, out);
+  merge.reportBuffer_.ReplaceAll(marker, hash, value);
+  merge.store_.Store(marker, hash, value);
   if (merge.observer) {
     merge.observer->OnMergeStep({MergeStep::Kind::kParameter, 0, waiting, headFrom, merge.front_});
   }
@@ -492,9 +631,8 @@ void MergeRecordLine(MergeState& merge, const DataRecord& record, EngineError& e
     merge.reportBuffer_.Append(
         std::string_view(merge.workTemplate_).substr(bodyStart, section.close - bodyStart));
     for (const DataField& field : record.fields) {
-      merge.reportBuffer_.ReplaceAll(ParamMarkerText(field.name),
-                                     std::make_shared<const std::string>(EncodeValue(
-                                         field.rawValue, field.symbolName, merge.rtfMode_)));
+      merge.reportBuffer_.ReplaceAll(ParamMarkerText(field.name), HashName(field.name),
+                                     EncodeValue(field.rawValue, field.symbolName, merge.rtfMode_));
     }
     merge.Flush(errorCode);
   }

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,31 +18,51 @@
 
 namespace brindale {
 
-// An encoded value, shared by the ParamStore and the report text it was filled into.
-using SharedValue = std::shared_ptr<const std::string>;
-
-// Lets maps keyed by std::string be searched with a std::string_view.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>()(text);
-  }
-};
-template <typename Value>
-using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+// A hash of a parameter name (without its marker bytes), computed once per data line and shared
+// by every table the line is looked up in.
+std::uint64_t HashName(std::string_view name);
 
 // Named parameters: marker (0x03 name 0x03) and latest encoded value, in the order in which the
-// names were first stored, each name once.
-struct ParamStore {
-  std::vector<std::string> names;
-  std::vector<SharedValue> values;
-  // Position of each name in the lists, so storing stays constant-time with many names.
-  std::unordered_map<std::string, std::size_t> index;
+// names were first stored, each name once. The texts live in one string and a table of their
+// positions finds a name in constant time, so many names cost no allocation each.
+class ParamStore {
+ public:
+  std::size_t Size() const { return entries_.size(); }
+  std::string_view Name(std::size_t i) const {
+    return std::string_view(text_).substr(entries_[i].at, entries_[i].nameSize);
+  }
+  std::string_view Value(std::size_t i) const {
+    return std::string_view(text_).substr(entries_[i].valueAt, entries_[i].valueSize);
+  }
+  // HashName of Name(i) without its marker bytes.
+  std::uint64_t Hash(std::size_t i) const { return entries_[i].hash; }
+
+  // Adds the pair, or replaces the value of the entry with the same marker (byte for byte).
+  // hash is HashName of the name inside the marker.
+  void Store(std::string_view marker, std::uint64_t hash, std::string_view value);
+
+ private:
+  struct Entry {
+    std::size_t at;  // the marker, then room for the value
+    std::size_t nameSize;
+    std::size_t valueAt;
+    std::size_t valueSize;
+    std::size_t valueRoom;
+    std::uint64_t hash;
+  };
+  void Grow();
+  void Compact();
+
+  std::string text_;
+  std::vector<Entry> entries_;
+  // Open addressing: entry index + 1, 0 for a free place; its size is a power of two.
+  std::vector<std::size_t> table_;
+  // Bytes of text_ left behind by values that outgrew their room.
+  std::size_t unused_ = 0;
 };
 
 // Adds the pair, or replaces the value of the entry with the same name (byte for byte).
-void StoreParam(ParamStore& store, const std::string& name, SharedValue value);
-void StoreParam(ParamStore& store, const std::string& name, const std::string& value);
+void StoreParam(ParamStore& store, std::string_view name, std::string_view value);
 
 // ReplaceAll of every stored parameter, from the first stored to the last.
 void ApplyStoredParams(const ParamStore& store, std::string& buffer);
@@ -57,9 +77,9 @@ class ReportText {
   bool Empty() const { return flat_ ? flatText_.empty() : views_.empty(); }
   // text must stay valid until the next Flush.
   void Append(std::string_view text);
-  // Whether marker (0x03 name 0x03) occurs in the text.
-  bool Contains(const std::string& marker);
-  void ReplaceAll(const std::string& marker, const SharedValue& value);
+  // Whether marker (0x03 name 0x03) occurs in the text; hash is HashName of the name.
+  bool Contains(std::string_view marker, std::uint64_t hash);
+  void ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value);
   void ApplyStored(const ParamStore& store);
   // Strips the text into out, finishes the flush and empties the text.
   void Flush(BlockWriter& out);
@@ -68,23 +88,41 @@ class ReportText {
   bool WritePlain(BlockWriter& out);
 
  private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   struct Slot {
-    std::size_t open;       // offset of the opening 0x03
-    std::size_t close;      // offset of the closing 0x03
-    SharedValue value;      // set once filled
-    std::size_t before;     // bytes since the previous 0x03 (or the start)
-    std::size_t after = 0;  // bytes to the next 0x03, once one has come
-    std::size_t nextSameName = static_cast<std::size_t>(-1);  // the next unfilled slot
+    std::size_t open;     // offset of the opening 0x03
+    std::size_t close;    // offset of the closing 0x03
+    std::size_t valueAt;  // in values_, kNone until filled
+    std::size_t valueSize;
+    std::size_t before;        // bytes since the previous 0x03 (or the start)
+    std::size_t after;         // bytes to the next 0x03, once one has come
+    std::size_t nextSameName;  // the next unfilled slot of the name
+  };
+  // The unfilled slots of one name. Entries of an earlier flush (another round) count as free.
+  struct Name {
+    std::uint64_t hash;
+    const char* text;
+    std::size_t size;
+    std::size_t first;  // kNone when every slot of the name is filled
+    std::size_t last;
+    std::uint64_t round;
   };
 
   // Whether a literal ReplaceAll of the marker of name would fill exactly the unfilled slots
   // of that name.
   bool Safe(std::string_view name) const;
   bool RangeEquals(std::size_t from, std::string_view text) const;
+  // The entry of name, or a free place for it.
+  std::size_t Find(std::string_view name, std::uint64_t hash) const;
+  void Reserve(std::size_t names);
   template <typename Out>
   void EmitRange(std::size_t from, std::size_t to, Out& out) const;
   template <typename Out>
   void Render(Out& out) const;
+  // The text as FlushReport would write it: unfilled markers and a last unpaired 0x03 left out.
+  // Exact only while no view and no value holds a 0x02 byte.
+  template <typename Out>
+  void RenderStripped(Out& out) const;
   void Tokenize();
   void Flatten();
   void Clear();
@@ -95,22 +133,25 @@ class ReportText {
   std::vector<std::size_t> viewStarts_;
   std::size_t size_ = 0;
   std::vector<Slot> slots_;
-  // The first and last unfilled slot of each name; slots chain to the next of their name.
-  TextMap<std::pair<std::size_t, std::size_t>> unfilled_;
+  // Filled values, one after the other.
+  std::string values_;
+  bool valueHasFieldByte_ = false;
+  std::vector<Name> names_;  // open addressing, a power of two in size (or empty)
+  std::size_t nameCount_ = 0;
+  std::uint64_t round_ = 1;
+  // Names whose text spans two views, copied; a deque keeps them in place as it grows.
+  std::deque<std::string> spanningNames_;
   std::size_t unfilledCount_ = 0;
   std::size_t filledCount_ = 0;
-  std::size_t lastMarker_ = std::string::npos;
-  std::size_t pendingOpen_ = std::string::npos;
+  std::size_t lastMarker_ = kNone;
+  std::size_t pendingOpen_ = kNone;
   std::size_t pendingBefore_ = 0;
-  std::size_t lastSlot_ = std::string::npos;
+  std::size_t lastSlot_ = kNone;
   // Offsets of the stretches between two slots, by length.
   std::unordered_map<std::size_t, std::vector<std::size_t>> gapsByLength_;
   // No stretch holding a filled value is shorter than this.
-  std::size_t minFilledGap_ = static_cast<std::size_t>(-1);
+  std::size_t minFilledGap_ = kNone;
   std::size_t tokenizedViews_ = 0;
-  // The entry Contains last found, for the ReplaceAll of the same marker that follows it.
-  const std::string* cachedMarker_ = nullptr;
-  TextMap<std::pair<std::size_t, std::size_t>>::iterator cachedEntry_;
   std::string render_;
 };
 
@@ -201,6 +242,9 @@ class MergeState {
   // Bytes searched by plain finds; the index is built once they exceed the template's size.
   std::size_t paramSearched_ = 0;
   std::unordered_map<std::string_view, ParamSpots> paramIndex_;
+  // A parameter line's marker and encoded value, kept to save an allocation per line.
+  std::string marker_;
+  std::string value_;
 };
 
 // A parameter line: pulls the template up to the next section start after the parameter's first

@@ -230,6 +230,85 @@ TEST(MergeCompare, RowsOfManyParametersAgreeWithThePlainReference) {
   }
 }
 
+// Many distinct names, as in a long form filled by parameter lines: tables that grow while they
+// fill, names that share a prefix or are longer than a word, the same name in several places
+// and set again with longer values, text between markers that spells a name, and record lines
+// between the parameter lines, so the ReportBuffer is filled, flushed and reused.
+TEST(MergeCompare, ManyNamesAgreeWithThePlainReference) {
+  for (std::uint64_t seed = 1; seed <= 400; ++seed) {
+    Random random(seed);
+    std::vector<std::string> names;
+    const std::size_t nameCount = 1 + random.Below(random.OneIn(3) ? 300 : 30);
+    for (std::size_t k = 0; k < nameCount; ++k) {
+      const std::string number = std::to_string(k);
+      switch (random.Below(4)) {
+        case 0:
+          names.push_back("Q" + number + "_a_name_longer_than_sixteen_bytes");
+          break;
+        case 1:
+          names.push_back("x" + number);
+          break;
+        default:
+          names.push_back("P" + number);
+          break;
+      }
+    }
+    const auto name = [&] { return names[random.Below(names.size())]; };
+    std::string templateText = random.OneIn(2) ? "{\\rtf1 " : "";
+    const std::size_t pieces = random.Below(random.OneIn(2) ? 600 : 60);
+    for (std::size_t i = 0; i < pieces; ++i) {
+      switch (random.Below(20)) {
+        case 0:
+          templateText += "#D1##" + name() + "#-#" + name() + "##D1#";
+          break;
+        case 1:
+          templateText +=
+              "#" + name() + "#" + name() + "#" + name() + "#";  // text that spells a name
+          break;
+        case 2:
+          templateText += random.OneIn(3) ? "\x03" : std::string(random.Below(300), 'x');
+          break;
+        case 3:
+        case 4:
+          templateText += random.Pick({" ", "ab", "\\par\r\n", "}", ", "});
+          break;
+        default:
+          templateText += "#" + name() + "#";
+          break;
+      }
+    }
+    std::string data;
+    const std::size_t lines = random.Below(400);
+    for (std::size_t i = 0; i < lines; ++i) {
+      const std::size_t kind = random.Below(20);
+      if (kind == 0) {
+        data += "|1:" + name() + ":r" + std::to_string(i) + "|1:" + name() + ":s";
+      } else if (kind == 1) {
+        data += "|2:";
+      } else {
+        std::string value = random.OneIn(4) ? std::string(random.Below(600), 'v') : "w";
+        if (random.OneIn(40)) value += "\x03" + name() + "\x03";
+        data += "|0:" + name() + ":" + value + std::to_string(i);
+      }
+      data += "\n";
+    }
+    FakePlatform fake;
+    fake.AddFile("t.txt", templateText);
+    fake.AddFile("d.txt", data);
+    std::int32_t lineNumber = -1;
+    const EngineError code =
+        GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake);
+    FakePlatform referencePlatform;
+    const ReferenceReport expected =
+        ReferenceGenerateReport(templateText, data, LineCallback(), 0, referencePlatform);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ASSERT_EQ(code, expected.code);
+    ASSERT_EQ(lineNumber, expected.lineNumber);
+    ASSERT_EQ(fake.FileBytes("r.txt"), expected.report);
+    ASSERT_EQ(fake.WriteSizes("r.txt"), expected.writes);
+  }
+}
+
 // Long buffers: block boundaries and many markers, compared with the plain stripping rule.
 TEST(MergeCompare, StrippingAgreesWithThePlainRule) {
   for (std::uint64_t seed = 1; seed <= 300; ++seed) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/report_engine.h"
 #include "platform/fake_platform.h"
@@ -65,9 +68,13 @@ TEST(Merge, StoreParamKeepsFirstOrderAndReplacesValues) {
       "\x03"
       "B\x03"};
   const std::vector<std::string> values = {"4", "2", "3"};
-  EXPECT_EQ(store.names, names);
+  std::vector<std::string> storedNames;
   std::vector<std::string> storedValues;
-  for (const SharedValue& value : store.values) storedValues.push_back(*value);
+  for (std::size_t i = 0; i < store.Size(); ++i) {
+    storedNames.emplace_back(store.Name(i));
+    storedValues.emplace_back(store.Value(i));
+  }
+  EXPECT_EQ(storedNames, names);
   EXPECT_EQ(storedValues, values);
   // Applied in stored order: b's value makes a marker that a, stored later, then fills.
   StoreParam(store,
@@ -82,6 +89,41 @@ TEST(Merge, StoreParamKeepsFirstOrderAndReplacesValues) {
       "B\x03";
   ApplyStoredParams(store, buffer);
   EXPECT_EQ(buffer, "23");
+}
+
+// Many names set again and again with values of every length, so that values outgrow their
+// room, the table grows and the texts are rewritten: the store must read as a plain list of
+// pairs in first-stored order.
+TEST(Merge, StoreParamAgreesWithAPlainListOverManyNames) {
+  ParamStore store;
+  std::vector<std::pair<std::string, std::string>> plain;
+  std::uint64_t state = 12345;
+  const auto below = [&state](std::size_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::size_t>((state >> 33) % n);
+  };
+  for (int step = 0; step < 20000; ++step) {
+    // Later on a few names get ever longer values.
+    const bool growing = step >= 10000;
+    const std::string name = "\x03" + std::string(below(3) == 0 ? "long_name_" : "n") +
+                             std::to_string(below(growing ? 5 : 300)) + "\x03";
+    const std::size_t size = growing ? step % 997 : below(4) == 0 ? below(700) : below(3);
+    const std::string value(size, static_cast<char>('a' + below(26)));
+    StoreParam(store, name, value);
+    const auto same = std::find_if(plain.begin(), plain.end(),
+                                   [&name](const auto& pair) { return pair.first == name; });
+    if (same == plain.end()) {
+      plain.emplace_back(name, value);
+    } else {
+      same->second = value;
+    }
+    if (step % 1000 != 999) continue;
+    ASSERT_EQ(store.Size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      ASSERT_EQ(store.Name(i), plain[i].first) << "step " << step;
+      ASSERT_EQ(store.Value(i), plain[i].second) << "step " << step;
+    }
+  }
 }
 
 // Template text and data text through the whole engine; the report's exact bytes.
