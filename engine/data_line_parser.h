@@ -89,11 +89,6 @@ inline constexpr auto kSpecial = [] {
 // The first byte at or after p that may start an escape, or end. Values are mostly plain text,
 // so sixteen bytes are tested at once where the processor allows it.
 inline const char* FindSpecial(const char* p, const char* end, bool rtfMode) {
-#if defined(BRINDALE_WIDE_SCAN)
-  if (end - p >= 64 && WideScan()) {
-    p = rtfMode ? SkipWide(p, end, '|', '\\', '{', '}') : SkipWide(p, end, '|', '|', '|', '|');
-  }
-#endif
 #if defined(__SSE2__)
   if (end - p >= 16) {
     const __m128i bar = _mm_set1_epi8('|');
@@ -110,9 +105,15 @@ inline const char* FindSpecial(const char* p, const char* end, bool rtfMode) {
       }
       return static_cast<unsigned>(_mm_movemask_epi8(found));
     };
-    while (end - p >= 16) {
+    for (int chunk = 1; end - p >= 16; ++chunk) {
       if (const unsigned mask = hits(p); mask != 0) return p + __builtin_ctz(mask);
       p += 16;
+#if defined(BRINDALE_WIDE_SCAN)
+      // A long stretch without one is passed over in wider steps.
+      if (chunk == 4 && end - p >= 64 && WideScan()) {
+        p = rtfMode ? SkipWide(p, end, '|', '\\', '{', '}') : SkipWide(p, end, '|', '|', '|', '|');
+      }
+#endif
     }
     if (p == end) return end;
     // The last bytes with one load that ends at end, ignoring those already looked at.

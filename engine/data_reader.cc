@@ -98,15 +98,17 @@ void DataReader::ScanLine() {
     }
     return nullptr;
   };
-#if defined(BRINDALE_WIDE_SCAN)
-  if (end - p >= 64 && WideScan()) p = SkipWideAbove(p, end, 0x0D);
-#endif
   if (end - p >= 16) {
-    for (; end - p >= 16; p += 16) {
+    for (int chunk = 1; end - p >= 16; ++chunk) {
       if (const char* stop = stopIn(p, lowBytes(p)); stop != nullptr) {
         scanned_ = static_cast<std::size_t>(stop - buffer_);
         return;
       }
+      p += 16;
+#if defined(BRINDALE_WIDE_SCAN)
+      // A long line is passed over in wider steps.
+      if (chunk == 4 && end - p >= 64 && WideScan()) p = SkipWideAbove(p, end, 0x0D);
+#endif
     }
     // The last bytes with one load that ends at end, leaving out those already looked at.
     if (p < end) {
