@@ -140,30 +140,54 @@ void ReportText::Append(std::string_view text) {
   size_ += text.size();
 }
 
+namespace {
+
+constexpr std::uint64_t kHashHalf = 0xFFFFFFFF00000000ull;
+// Names beyond this many would not fit the table's index half.
+constexpr std::size_t kMostNames = 0xFFFFFFF0u;
+
+std::uint64_t NameHead(std::string_view name) {
+  std::uint64_t head = 0;
+  std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), sizeof head));
+  return head;
+}
+
+}  // namespace
+
 std::size_t ReportText::Find(std::string_view name, std::uint64_t hash) const {
-  const std::size_t mask = names_.size() - 1;
-  for (std::size_t place = hash & mask;; place = (place + 1) & mask) {
-    const Name& entry = names_[place];
-    if (entry.round != round_) return place;
-    if (entry.hash == hash && entry.size == name.size() &&
-        (name.empty() || std::memcmp(entry.text, name.data(), name.size()) == 0)) {
+  const std::uint64_t half = hash & kHashHalf;
+  const std::uint64_t head = NameHead(name);
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t place = static_cast<std::size_t>(hash >> 32) & mask;;
+       place = (place + 1) & mask) {
+    const std::uint64_t item = table_[place];
+    if (item == 0) return place;
+    if ((item & kHashHalf) != half) continue;
+    const Name& entry = names_[static_cast<std::size_t>(item & ~kHashHalf) - 1];
+    if (entry.size == name.size() && entry.head == head &&
+        (name.size() <= sizeof head ||
+         std::memcmp(entry.text + sizeof head, name.data() + sizeof head,
+                     name.size() - sizeof head) == 0)) {
       return place;
     }
   }
 }
 
-// Room for names more names, at most half the table in use.
-void ReportText::Reserve(std::size_t names) {
-  const std::size_t needed = 2 * (nameCount_ + names);
-  if (needed <= names_.size()) return;
-  std::size_t size = std::max<std::size_t>(16, names_.size());
+void ReportText::Reserve(std::size_t more) {
+  const std::size_t needed = 2 * (names_.size() + more);
+  if (needed <= table_.size()) return;
+  std::size_t size = std::max<std::size_t>(16, table_.size());
   while (size < needed) size *= 2;
-  std::vector<Name> old(size, Name{0, nullptr, 0, kNone, kNone, 0});
-  old.swap(names_);
-  for (const Name& entry : old) {
-    if (entry.round != round_) continue;
-    names_[Find(std::string_view(entry.text, entry.size), entry.hash)] = entry;
+  const std::size_t mask = size - 1;
+  std::vector<std::uint64_t> table(size, 0);
+  for (const std::uint64_t item : table_) {
+    if (item == 0) continue;
+    std::size_t place = static_cast<std::size_t>(item >> 32) & mask;
+    while (table[place] != 0) place = (place + 1) & mask;
+    table[place] = item;
+    names_[static_cast<std::size_t>(item & ~kHashHalf) - 1].place = place;
   }
+  table_.swap(table);
 }
 
 // Markers are found only when a name is first looked for: text that is only written out (the
@@ -183,6 +207,10 @@ void ReportText::Tokenize() {
     }
     if (count == 0) continue;
     const std::size_t slots = slots_.size() + count / 2 + 1;
+    if (slots > kMostNames) {
+      Flatten();
+      return;
+    }
     if (slots > slots_.capacity()) slots_.reserve(std::max(slots, 2 * slots_.capacity()));
     Reserve(count / 2 + 1);
     for (const char* p = data;
@@ -210,16 +238,15 @@ void ReportText::Tokenize() {
         lastSlot_ = slots_.size();
         slots_.push_back(Slot{pendingOpen_, at, kNone, 0, pendingBefore_, 0, kNone});
         const std::uint64_t hash = HashName(name);
-        Name& entry = names_[Find(name, hash)];
-        if (entry.round != round_) {
-          entry = Name{hash, name.data(), name.size(), lastSlot_, lastSlot_, round_};
-          ++nameCount_;
-        } else if (entry.first == kNone) {
-          entry.first = lastSlot_;
-          entry.last = lastSlot_;
+        const std::size_t place = Find(name, hash);
+        if (table_[place] == 0) {
+          table_[place] = (hash & kHashHalf) | (names_.size() + 1);
+          names_.push_back(Name{name.data(), name.size(), NameHead(name), lastSlot_, place});
         } else {
-          slots_[entry.last].nextSameName = lastSlot_;
-          entry.last = lastSlot_;
+          // Filling does not depend on the order of a name's slots: newest first.
+          Name& entry = names_[static_cast<std::size_t>(table_[place] & ~kHashHalf) - 1];
+          slots_[lastSlot_].nextSameName = entry.first;
+          entry.first = lastSlot_;
         }
         ++unfilledCount_;
         pendingOpen_ = kNone;
@@ -313,8 +340,8 @@ bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
   if (!flat_ && !Safe(name)) Flatten();
   if (flat_) return flatText_.find(marker) != std::string::npos;
   if (names_.empty()) return false;
-  const Name& entry = names_[Find(name, hash)];
-  return entry.round == round_ && entry.first != kNone;
+  const std::uint64_t item = table_[Find(name, hash)];
+  return item != 0 && names_[static_cast<std::size_t>(item & ~kHashHalf) - 1].first != kNone;
 }
 
 void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value) {
@@ -326,8 +353,10 @@ void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::st
     return;
   }
   if (names_.empty()) return;
-  Name& entry = names_[Find(name, hash)];
-  if (entry.round != round_ || entry.first == kNone) return;
+  const std::uint64_t item = table_[Find(name, hash)];
+  if (item == 0) return;
+  Name& entry = names_[static_cast<std::size_t>(item & ~kHashHalf) - 1];
+  if (entry.first == kNone) return;
   const std::size_t valueAt = values_.size();
   values_.append(value);
   valueHasFieldByte_ = valueHasFieldByte_ || HasFieldMarkerByte(value);
@@ -341,7 +370,6 @@ void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::st
     id = slot.nextSameName;
   }
   entry.first = kNone;
-  entry.last = kNone;
 }
 
 void ReportText::ApplyStored(const ParamStore& store) {
@@ -410,9 +438,8 @@ void ReportText::Clear() {
   slots_.clear();
   values_.clear();
   valueHasFieldByte_ = false;
-  // Entries of this round count as free from now on.
-  if (nameCount_ != 0) ++round_;
-  nameCount_ = 0;
+  for (const Name& entry : names_) table_[entry.place] = 0;
+  names_.clear();
   spanningNames_.clear();
   unfilledCount_ = 0;
   filledCount_ = 0;

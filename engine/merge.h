@@ -98,23 +98,23 @@ class ReportText {
     std::size_t after;         // bytes to the next 0x03, once one has come
     std::size_t nextSameName;  // the next unfilled slot of the name
   };
-  // The unfilled slots of one name. Entries of an earlier flush (another round) count as free.
+  // A name of this flush and its unfilled slots, which chain from first by nextSameName.
   struct Name {
-    std::uint64_t hash;
     const char* text;
     std::size_t size;
-    std::size_t first;  // kNone when every slot of the name is filled
-    std::size_t last;
-    std::uint64_t round;
+    std::uint64_t head;  // the first eight bytes, zero-padded: most names compare from here
+    std::size_t first;   // kNone when every slot of the name is filled
+    std::size_t place;   // in table_
   };
 
   // Whether a literal ReplaceAll of the marker of name would fill exactly the unfilled slots
   // of that name.
   bool Safe(std::string_view name) const;
   bool RangeEquals(std::size_t from, std::string_view text) const;
-  // The entry of name, or a free place for it.
+  // The place of name in table_, or the free place where it would go.
   std::size_t Find(std::string_view name, std::uint64_t hash) const;
-  void Reserve(std::size_t names);
+  // Room in table_ for this many more names.
+  void Reserve(std::size_t more);
   template <typename Out>
   void EmitRange(std::size_t from, std::size_t to, Out& out) const;
   template <typename Out>
@@ -136,9 +136,10 @@ class ReportText {
   // Filled values, one after the other.
   std::string values_;
   bool valueHasFieldByte_ = false;
-  std::vector<Name> names_;  // open addressing, a power of two in size (or empty)
-  std::size_t nameCount_ = 0;
-  std::uint64_t round_ = 1;
+  std::vector<Name> names_;
+  // Open addressing, a power of two in size (or empty): the high half of a name's hash and its
+  // index in names_ plus one; 0 for a free place. Only the places in use are freed at a flush.
+  std::vector<std::uint64_t> table_;
   // Names whose text spans two views, copied; a deque keeps them in place as it grows.
   std::deque<std::string> spanningNames_;
   std::size_t unfilledCount_ = 0;
