@@ -14,9 +14,7 @@ namespace {
 
 // A step that removes part of a name keeps at most this much of what follows it.
 constexpr std::size_t kNameTailLimit = 4096;
-// Room before the input for a replacement longer than its directive (the longest is the date,
-// 10 bytes, replacing at least 6); see CompileDirectives.
-constexpr std::size_t kSlack = 16;
+constexpr std::size_t kSlack = kCompileRoom;
 
 bool IsNameByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -260,12 +258,11 @@ EngineError CompileDirectives(std::string& templateText, bool rtfMode,
                               DirectiveObserver* observer) {
   // Everything before the read position has been copied out, so a replacement fits in the bytes
   // before the end of its directive; kSlack covers the short directives at the very start.
+  // Two copies of the template at most: the input (the text itself, moved along in its own
+  // memory when it has the room) and the output being built.
   std::string input;
-  input.reserve(kSlack + templateText.size());
-  input.assign(kSlack, '\0');
-  input += templateText;
-  // Two copies of the template at most: the input and the output being built.
-  std::string().swap(templateText);
+  input.swap(templateText);
+  input.insert(0, kSlack, '\0');
   std::string output;
   output.reserve(input.size() - kSlack);
   std::size_t read = kSlack;

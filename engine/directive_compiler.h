@@ -1,6 +1,7 @@
 #ifndef BRINDALE_ENGINE_DIRECTIVE_COMPILER_H_
 #define BRINDALE_ENGINE_DIRECTIVE_COMPILER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ class DirectiveObserver {
  protected:
   ~DirectiveObserver() = default;
 };
+
+// Room before the input for a replacement longer than its directive (the longest is the date,
+// 10 bytes, replacing at least 6). CompileDirectives makes it in the text's own memory when the
+// text has this much spare capacity, instead of copying the text.
+inline constexpr std::size_t kCompileRoom = 16;
 
 // Replaces every directive of templateText (a name between two copies of directiveDelimiter) by
 // what it stands for, in one left-to-right pass; the result is the WorkTemplate. A delimiter

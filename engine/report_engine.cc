@@ -4,6 +4,7 @@
 #include "engine/report_engine.h"
 
 #include <array>
+#include <cstdint>
 #include <new>
 
 #include "engine/data_reader.h"
@@ -52,6 +53,17 @@ void CloseQuietly(Platform& platform, FileId& file) {
 // template would give a wrong report that looks right.
 EngineError ReadTemplate(RunState& run, std::string& templateText) {
   templateText.clear();
+  // Memory for the whole text and the compiler's room at once: growing a large text block by
+  // block copies it again and again into fresh pages.
+  std::uint64_t stated = 0;
+  if (run.platform.FileSize(run.inputFile, &stated) == 0 && stated > 0 &&
+      stated < templateText.max_size() - kCompileRoom) {
+    try {
+      templateText.reserve(static_cast<std::size_t>(stated) + kCompileRoom);
+    } catch (const std::bad_alloc&) {
+      // Only a hint: the blocks are read all the same.
+    }
+  }
   std::array<char, kTemplateBlockSize> block;
   while (true) {
     bool atEnd = false;

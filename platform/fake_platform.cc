@@ -170,6 +170,15 @@ int FakePlatform::AtEnd(FileId file, bool* atEnd) {
   return 0;
 }
 
+int FakePlatform::FileSize(FileId file, std::uint64_t* size) {
+  const auto found = open_.find(file);
+  if (found == open_.end()) return EBADF;
+  const File& target = files_[found->second.name];
+  *size = target.statedSize >= 0 ? static_cast<std::uint64_t>(target.statedSize)
+                                 : static_cast<std::uint64_t>(target.bytes.size());
+  return 0;
+}
+
 int FakePlatform::CloseFile(FileId file) {
   const auto found = open_.find(file);
   calls.push_back({PlatformOp::kClose, found == open_.end() ? "" : found->second.name, 0});

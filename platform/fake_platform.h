@@ -98,6 +98,8 @@ class FakePlatform : public Platform {
   int ReadFile(FileId file, char* buffer, std::size_t size, std::size_t* got) override;
   int WriteFile(FileId file, const char* data, std::size_t size, std::size_t* written) override;
   int AtEnd(FileId file, bool* atEnd) override;
+  // The stated size, as AtEnd believes it; not logged, since it changes nothing.
+  int FileSize(FileId file, std::uint64_t* size) override;
   int CloseFile(FileId file) override;
   int ShowMessage(const std::string& text, int flags) override;
   void Beep(int flags) override;

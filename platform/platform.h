@@ -73,6 +73,9 @@ class Platform {
   virtual int WriteFile(FileId file, const char* data, std::size_t size, std::size_t* written) = 0;
   // *atEnd is true when the read position has reached the end of the file.
   virtual int AtEnd(FileId file, bool* atEnd) = 0;
+  // The size the system states for an open file: only a hint for reserving memory, since files
+  // of /proc state 0 and files of /sys more than they hold.
+  virtual int FileSize(FileId file, std::uint64_t* size) = 0;
   virtual int CloseFile(FileId file) = 0;
 
   // Shows a modal box captioned "Brindale" and returns the answer (0 when it cannot be shown).

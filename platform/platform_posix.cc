@@ -313,6 +313,13 @@ class PosixPlatform final : public Platform {
     return 0;
   }
 
+  int FileSize(FileId file, std::uint64_t* size) override {
+    struct stat info;
+    if (fstat(Descriptor(file), &info) != 0) return errno;
+    *size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return 0;
+  }
+
   int CloseFile(FileId file) override { return close(Descriptor(file)) == 0 ? 0 : errno; }
 
   int ShowMessage(const std::string& text, int flags) override {

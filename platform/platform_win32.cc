@@ -238,6 +238,13 @@ class Win32PlatformImpl final : public Platform {
     return 0;
   }
 
+  int FileSize(FileId file, std::uint64_t* size) override {
+    LARGE_INTEGER stated;
+    if (!GetFileSizeEx(Handle(file), &stated)) return LastError();
+    *size = stated.QuadPart > 0 ? static_cast<std::uint64_t>(stated.QuadPart) : 0;
+    return 0;
+  }
+
   int CloseFile(FileId file) override { return CloseHandle(Handle(file)) ? 0 : LastError(); }
 
   int ShowMessage(const std::string& text, int flags) override {

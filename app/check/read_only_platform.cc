@@ -69,6 +69,10 @@ int ReadOnlyPlatform::AtEnd(FileId file, bool* atEnd) {
   return 0;
 }
 
+int ReadOnlyPlatform::FileSize(FileId, std::uint64_t*) {
+  return ENOSYS;
+}
+
 int ReadOnlyPlatform::CloseFile(FileId file) {
   if (Stream(file) == nullptr) return kBadFile;
   files_[static_cast<std::size_t>(file)].reset();

@@ -24,6 +24,8 @@ class ReadOnlyPlatform : public Platform {
   // Report text is counted and dropped.
   int WriteFile(FileId file, const char* data, std::size_t size, std::size_t* written) override;
   int AtEnd(FileId file, bool* atEnd) override;
+  // Not known here; the engine then reserves nothing ahead.
+  int FileSize(FileId file, std::uint64_t* size) override;
   int CloseFile(FileId file) override;
 
   int ShowMessage(const std::string& text, int flags) override;

@@ -140,25 +140,30 @@ std::string PlainTemplate(std::size_t size) {
   return text;
 }
 
+// The stated size only reserves memory: one that states more than the file holds (as files of
+// /sys do) reads the same text.
 TEST(ReportEngine, TemplateIsReadWholeInBlocks) {
   for (const std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 8192u, 10000u}) {
     for (const std::size_t readLimit : {0u, 1000u}) {
-      SCOPED_TRACE(std::to_string(size) + " bytes, readLimit " + std::to_string(readLimit));
-      FakePlatform fake;
-      fake.readLimit = readLimit;
-      fake.AddFile("t.txt", PlainTemplate(size));
-      fake.AddFile("d.txt", "");
-      std::int32_t lineNumber = 0;
-      EXPECT_EQ(RunEngine(fake, lineNumber), kOk);
-      EXPECT_EQ(ShowMarkers(fake.FileBytes("r.txt")), ShowMarkers(PlainTemplate(size)));
-      if (readLimit == 0) {
-        // A multiple of the block size ends at the end test, with no further read.
-        EXPECT_EQ(CountCalls(fake, PlatformOp::kRead, "t.txt"),
-                  static_cast<int>((size + 4095) / 4096));
-      }
-      for (const FakePlatform::Call& call : fake.calls) {
-        if (call.op == PlatformOp::kRead && call.name == "t.txt") {
-          EXPECT_EQ(call.size, 4096u);
+      for (const std::int64_t statedSize : {std::int64_t{-1}, std::int64_t{1} << 20}) {
+        SCOPED_TRACE(std::to_string(size) + " bytes, readLimit " + std::to_string(readLimit) +
+                     ", stated size " + std::to_string(statedSize));
+        FakePlatform fake;
+        fake.readLimit = readLimit;
+        fake.AddFile("t.txt", PlainTemplate(size)).statedSize = statedSize;
+        fake.AddFile("d.txt", "");
+        std::int32_t lineNumber = 0;
+        EXPECT_EQ(RunEngine(fake, lineNumber), kOk);
+        EXPECT_EQ(ShowMarkers(fake.FileBytes("r.txt")), ShowMarkers(PlainTemplate(size)));
+        if (readLimit == 0 && statedSize < 0) {
+          // A multiple of the block size ends at the end test, with no further read.
+          EXPECT_EQ(CountCalls(fake, PlatformOp::kRead, "t.txt"),
+                    static_cast<int>((size + 4095) / 4096));
+        }
+        for (const FakePlatform::Call& call : fake.calls) {
+          if (call.op == PlatformOp::kRead && call.name == "t.txt") {
+            EXPECT_EQ(call.size, 4096u);
+          }
         }
       }
     }
