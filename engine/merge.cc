@@ -60,15 +60,34 @@ std::uint64_t HashName(std::string_view name) {
 
 // ---- ParamStore ----
 
+namespace {
+
+constexpr std::uint64_t kHashHalf = 0xFFFFFFFF00000000ull;
+
+// Starts loading the cache line at address; only a hint.
+inline void PrefetchAt(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+}  // namespace
+
 void ParamStore::Grow() {
-  std::vector<std::size_t> table(std::max<std::size_t>(16, 2 * table_.size()), 0);
+  std::vector<std::uint64_t> table(std::max<std::size_t>(16, 2 * table_.size()), 0);
   const std::size_t mask = table.size() - 1;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     std::size_t place = entries_[i].hash & mask;
     while (table[place] != 0) place = (place + 1) & mask;
-    table[place] = i + 1;
+    table[place] = (entries_[i].hash & kHashHalf) | (i + 1);
   }
   table_.swap(table);
+}
+
+void ParamStore::Prefetch(std::uint64_t hash) const {
+  if (!table_.empty()) PrefetchAt(&table_[hash & (table_.size() - 1)]);
 }
 
 // Values that outgrew their room leave it behind; once that is half the text, the text is
@@ -93,8 +112,10 @@ void ParamStore::Store(std::string_view marker, std::uint64_t hash, std::string_
   const std::size_t mask = table_.size() - 1;
   std::size_t place = hash & mask;
   for (; table_[place] != 0; place = (place + 1) & mask) {
-    Entry& entry = entries_[table_[place] - 1];
-    if (entry.hash != hash || Name(table_[place] - 1) != marker) continue;
+    if ((table_[place] & kHashHalf) != (hash & kHashHalf)) continue;
+    const std::size_t index = static_cast<std::size_t>(table_[place] & ~kHashHalf) - 1;
+    Entry& entry = entries_[index];
+    if (entry.hash != hash || Name(index) != marker) continue;
     if (value.size() <= entry.valueRoom) {
       std::memmove(text_.data() + entry.valueAt, value.data(), value.size());
     } else {
@@ -107,7 +128,7 @@ void ParamStore::Store(std::string_view marker, std::uint64_t hash, std::string_
     if (unused_ > 4096 && unused_ > text_.size() / 2) Compact();
     return;
   }
-  table_[place] = entries_.size() + 1;
+  table_[place] = (hash & kHashHalf) | (entries_.size() + 1);
   const std::size_t at = text_.size();
   entries_.push_back(
       Entry{at, marker.size(), at + marker.size(), value.size(), value.size(), hash});
@@ -142,8 +163,7 @@ void ReportText::Append(std::string_view text) {
 
 namespace {
 
-constexpr std::uint64_t kHashHalf = 0xFFFFFFFF00000000ull;
-// Names beyond this many would not fit the table's index half.
+// Slots beyond this many, or a name longer than this, would not fit the table's fields.
 constexpr std::size_t kMostNames = 0xFFFFFFF0u;
 
 std::uint64_t NameHead(std::string_view name) {
@@ -155,16 +175,13 @@ std::uint64_t NameHead(std::string_view name) {
 }  // namespace
 
 std::size_t ReportText::Find(std::string_view name, std::uint64_t hash) const {
-  const std::uint64_t half = hash & kHashHalf;
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
   const std::uint64_t head = NameHead(name);
-  const std::size_t mask = table_.size() - 1;
-  for (std::size_t place = static_cast<std::size_t>(hash >> 32) & mask;;
-       place = (place + 1) & mask) {
-    const std::uint64_t item = table_[place];
-    if (item == 0) return place;
-    if ((item & kHashHalf) != half) continue;
-    const Name& entry = names_[static_cast<std::size_t>(item & ~kHashHalf) - 1];
-    if (entry.size == name.size() && entry.head == head &&
+  const std::size_t size = table_.size();
+  for (std::size_t place = PlaceOf(tag);; place = place + 1 == size ? 0 : place + 1) {
+    const Name& entry = table_[place];
+    if (entry.text == nullptr) return place;
+    if (entry.tag == tag && entry.size == name.size() && entry.head == head &&
         (name.size() <= sizeof head ||
          std::memcmp(entry.text + sizeof head, name.data() + sizeof head,
                      name.size() - sizeof head) == 0)) {
@@ -173,21 +190,23 @@ std::size_t ReportText::Find(std::string_view name, std::uint64_t hash) const {
   }
 }
 
+void ReportText::Prefetch(std::uint64_t hash) const {
+  if (!table_.empty()) PrefetchAt(&table_[PlaceOf(static_cast<std::uint32_t>(hash >> 32))]);
+}
+
+// At most seven tenths of the table in use, so that a search ends soon at a free place.
 void ReportText::Reserve(std::size_t more) {
-  const std::size_t needed = 2 * (names_.size() + more);
-  if (needed <= table_.size()) return;
-  std::size_t size = std::max<std::size_t>(16, table_.size());
-  while (size < needed) size *= 2;
-  const std::size_t mask = size - 1;
-  std::vector<std::uint64_t> table(size, 0);
-  for (const std::uint64_t item : table_) {
-    if (item == 0) continue;
-    std::size_t place = static_cast<std::size_t>(item >> 32) & mask;
-    while (table[place] != 0) place = (place + 1) & mask;
-    table[place] = item;
-    names_[static_cast<std::size_t>(item & ~kHashHalf) - 1].place = place;
+  const std::size_t needed = used_.size() + more;
+  if (10 * needed <= 7 * table_.size()) return;
+  std::vector<Name> old(std::max<std::size_t>(16, 2 * needed), Name{0, nullptr, kNone, 0, 0});
+  old.swap(table_);
+  const std::size_t size = table_.size();
+  for (std::size_t& at : used_) {
+    std::size_t place = PlaceOf(old[at].tag);
+    while (table_[place].text != nullptr) place = place + 1 == size ? 0 : place + 1;
+    table_[place] = old[at];
+    at = place;
   }
-  table_.swap(table);
 }
 
 // Markers are found only when a name is first looked for: text that is only written out (the
@@ -207,7 +226,7 @@ void ReportText::Tokenize() {
     }
     if (count == 0) continue;
     const std::size_t slots = slots_.size() + count / 2 + 1;
-    if (slots > kMostNames) {
+    if (slots > kMostNames || text.size() > kMostNames) {
       Flatten();
       return;
     }
@@ -238,13 +257,14 @@ void ReportText::Tokenize() {
         lastSlot_ = slots_.size();
         slots_.push_back(Slot{pendingOpen_, at, kNone, 0, pendingBefore_, 0, kNone});
         const std::uint64_t hash = HashName(name);
-        const std::size_t place = Find(name, hash);
-        if (table_[place] == 0) {
-          table_[place] = (hash & kHashHalf) | (names_.size() + 1);
-          names_.push_back(Name{name.data(), name.size(), NameHead(name), lastSlot_, place});
+        Name& entry = table_[Find(name, hash)];
+        if (entry.text == nullptr) {
+          entry =
+              Name{NameHead(name), name.data(), lastSlot_, static_cast<std::uint32_t>(name.size()),
+                   static_cast<std::uint32_t>(hash >> 32)};
+          used_.push_back(static_cast<std::size_t>(&entry - table_.data()));
         } else {
           // Filling does not depend on the order of a name's slots: newest first.
-          Name& entry = names_[static_cast<std::size_t>(table_[place] & ~kHashHalf) - 1];
           slots_[lastSlot_].nextSameName = entry.first;
           entry.first = lastSlot_;
         }
@@ -339,9 +359,9 @@ bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
   if (!flat_) Tokenize();
   if (!flat_ && !Safe(name)) Flatten();
   if (flat_) return flatText_.find(marker) != std::string::npos;
-  if (names_.empty()) return false;
-  const std::uint64_t item = table_[Find(name, hash)];
-  return item != 0 && names_[static_cast<std::size_t>(item & ~kHashHalf) - 1].first != kNone;
+  if (used_.empty()) return false;
+  const Name& entry = table_[Find(name, hash)];
+  return entry.text != nullptr && entry.first != kNone;
 }
 
 void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value) {
@@ -352,11 +372,9 @@ void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::st
     brindale::ReplaceAll(flatText_, marker, value);
     return;
   }
-  if (names_.empty()) return;
-  const std::uint64_t item = table_[Find(name, hash)];
-  if (item == 0) return;
-  Name& entry = names_[static_cast<std::size_t>(item & ~kHashHalf) - 1];
-  if (entry.first == kNone) return;
+  if (used_.empty()) return;
+  Name& entry = table_[Find(name, hash)];
+  if (entry.text == nullptr || entry.first == kNone) return;
   const std::size_t valueAt = values_.size();
   values_.append(value);
   valueHasFieldByte_ = valueHasFieldByte_ || HasFieldMarkerByte(value);
@@ -396,8 +414,10 @@ void ReportText::Flush(BlockWriter& out) {
     for (std::size_t v = 0; v < views_.size() && !fieldByte; ++v) {
       fieldByte = HasFieldMarkerByte(views_[v]);
     }
-    if (!fieldByte) {
-      Tokenize();
+    if (!fieldByte) Tokenize();
+    if (flat_) {
+      StripMarkersInto(flatText_, out);
+    } else if (!fieldByte) {
       RenderStripped(out);
     } else {
       render_.clear();
@@ -418,6 +438,7 @@ bool ReportText::WritePlain(BlockWriter& out) {
     return true;
   }
   Tokenize();
+  if (flat_) return WritePlain(out);
   // Values hold no 0x03 byte here: one would have flattened the text.
   if (unfilledCount_ != 0 || pendingOpen_ != kNone || valueHasFieldByte_) return false;
   for (const std::string_view view : views_) {
@@ -438,8 +459,8 @@ void ReportText::Clear() {
   slots_.clear();
   values_.clear();
   valueHasFieldByte_ = false;
-  for (const Name& entry : names_) table_[entry.place] = 0;
-  names_.clear();
+  for (const std::size_t place : used_) table_[place].text = nullptr;
+  used_.clear();
   spanningNames_.clear();
   unfilledCount_ = 0;
   filledCount_ = 0;
@@ -611,6 +632,8 @@ void MergeParamLine(MergeState& merge, const DataRecord& record) {
   marker.append(field.name);
   marker.push_back(kParamMarkerByte);
   const std::uint64_t hash = HashName(field.name);
+  merge.reportBuffer_.Prefetch(hash);
+  merge.store_.Prefetch(hash);
   const std::size_t headFrom = merge.front_;
   const bool waiting = merge.reportBuffer_.Contains(marker, hash);
   if (!waiting) {

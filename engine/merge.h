@@ -40,6 +40,8 @@ class ParamStore {
   // Adds the pair, or replaces the value of the entry with the same marker (byte for byte).
   // hash is HashName of the name inside the marker.
   void Store(std::string_view marker, std::uint64_t hash, std::string_view value);
+  // Starts loading where a name of this hash would be.
+  void Prefetch(std::uint64_t hash) const;
 
  private:
   struct Entry {
@@ -55,8 +57,9 @@ class ParamStore {
 
   std::string text_;
   std::vector<Entry> entries_;
-  // Open addressing: entry index + 1, 0 for a free place; its size is a power of two.
-  std::vector<std::size_t> table_;
+  // Open addressing, a power of two in size: the high half of the entry's hash and its index
+  // plus one; 0 for a free place.
+  std::vector<std::uint64_t> table_;
   // Bytes of text_ left behind by values that outgrew their room.
   std::size_t unused_ = 0;
 };
@@ -81,6 +84,8 @@ class ReportText {
   bool Contains(std::string_view marker, std::uint64_t hash);
   void ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value);
   void ApplyStored(const ParamStore& store);
+  // Starts loading where a name of this hash would be, so that the lookup waits less.
+  void Prefetch(std::uint64_t hash) const;
   // Strips the text into out, finishes the flush and empties the text.
   void Flush(BlockWriter& out);
   // When the text holds no marker byte, and so nothing to strip and nothing a record could fill:
@@ -98,19 +103,23 @@ class ReportText {
     std::size_t after;         // bytes to the next 0x03, once one has come
     std::size_t nextSameName;  // the next unfilled slot of the name
   };
-  // A name of this flush and its unfilled slots, which chain from first by nextSameName.
+  // A name of this flush and its unfilled slots, which chain from first by nextSameName; a
+  // place of the table with text null is free.
   struct Name {
-    const char* text;
-    std::size_t size;
     std::uint64_t head;  // the first eight bytes, zero-padded: most names compare from here
-    std::size_t first;   // kNone when every slot of the name is filled
-    std::size_t place;   // in table_
+    const char* text;
+    std::size_t first;  // kNone when every slot of the name is filled
+    std::uint32_t size;
+    std::uint32_t tag;  // the high half of the name's hash, which also gives its place
   };
 
   // Whether a literal ReplaceAll of the marker of name would fill exactly the unfilled slots
   // of that name.
   bool Safe(std::string_view name) const;
   bool RangeEquals(std::size_t from, std::string_view text) const;
+  std::size_t PlaceOf(std::uint32_t tag) const {
+    return static_cast<std::size_t>((std::uint64_t{tag} * table_.size()) >> 32);
+  }
   // The place of name in table_, or the free place where it would go.
   std::size_t Find(std::string_view name, std::uint64_t hash) const;
   // Room in table_ for this many more names.
@@ -136,10 +145,9 @@ class ReportText {
   // Filled values, one after the other.
   std::string values_;
   bool valueHasFieldByte_ = false;
-  std::vector<Name> names_;
-  // Open addressing, a power of two in size (or empty): the high half of a name's hash and its
-  // index in names_ plus one; 0 for a free place. Only the places in use are freed at a flush.
-  std::vector<std::uint64_t> table_;
+  // Open addressing (or empty); only the places in use, listed in used_, are freed at a flush.
+  std::vector<Name> table_;
+  std::vector<std::size_t> used_;
   // Names whose text spans two views, copied; a deque keeps them in place as it grows.
   std::deque<std::string> spanningNames_;
   std::size_t unfilledCount_ = 0;
