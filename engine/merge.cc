@@ -86,8 +86,23 @@ void ParamStore::Grow() {
   table_.swap(table);
 }
 
-void ParamStore::Prefetch(std::uint64_t hash) const {
-  if (!table_.empty()) PrefetchAt(&table_[hash & (table_.size() - 1)]);
+void ParamStore::Store(std::string_view marker, std::uint64_t hash, std::string_view value) {
+  pending_.push_back(Note{marker.size(), value.size(), hash});
+  notes_.append(marker);
+  notes_.append(value);
+  if (notes_.size() + pending_.size() * sizeof(Note) > noteLimit_) Settle();
+}
+
+void ParamStore::Settle() {
+  std::size_t at = 0;
+  for (const Note& note : pending_) {
+    const std::string_view text(notes_);
+    Enter(text.substr(at, note.nameSize), note.hash,
+          text.substr(at + note.nameSize, note.valueSize));
+    at += note.nameSize + note.valueSize;
+  }
+  pending_.clear();
+  notes_.clear();
 }
 
 // Values that outgrew their room leave it behind; once that is half the text, the text is
@@ -107,7 +122,7 @@ void ParamStore::Compact() {
   unused_ = 0;
 }
 
-void ParamStore::Store(std::string_view marker, std::uint64_t hash, std::string_view value) {
+void ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::string_view value) {
   if (2 * (entries_.size() + 1) > table_.size()) Grow();
   const std::size_t mask = table_.size() - 1;
   std::size_t place = hash & mask;
@@ -140,9 +155,10 @@ void StoreParam(ParamStore& store, std::string_view name, std::string_view value
   store.Store(name, HashName(name.size() >= 2 ? InnerName(name) : name), value);
 }
 
-void ApplyStoredParams(const ParamStore& store, std::string& buffer) {
+void ApplyStoredParams(ParamStore& store, std::string& buffer) {
   // Every name is a marker: without a 0x03 byte in the buffer none can occur.
   if (!HasParamMarkerByte(buffer)) return;
+  store.Settle();
   for (std::size_t i = 0; i < store.Size(); ++i) {
     ReplaceAll(buffer, store.Name(i), store.Value(i));
   }
@@ -390,13 +406,15 @@ void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::st
   entry.first = kNone;
 }
 
-void ReportText::ApplyStored(const ParamStore& store) {
+void ReportText::ApplyStored(ParamStore& store) {
   if (flat_) {
     ApplyStoredParams(store, flatText_);
     return;
   }
-  if (store.Size() == 0) return;
+  if (store.Empty()) return;
   Tokenize();
+  if (!flat_ && unfilledCount_ == 0) return;
+  store.Settle();
   for (std::size_t i = 0; i < store.Size(); ++i) {
     // With at most one 0x03 byte left unfilled no marker can occur.
     if (!flat_ && unfilledCount_ == 0) return;
@@ -476,7 +494,10 @@ void ReportText::Clear() {
 
 MergeState::MergeState(std::string compiledTemplate, ParamStore& store, bool rtfMode,
                        ReportSink sink)
-    : workTemplate_(std::move(compiledTemplate)), store_(store), rtfMode_(rtfMode), writer_(sink) {}
+    : workTemplate_(std::move(compiledTemplate)), store_(store), rtfMode_(rtfMode), writer_(sink) {
+  // Notes of the size of the template add at most what is held anyway.
+  store_.LimitNotes(std::max<std::size_t>(std::size_t{1} << 16, workTemplate_.size()));
+}
 
 // The WorkTemplate only loses its head, so an answer stays right until the head passes its first
 // marker; a missing marker stays missing. Records of an absent section then cost nothing.
@@ -633,7 +654,6 @@ void MergeParamLine(MergeState& merge, const DataRecord& record) {
   marker.push_back(kParamMarkerByte);
   const std::uint64_t hash = HashName(field.name);
   merge.reportBuffer_.Prefetch(hash);
-  merge.store_.Prefetch(hash);
   const std::size_t headFrom = merge.front_;
   const bool waiting = merge.reportBuffer_.Contains(marker, hash);
   if (!waiting) {

@@ -25,8 +25,16 @@ std::uint64_t HashName(std::string_view name);
 // Named parameters: marker (0x03 name 0x03) and latest encoded value, in the order in which the
 // names were first stored, each name once. The texts live in one string and a table of their
 // positions finds a name in constant time, so many names cost no allocation each.
+//
+// The store is read only when stored parameters are applied, and most runs apply them to text
+// that has nothing left to fill, or never again: so pairs are first only noted, in order, and
+// entered when the store is read (Settle) or when the notes outgrow their limit.
 class ParamStore {
  public:
+  // Whether nothing was ever stored.
+  bool Empty() const { return entries_.empty() && pending_.empty(); }
+  // Enters the pairs noted since the last call; the readers below see only entered pairs.
+  void Settle();
   std::size_t Size() const { return entries_.size(); }
   std::string_view Name(std::size_t i) const {
     return std::string_view(text_).substr(entries_[i].at, entries_[i].nameSize);
@@ -37,11 +45,12 @@ class ParamStore {
   // HashName of Name(i) without its marker bytes.
   std::uint64_t Hash(std::size_t i) const { return entries_[i].hash; }
 
-  // Adds the pair, or replaces the value of the entry with the same marker (byte for byte).
-  // hash is HashName of the name inside the marker.
+  // Adds the pair, or replaces the value of the entry with the same marker (byte for byte);
+  // only noted until the next Settle. hash is HashName of the name inside the marker.
   void Store(std::string_view marker, std::uint64_t hash, std::string_view value);
-  // Starts loading where a name of this hash would be.
-  void Prefetch(std::uint64_t hash) const;
+  // Notes of more than this many bytes are entered at once (the merge allows the size of the
+  // template, which it holds anyway).
+  void LimitNotes(std::size_t bytes) { noteLimit_ = bytes; }
 
  private:
   struct Entry {
@@ -52,8 +61,19 @@ class ParamStore {
     std::size_t valueRoom;
     std::uint64_t hash;
   };
+  struct Note {
+    std::size_t nameSize;
+    std::size_t valueSize;
+    std::uint64_t hash;
+  };
+  void Enter(std::string_view marker, std::uint64_t hash, std::string_view value);
   void Grow();
   void Compact();
+
+  // Pairs not yet entered: their texts one after the other, and their sizes.
+  std::string notes_;
+  std::vector<Note> pending_;
+  std::size_t noteLimit_ = 0;
 
   std::string text_;
   std::vector<Entry> entries_;
@@ -68,7 +88,7 @@ class ParamStore {
 void StoreParam(ParamStore& store, std::string_view name, std::string_view value);
 
 // ReplaceAll of every stored parameter, from the first stored to the last.
-void ApplyStoredParams(const ParamStore& store, std::string& buffer);
+void ApplyStoredParams(ParamStore& store, std::string& buffer);
 
 // The ReportBuffer. Its text is views into the WorkTemplate (which never changes) with the
 // parameter markers found once and filled in place, so a parameter line costs the markers it
@@ -83,7 +103,7 @@ class ReportText {
   // Whether marker (0x03 name 0x03) occurs in the text; hash is HashName of the name.
   bool Contains(std::string_view marker, std::uint64_t hash);
   void ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value);
-  void ApplyStored(const ParamStore& store);
+  void ApplyStored(ParamStore& store);
   // Starts loading where a name of this hash would be, so that the lookup waits less.
   void Prefetch(std::uint64_t hash) const;
   // Strips the text into out, finishes the flush and empties the text.

@@ -93,35 +93,40 @@ TEST(Merge, StoreParamKeepsFirstOrderAndReplacesValues) {
 
 // Many names set again and again with values of every length, so that values outgrow their
 // room, the table grows and the texts are rewritten: the store must read as a plain list of
-// pairs in first-stored order.
+// pairs in first-stored order, whether each pair is entered at once or noted first.
 TEST(Merge, StoreParamAgreesWithAPlainListOverManyNames) {
-  ParamStore store;
-  std::vector<std::pair<std::string, std::string>> plain;
-  std::uint64_t state = 12345;
-  const auto below = [&state](std::size_t n) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<std::size_t>((state >> 33) % n);
-  };
-  for (int step = 0; step < 20000; ++step) {
-    // Later on a few names get ever longer values.
-    const bool growing = step >= 10000;
-    const std::string name = "\x03" + std::string(below(3) == 0 ? "long_name_" : "n") +
-                             std::to_string(below(growing ? 5 : 300)) + "\x03";
-    const std::size_t size = growing ? step % 997 : below(4) == 0 ? below(700) : below(3);
-    const std::string value(size, static_cast<char>('a' + below(26)));
-    StoreParam(store, name, value);
-    const auto same = std::find_if(plain.begin(), plain.end(),
-                                   [&name](const auto& pair) { return pair.first == name; });
-    if (same == plain.end()) {
-      plain.emplace_back(name, value);
-    } else {
-      same->second = value;
-    }
-    if (step % 1000 != 999) continue;
-    ASSERT_EQ(store.Size(), plain.size());
-    for (std::size_t i = 0; i < plain.size(); ++i) {
-      ASSERT_EQ(store.Name(i), plain[i].first) << "step " << step;
-      ASSERT_EQ(store.Value(i), plain[i].second) << "step " << step;
+  for (const std::size_t noteLimit : {std::size_t{0}, std::size_t{1} << 14}) {
+    SCOPED_TRACE("notes up to " + std::to_string(noteLimit));
+    ParamStore store;
+    store.LimitNotes(noteLimit);
+    std::vector<std::pair<std::string, std::string>> plain;
+    std::uint64_t state = 12345;
+    const auto below = [&state](std::size_t n) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<std::size_t>((state >> 33) % n);
+    };
+    for (int step = 0; step < 20000; ++step) {
+      // Later on a few names get ever longer values.
+      const bool growing = step >= 10000;
+      const std::string name = "\x03" + std::string(below(3) == 0 ? "long_name_" : "n") +
+                               std::to_string(below(growing ? 5 : 300)) + "\x03";
+      const std::size_t size = growing ? step % 997 : below(4) == 0 ? below(700) : below(3);
+      const std::string value(size, static_cast<char>('a' + below(26)));
+      StoreParam(store, name, value);
+      const auto same = std::find_if(plain.begin(), plain.end(),
+                                     [&name](const auto& pair) { return pair.first == name; });
+      if (same == plain.end()) {
+        plain.emplace_back(name, value);
+      } else {
+        same->second = value;
+      }
+      if (step % 1000 != 999) continue;
+      store.Settle();
+      ASSERT_EQ(store.Size(), plain.size());
+      for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(store.Name(i), plain[i].first) << "step " << step;
+        ASSERT_EQ(store.Value(i), plain[i].second) << "step " << step;
+      }
     }
   }
 }
