@@ -86,6 +86,57 @@ std::size_t EndOfFieldDrop(const std::string& text, std::size_t from, const std:
   return delimiterAt == std::string_view::npos ? brace : from + delimiterAt;
 }
 
+// The compiled text. It is written into the input's own memory, behind the read position, for
+// as long as it stays behind it: most directives are no longer than what replaces them. Once a
+// write would reach input not yet read, what is written so far moves to a string of its own.
+class CompiledText {
+ public:
+  explicit CompiledText(std::string& input) : input_(input) {}
+
+  // input[from, from + size), where from is not before the read position.
+  void Copy(std::size_t from, std::size_t size) {
+    if (inPlace_) {
+      std::memmove(input_.data() + written_, input_.data() + from, size);
+      written_ += size;
+    } else {
+      separate_.append(input_, from, size);
+    }
+  }
+  // text, with reading going on at readFrom.
+  void Add(const std::string& text, std::size_t readFrom) {
+    KeepBefore(readFrom, text.size());
+    if (inPlace_) {
+      std::memcpy(input_.data() + written_, text.data(), text.size());
+      written_ += text.size();
+    } else {
+      separate_ += text;
+    }
+  }
+  // Input bytes from position on are still to be read, after size more bytes of output.
+  void KeepBefore(std::size_t position, std::size_t size = 0) {
+    if (!inPlace_ || written_ + size <= position) return;
+    separate_.reserve(input_.size() - kSlack);
+    separate_.assign(input_, 0, written_);
+    inPlace_ = false;
+  }
+  // Makes text the compiled text; the input is given up.
+  void MoveTo(std::string& text) {
+    if (inPlace_) {
+      input_.resize(written_);
+      text.swap(input_);
+    } else {
+      text.swap(separate_);
+    }
+    std::string().swap(input_);
+  }
+
+ private:
+  std::string& input_;
+  bool inPlace_ = true;
+  std::size_t written_ = 0;
+  std::string separate_;
+};
+
 struct Replacement {
   DirectiveKind kind = DirectiveKind::kParameter;
   std::string text;
@@ -103,7 +154,10 @@ Replacement ReplaceDirective(std::string name, bool rtfMode, std::string& direct
     directiveDelimiter = name.substr(1, kNameTailLimit);
     return {DirectiveKind::kDelimiter, std::string()};
   }
-  if (name.find("\\'") == std::string::npos) name = CleanDirectiveName(name);
+  // A name of name bytes alone is clean already.
+  if (!std::all_of(name.begin(), name.end(), IsNameByte) && name.find("\\'") == std::string::npos) {
+    name = CleanDirectiveName(name);
+  }
   std::int32_t number = 0;
   if (IsFieldName(name, &number)) {
     return {DirectiveKind::kField, number >= 1 ? FieldMarkerText(number) : std::string(), number};
@@ -258,27 +312,28 @@ EngineError CompileDirectives(std::string& templateText, bool rtfMode,
                               DirectiveObserver* observer) {
   // Everything before the read position has been copied out, so a replacement fits in the bytes
   // before the end of its directive; kSlack covers the short directives at the very start.
-  // Two copies of the template at most: the input (the text itself, moved along in its own
-  // memory when it has the room) and the output being built.
+  //
+  // One copy of the template as a rule, two at most: the input (the text itself, moved along in
+  // its own memory when it has the room) and, once it cannot share the input's memory, the
+  // output being built.
   std::string input;
   input.swap(templateText);
   input.insert(0, kSlack, '\0');
-  std::string output;
-  output.reserve(input.size() - kSlack);
+  CompiledText output(input);
   std::size_t read = kSlack;
   std::size_t writtenUpTo = 0;
   BraceFinder braces(input);
   while (!directiveDelimiter.empty()) {
     const std::size_t open = input.find(directiveDelimiter, read);
     if (open == std::string::npos) break;
-    output.append(input, read, open - read);
+    output.Copy(read, open - read);
     const std::size_t delimiterSize = directiveDelimiter.size();
     const std::size_t nameStart = open + delimiterSize;
     const std::size_t close = input.find(directiveDelimiter, nameStart);
     if (close == std::string::npos) {
       if (observer) observer->OnUnclosed(open >= writtenUpTo ? open - kSlack : std::string::npos);
-      output.append(input, open, std::string::npos);
-      templateText.swap(output);
+      output.Copy(open, input.size() - open);
+      output.MoveTo(templateText);
       return kErrStructure;
     }
     const std::size_t directiveEnd = close + delimiterSize;
@@ -297,17 +352,18 @@ EngineError CompileDirectives(std::string& templateText, bool rtfMode,
         (replacement.kind == DirectiveKind::kEscape && directiveDelimiter == "3") ||
         std::string_view(input).substr(open, directiveEnd - open) == text;
     if (reproducesItself) {
-      output += text;
+      output.Add(text, resume);
       read = resume;
       continue;
     }
     // Rescan the replacement: put it back just before the text that follows the directive.
     read = resume - text.size();
+    output.KeepBefore(read);
     std::memcpy(input.data() + read, text.data(), text.size());
     writtenUpTo = std::max(writtenUpTo, resume);
   }
-  output.append(input, read, std::string::npos);
-  templateText.swap(output);
+  output.Copy(read, input.size() - read);
+  output.MoveTo(templateText);
   return kOk;
 }
 
