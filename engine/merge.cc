@@ -242,12 +242,38 @@ void ReportText::Tokenize() {
     }
     if (count == 0) continue;
     const std::size_t slots = slots_.size() + count / 2 + 1;
-    if (slots > kMostNames || text.size() > kMostNames) {
+    if (slots > kMostNames || size_ > kMostNames) {
       Flatten();
       return;
     }
     if (slots > slots_.capacity()) slots_.reserve(std::max(slots, 2 * slots_.capacity()));
     Reserve(count / 2 + 1);
+    // Names go into the table a few at a time, their places loaded while the next are found.
+    constexpr std::size_t kBatch = 16;
+    struct Found {
+      std::size_t slot;
+      std::string_view name;
+      std::uint64_t hash;
+    };
+    Found batch[kBatch];
+    std::size_t batched = 0;
+    const auto enter = [&] {
+      for (std::size_t k = 0; k < batched; ++k) {
+        const Found& found = batch[k];
+        Name& entry = table_[Find(found.name, found.hash)];
+        if (entry.text == nullptr) {
+          entry = Name{NameHead(found.name), found.name.data(), found.slot,
+                       static_cast<std::uint32_t>(found.name.size()),
+                       static_cast<std::uint32_t>(found.hash >> 32)};
+          used_.push_back(static_cast<std::size_t>(&entry - table_.data()));
+        } else {
+          // Filling does not depend on the order of a name's slots: newest first.
+          slots_[found.slot].nextSameName = entry.first;
+          entry.first = found.slot;
+        }
+      }
+      batched = 0;
+    };
     for (const char* p = data;
          (p = static_cast<const char*>(std::memchr(p, kParamMarkerByte, end - p))) != nullptr;
          ++p) {
@@ -273,22 +299,15 @@ void ReportText::Tokenize() {
         lastSlot_ = slots_.size();
         slots_.push_back(Slot{pendingOpen_, at, kNone, 0, pendingBefore_, 0, kNone});
         const std::uint64_t hash = HashName(name);
-        Name& entry = table_[Find(name, hash)];
-        if (entry.text == nullptr) {
-          entry =
-              Name{NameHead(name), name.data(), lastSlot_, static_cast<std::uint32_t>(name.size()),
-                   static_cast<std::uint32_t>(hash >> 32)};
-          used_.push_back(static_cast<std::size_t>(&entry - table_.data()));
-        } else {
-          // Filling does not depend on the order of a name's slots: newest first.
-          slots_[lastSlot_].nextSameName = entry.first;
-          entry.first = lastSlot_;
-        }
+        Prefetch(hash);
+        batch[batched++] = Found{lastSlot_, name, hash};
+        if (batched == kBatch) enter();
         ++unfilledCount_;
         pendingOpen_ = kNone;
       }
       lastMarker_ = at;
     }
+    enter();
   }
 }
 
@@ -377,7 +396,9 @@ bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
   if (flat_) return flatText_.find(marker) != std::string::npos;
   if (used_.empty()) return false;
   const Name& entry = table_[Find(name, hash)];
-  return entry.text != nullptr && entry.first != kNone;
+  if (entry.text == nullptr || entry.first == kNone) return false;
+  PrefetchAt(&slots_[entry.first]);  // the fill that follows writes there
+  return true;
 }
 
 void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value) {
