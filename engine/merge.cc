@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "engine/byte_scan.h"
 #include "engine/directive_compiler.h"
@@ -87,21 +88,31 @@ void ParamStore::Grow() {
 }
 
 void ParamStore::Store(std::string_view marker, std::uint64_t hash, std::string_view value) {
-  pending_.push_back(Note{marker.size(), value.size(), hash});
+  if (notes_.capacity() < noteLimit_) {
+    // Room for all the notes at once, so that they are not copied as they grow.
+    try {
+      notes_.reserve(noteLimit_);
+    } catch (const std::bad_alloc&) {
+      // Only a hint: the notes grow as they come.
+    }
+  }
+  const Note note{marker.size(), value.size(), hash};
+  notes_.append(reinterpret_cast<const char*>(&note), sizeof note);
   notes_.append(marker);
   notes_.append(value);
-  if (notes_.size() + pending_.size() * sizeof(Note) > noteLimit_) Settle();
+  if (notes_.size() > noteLimit_) Settle();
 }
 
 void ParamStore::Settle() {
-  std::size_t at = 0;
-  for (const Note& note : pending_) {
-    const std::string_view text(notes_);
+  const std::string_view text(notes_);
+  for (std::size_t at = 0; at < text.size();) {
+    Note note;
+    std::memcpy(&note, text.data() + at, sizeof note);
+    at += sizeof note;
     Enter(text.substr(at, note.nameSize), note.hash,
           text.substr(at + note.nameSize, note.valueSize));
     at += note.nameSize + note.valueSize;
   }
-  pending_.clear();
   notes_.clear();
 }
 

@@ -32,7 +32,7 @@ std::uint64_t HashName(std::string_view name);
 class ParamStore {
  public:
   // Whether nothing was ever stored.
-  bool Empty() const { return entries_.empty() && pending_.empty(); }
+  bool Empty() const { return entries_.empty() && notes_.empty(); }
   // Enters the pairs noted since the last call; the readers below see only entered pairs.
   void Settle();
   std::size_t Size() const { return entries_.size(); }
@@ -70,9 +70,8 @@ class ParamStore {
   void Grow();
   void Compact();
 
-  // Pairs not yet entered: their texts one after the other, and their sizes.
+  // Pairs not yet entered, one after the other: a Note, the marker, the value.
   std::string notes_;
-  std::vector<Note> pending_;
   std::size_t noteLimit_ = 0;
 
   std::string text_;
