@@ -351,33 +351,62 @@ void ReportText::EmitRange(std::size_t from, std::size_t to, Out& out) const {
   }
 }
 
+namespace {
+
+// Emits the views' text from position on, in order; positions only grow.
+class ViewCursor {
+ public:
+  ViewCursor(const std::vector<std::string_view>& views, const std::vector<std::size_t>& starts)
+      : views_(views), starts_(starts) {}
+
+  template <typename Out>
+  void EmitTo(std::size_t to, Out& out) {
+    while (done_ < to) {
+      while (starts_[v_] + views_[v_].size() <= done_) ++v_;
+      const std::size_t offset = done_ - starts_[v_];
+      const std::size_t take = std::min(views_[v_].size() - offset, to - done_);
+      out.Append(views_[v_].data() + offset, take);
+      done_ += take;
+    }
+  }
+  void SkipTo(std::size_t position) { done_ = position; }
+
+ private:
+  const std::vector<std::string_view>& views_;
+  const std::vector<std::size_t>& starts_;
+  std::size_t v_ = 0;
+  std::size_t done_ = 0;
+};
+
+}  // namespace
+
 template <typename Out>
 void ReportText::Render(Out& out) const {
-  std::size_t done = 0;
+  ViewCursor text(views_, viewStarts_);
   for (const Slot& slot : slots_) {
     if (slot.valueAt == kNone) continue;
-    EmitRange(done, slot.open, out);
+    text.EmitTo(slot.open, out);
     out.Append(values_.data() + slot.valueAt, slot.valueSize);
-    done = slot.close + 1;
+    text.SkipTo(slot.close + 1);
   }
-  EmitRange(done, size_, out);
+  text.EmitTo(size_, out);
 }
 
 // Stripping pairs each 0x03 with the next one. Every 0x03 of the text is an unfilled slot's or
 // the last unpaired one, so the pairs are the unfilled slots, and the last one goes alone.
 template <typename Out>
 void ReportText::RenderStripped(Out& out) const {
-  std::size_t done = 0;
+  ViewCursor text(views_, viewStarts_);
   for (const Slot& slot : slots_) {
-    EmitRange(done, slot.open, out);
+    text.EmitTo(slot.open, out);
     if (slot.valueAt != kNone) out.Append(values_.data() + slot.valueAt, slot.valueSize);
-    done = slot.close + 1;
+    text.SkipTo(slot.close + 1);
   }
   if (pendingOpen_ != kNone) {
-    EmitRange(done, pendingOpen_, out);
-    done = pendingOpen_ + 1;
+    text.EmitTo(pendingOpen_, out);
+    text.SkipTo(pendingOpen_ + 1);
   }
-  EmitRange(done, size_, out);
+  text.EmitTo(size_, out);
 }
 
 bool ReportText::Safe(std::string_view name) const {
