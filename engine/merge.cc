@@ -12,6 +12,7 @@
 #include "engine/merge.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -292,7 +293,7 @@ void ReportText::Tokenize() {
       const std::size_t sincePrevious = lastMarker_ == kNone ? at : at - lastMarker_ - 1;
       if (pendingOpen_ == kNone) {
         if (lastMarker_ != kNone) {
-          gapsByLength_[sincePrevious].push_back(lastMarker_ + 1);
+          AddGap(sincePrevious, lastMarker_ + 1);
           if (lastSlot_ != kNone) slots_[lastSlot_].after = sincePrevious;
         }
         pendingOpen_ = at;
@@ -411,9 +412,14 @@ void ReportText::RenderStripped(Out& out) const {
 
 bool ReportText::Safe(std::string_view name) const {
   if (HasParamMarkerByte(name) || name.size() >= minFilledGap_) return false;
-  const auto gaps = gapsByLength_.find(name.size());
-  if (gaps == gapsByLength_.end()) return true;
-  for (const std::size_t from : gaps->second) {
+  const std::vector<std::size_t>* gaps = nullptr;
+  if (name.size() < kShortGap) {
+    gaps = &shortGaps_[name.size()];
+  } else if (const auto found = gapsByLength_.find(name.size()); found != gapsByLength_.end()) {
+    gaps = &found->second;
+  }
+  if (gaps == nullptr) return true;
+  for (const std::size_t from : *gaps) {
     if (RangeEquals(from, name)) return false;
   }
   return true;
@@ -547,6 +553,12 @@ void ReportText::Clear() {
   pendingOpen_ = kNone;
   pendingBefore_ = 0;
   lastSlot_ = kNone;
+  for (std::size_t word = 0; word < shortGapsUsed_.size(); ++word) {
+    for (std::uint64_t bits = shortGapsUsed_[word]; bits != 0; bits &= bits - 1) {
+      shortGaps_[64 * word + static_cast<std::size_t>(std::countr_zero(bits))].clear();
+    }
+    shortGapsUsed_[word] = 0;
+  }
   gapsByLength_.clear();
   minFilledGap_ = kNone;
 }

@@ -175,8 +175,20 @@ class ReportText {
   std::size_t pendingOpen_ = kNone;
   std::size_t pendingBefore_ = 0;
   std::size_t lastSlot_ = kNone;
-  // Offsets of the stretches between two slots, by length.
+  // Offsets of the stretches between two slots, by length: up to kShortGap bytes by index (the
+  // bits of shortGapsUsed_ tell which are not empty), longer ones in a map.
+  static constexpr std::size_t kShortGap = 256;
+  std::array<std::vector<std::size_t>, kShortGap> shortGaps_;
+  std::array<std::uint64_t, kShortGap / 64> shortGapsUsed_ = {};
   std::unordered_map<std::size_t, std::vector<std::size_t>> gapsByLength_;
+  void AddGap(std::size_t length, std::size_t from) {
+    if (length < kShortGap) {
+      shortGaps_[length].push_back(from);
+      shortGapsUsed_[length / 64] |= std::uint64_t{1} << (length % 64);
+    } else {
+      gapsByLength_[length].push_back(from);
+    }
+  }
   // No stretch holding a filled value is shorter than this.
   std::size_t minFilledGap_ = kNone;
   std::size_t tokenizedViews_ = 0;
