@@ -88,7 +88,13 @@ void ParamStore::Grow() {
   table_.swap(table);
 }
 
-void ParamStore::Store(std::string_view marker, std::uint64_t hash, std::string_view value) {
+std::string_view ParamStore::Store(std::string_view marker, std::uint64_t hash,
+                                   std::string_view value) {
+  if (notes_.size() + sizeof(Note) + marker.size() + value.size() > noteLimit_) {
+    // Notes never pass their limit: a pair that would is entered at once, after those before.
+    Settle();
+    return Enter(marker, hash, value);
+  }
   if (notes_.capacity() < noteLimit_) {
     // Room for all the notes at once, so that they are not copied as they grow.
     try {
@@ -101,7 +107,7 @@ void ParamStore::Store(std::string_view marker, std::uint64_t hash, std::string_
   notes_.append(reinterpret_cast<const char*>(&note), sizeof note);
   notes_.append(marker);
   notes_.append(value);
-  if (notes_.size() > noteLimit_) Settle();
+  return std::string_view(notes_).substr(notes_.size() - value.size());
 }
 
 void ParamStore::Settle() {
@@ -134,7 +140,8 @@ void ParamStore::Compact() {
   unused_ = 0;
 }
 
-void ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::string_view value) {
+std::string_view ParamStore::Enter(std::string_view marker, std::uint64_t hash,
+                                   std::string_view value) {
   if (2 * (entries_.size() + 1) > table_.size()) Grow();
   const std::size_t mask = table_.size() - 1;
   std::size_t place = hash & mask;
@@ -153,7 +160,7 @@ void ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::string_
     }
     entry.valueSize = value.size();
     if (unused_ > 4096 && unused_ > text_.size() / 2) Compact();
-    return;
+    return Value(index);
   }
   table_[place] = (hash & kHashHalf) | (entries_.size() + 1);
   const std::size_t at = text_.size();
@@ -161,6 +168,7 @@ void ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::string_
       Entry{at, marker.size(), at + marker.size(), value.size(), value.size(), hash});
   text_.append(marker);
   text_.append(value);
+  return Value(entries_.size() - 1);
 }
 
 void StoreParam(ParamStore& store, std::string_view name, std::string_view value) {
@@ -565,6 +573,13 @@ void ReportText::Clear() {
 
 // ---- MergeState ----
 
+namespace {
+
+// A parameter line's encoding of a value larger than this is not kept for the next line.
+constexpr std::size_t kLargeValue = std::size_t{1} << 20;
+
+}  // namespace
+
 MergeState::MergeState(std::string compiledTemplate, ParamStore& store, bool rtfMode,
                        ReportSink sink)
     : workTemplate_(std::move(compiledTemplate)), store_(store), rtfMode_(rtfMode), writer_(sink) {
@@ -741,8 +756,11 @@ void MergeParamLine(MergeState& merge, const DataRecord& record) {
   value.clear();
   StringOut out{value};
   EncodeValueTo(field.rawValue, field.symbolName, merge.rtfMode_, out);
-  merge.reportBuffer_.ReplaceAll(marker, hash, value);
-  merge.store_.Store(marker, hash, value);
+  // Stored first, so that a large value is held twice at most while it fills the buffer: by the
+  // store and by the buffer.
+  const std::string_view stored = merge.store_.Store(marker, hash, value);
+  if (value.capacity() > kLargeValue) std::string().swap(value);
+  merge.reportBuffer_.ReplaceAll(marker, hash, stored);
   if (merge.observer) {
     merge.observer->OnMergeStep({MergeStep::Kind::kParameter, 0, waiting, headFrom, merge.front_});
   }

@@ -46,8 +46,9 @@ class ParamStore {
   std::uint64_t Hash(std::size_t i) const { return entries_[i].hash; }
 
   // Adds the pair, or replaces the value of the entry with the same marker (byte for byte);
-  // only noted until the next Settle. hash is HashName of the name inside the marker.
-  void Store(std::string_view marker, std::uint64_t hash, std::string_view value);
+  // only noted until the next Settle unless the notes would pass their limit. hash is HashName
+  // of the name inside the marker. Returns the stored copy of value, valid until the next call.
+  std::string_view Store(std::string_view marker, std::uint64_t hash, std::string_view value);
   // Notes of more than this many bytes are entered at once (the merge allows the size of the
   // template, which it holds anyway).
   void LimitNotes(std::size_t bytes) { noteLimit_ = bytes; }
@@ -66,7 +67,7 @@ class ParamStore {
     std::size_t valueSize;
     std::uint64_t hash;
   };
-  void Enter(std::string_view marker, std::uint64_t hash, std::string_view value);
+  std::string_view Enter(std::string_view marker, std::uint64_t hash, std::string_view value);
   void Grow();
   void Compact();
 
