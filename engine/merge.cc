@@ -95,8 +95,9 @@ std::string_view ParamStore::Store(std::string_view marker, std::uint64_t hash,
     Settle();
     return Enter(marker, hash, value);
   }
-  if (notes_.capacity() < noteLimit_) {
+  if (!noteRoomAsked_) {
     // Room for all the notes at once, so that they are not copied as they grow.
+    noteRoomAsked_ = true;
     try {
       notes_.reserve(noteLimit_);
     } catch (const std::bad_alloc&) {

@@ -51,7 +51,10 @@ class ParamStore {
   std::string_view Store(std::string_view marker, std::uint64_t hash, std::string_view value);
   // Notes of more than this many bytes are entered at once (the merge allows the size of the
   // template, which it holds anyway).
-  void LimitNotes(std::size_t bytes) { noteLimit_ = bytes; }
+  void LimitNotes(std::size_t bytes) {
+    noteLimit_ = bytes;
+    noteRoomAsked_ = false;
+  }
 
  private:
   struct Entry {
@@ -74,6 +77,7 @@ class ParamStore {
   // Pairs not yet entered, one after the other: a Note, the marker, the value.
   std::string notes_;
   std::size_t noteLimit_ = 0;
+  bool noteRoomAsked_ = false;
 
   std::string text_;
   std::vector<Entry> entries_;
