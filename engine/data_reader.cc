@@ -27,6 +27,20 @@ bool StartsWith(std::string_view line, std::string_view prefix) {
   return line.substr(0, prefix.size()) == prefix;
 }
 
+// The name of the parameter that the next line sets, when the bytes already read show one
+// ("|" prefix ":" name ":"), handed to the merge as a hint; nothing else changes.
+void PrefetchNextName(const DataReader& reader, const MergeState& merge) {
+  constexpr std::size_t kLookAhead = 64;
+  std::string_view ahead = reader.Ahead(kLookAhead);
+  while (!ahead.empty() && (ahead[0] == '\n' || ahead[0] == '\r')) ahead.remove_prefix(1);
+  if (ahead.empty() || ahead[0] != '|') return;
+  const std::size_t colon = ahead.find(':', 1);
+  if (colon == std::string_view::npos) return;
+  const std::size_t nameEnd = ahead.find(':', colon + 1);
+  if (nameEnd == std::string_view::npos || nameEnd == colon + 1) return;
+  merge.PrefetchParam(ahead.substr(colon + 1, nameEnd - colon - 1));
+}
+
 }  // namespace
 
 DataReader::DataReader(Platform& platform, FileId file) : platform_(platform), file_(file) {}
@@ -194,6 +208,9 @@ EngineError RunDataPhase(DataPhase& phase) {
     record.freeOfMarkerBytes = reader.LineFreeOfMarkerBytes();
     if (record.fieldNumber < 0 || record.fieldNumber > 999) return kErrFieldNumber;
     if (record.fieldNumber == 0) {
+      // Parameter lines tend to come in runs, each a lookup in tables too large for the caches:
+      // the next line's name is looked for ahead, so its memory is on the way.
+      PrefetchNextName(reader, phase.merge);
       MergeParamLine(phase.merge, record);  // it sets the first parameter only
     } else {
       MergeRecordLine(phase.merge, record, errorCode);

@@ -1,6 +1,7 @@
 #ifndef BRINDALE_ENGINE_DATA_READER_H_
 #define BRINDALE_ENGINE_DATA_READER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,12 @@ class DataReader {
   // view stays valid until the next call. Returns false when a read failed; the partial line is
   // then finished and counted as at the end of the file.
   bool ReadDataLine(std::string_view& line, std::int32_t& lineNumber);
+
+  // The bytes already read after the line last read, at most size of them: a look ahead that
+  // reads nothing and may end inside a line.
+  std::string_view Ahead(std::size_t size) const {
+    return std::string_view(buffer_ + pos_, std::min(size, end_ - pos_));
+  }
 
   // Whether the line last read is known to hold no marker byte (0x02 or 0x03).
   bool LineFreeOfMarkerBytes() const { return lineFreeOfMarkers_; }

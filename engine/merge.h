@@ -228,6 +228,8 @@ class MergeState {
 
   std::string_view WorkTemplate() const { return std::string_view(workTemplate_).substr(front_); }
   std::int32_t LastFieldNumber() const { return lastFieldNumber_; }
+  // A hint that a parameter line for name may come soon: starts loading what its lookup reads.
+  void PrefetchParam(std::string_view name) const { reportBuffer_.Prefetch(HashName(name)); }
 
   // Null unless a tool traces the run.
   MergeObserver* observer = nullptr;
