@@ -106,6 +106,8 @@ run_workload() {
   rm -rf "$dir"
   mkdir -p "$dir"
   if ! "$build/bench/workloads" gen "$work" "$size" "$dir"; then echo "$work $size: generation failed"; return; fi
+  # The inputs just written are still being written out; the first tool would pay for that.
+  sync
   for tool in "${tools[@]}"; do
     times=""
     peak=0
