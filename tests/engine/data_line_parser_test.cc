@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/replace_all.h"
 #include "tests/support/bytes.h"
+#include "tests/support/reference_merge.h"
 
 namespace brindale {
 namespace {
@@ -188,20 +188,7 @@ TEST(DataLineParser, ReplaceCharReplacesOnlyBytesTheTextHeld) {
 namespace brindale {
 namespace {
 
-// The encoding written the plain way: the RTF specials escaped first, then the line breaks,
-// then the page breaks. Values of every length must encode to the same.
-std::string PlainEncoding(const std::string& value, bool rtf) {
-  std::string expected = value;
-  if (rtf) {
-    ReplaceChar('\\', "\\'5C", expected);
-    ReplaceChar('{', "\\'7B", expected);
-    ReplaceChar('}', "\\'7D", expected);
-  }
-  ReplaceAll(expected, "|EOL:", rtf ? "{\\par}" : "\r\n");
-  ReplaceAll(expected, "|EOP:", rtf ? "{\\page}" : "\x0E");
-  return expected;
-}
-
+// Values of every length must encode as the plain reference does.
 TEST(DataLineParser, LongAndShortValuesEncodeAlike) {
   const char* const pieces[] = {
       "a", "bc ", "\\", "{", "}", "|EOL:", "|EOP:", "|EO", "|", ":", "[", "~", "\xFC", "]"};
@@ -211,7 +198,7 @@ TEST(DataLineParser, LongAndShortValuesEncodeAlike) {
     const std::size_t target = random() % 700;
     while (value.size() < target) value += pieces[random() % std::size(pieces)];
     for (const bool rtf : {false, true}) {
-      ASSERT_EQ(EncodeValue(value, false, rtf), PlainEncoding(value, rtf)) << value;
+      ASSERT_EQ(EncodeValue(value, false, rtf), ReferenceEncodeValue(value, false, rtf)) << value;
     }
   }
 }
@@ -226,7 +213,7 @@ TEST(DataLineParser, EveryEscapeByteIsFoundAnywhereInAValue) {
         std::string value(size, 'a');
         value[at] = c;
         for (const bool rtf : {false, true}) {
-          ASSERT_EQ(EncodeValue(value, false, rtf), PlainEncoding(value, rtf))
+          ASSERT_EQ(EncodeValue(value, false, rtf), ReferenceEncodeValue(value, false, rtf))
               << "size " << size << " at " << at << " byte " << static_cast<int>(c);
         }
       }

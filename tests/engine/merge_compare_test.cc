@@ -143,6 +143,28 @@ std::string MakeData(Random& random) {
   return data;
 }
 
+// Runs the engine and the plain reference on the same template and data, with a callback and a
+// failing write (0: none), and checks that they agree on all a caller sees.
+void ExpectSameAsReference(const std::string& templateText, const std::string& data,
+                           const LineCallback& callback = LineCallback(), int failingWrite = 0) {
+  FakePlatform fake;
+  fake.AddFile("t.txt", templateText);
+  fake.AddFile("d.txt", data);
+  if (failingWrite != 0) fake.FailNth(PlatformOp::kWrite, failingWrite);
+  std::int32_t lineNumber = -1;
+  const EngineError code = GenerateReport("d.txt", "t.txt", "r.txt", callback, lineNumber, fake);
+  FakePlatform referencePlatform;
+  const ReferenceReport expected =
+      ReferenceGenerateReport(templateText, data, callback, failingWrite, referencePlatform);
+  ASSERT_EQ(code, expected.code);
+  ASSERT_EQ(lineNumber, expected.lineNumber);
+  const std::string report = fake.FileBytes("r.txt");
+  if (report != expected.report) {
+    ASSERT_EQ(ShowMarkers(report), ShowMarkers(expected.report));
+  }
+  ASSERT_EQ(fake.WriteSizes("r.txt"), expected.writes);
+}
+
 TEST(MergeCompare, EngineAgreesWithThePlainReference) {
   for (std::uint64_t seed = 1; seed <= 20000; ++seed) {
     Random random(seed);
@@ -154,23 +176,10 @@ TEST(MergeCompare, EngineAgreesWithThePlainReference) {
       return lineNumber == cancelAt ? kErrCancelled : kOk;
     };
     const LineCallback callback = cancelAt >= 0 ? cancel : LineCallback();
-
-    FakePlatform fake;
-    fake.AddFile("t.txt", templateText);
-    fake.AddFile("d.txt", data);
-    if (failingWrite != 0) fake.FailNth(PlatformOp::kWrite, failingWrite);
-    std::int32_t lineNumber = -1;
-    const EngineError code = GenerateReport("d.txt", "t.txt", "r.txt", callback, lineNumber, fake);
-
-    FakePlatform referencePlatform;
-    const ReferenceReport expected =
-        ReferenceGenerateReport(templateText, data, callback, failingWrite, referencePlatform);
     SCOPED_TRACE("seed " + std::to_string(seed) + "\ntemplate: " + ShowMarkers(templateText) +
                  "\ndata: " + ShowMarkers(data));
-    ASSERT_EQ(code, expected.code);
-    ASSERT_EQ(lineNumber, expected.lineNumber);
-    ASSERT_EQ(ShowMarkers(fake.FileBytes("r.txt")), ShowMarkers(expected.report));
-    ASSERT_EQ(fake.WriteSizes("r.txt"), expected.writes);
+    ExpectSameAsReference(templateText, data, callback, failingWrite);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -212,21 +221,10 @@ TEST(MergeCompare, RowsOfManyParametersAgreeWithThePlainReference) {
       }
       data += "\n";
     }
-    FakePlatform fake;
-    fake.AddFile("t.txt", templateText);
-    fake.AddFile("d.txt", data);
-    std::int32_t lineNumber = -1;
-    const EngineError code =
-        GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake);
-    FakePlatform referencePlatform;
-    const ReferenceReport expected =
-        ReferenceGenerateReport(templateText, data, LineCallback(), 0, referencePlatform);
     SCOPED_TRACE("seed " + std::to_string(seed) + "\ntemplate: " + ShowMarkers(templateText) +
                  "\ndata: " + ShowMarkers(data));
-    ASSERT_EQ(code, expected.code);
-    ASSERT_EQ(lineNumber, expected.lineNumber);
-    ASSERT_EQ(ShowMarkers(fake.FileBytes("r.txt")), ShowMarkers(expected.report));
-    ASSERT_EQ(fake.WriteSizes("r.txt"), expected.writes);
+    ExpectSameAsReference(templateText, data);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -292,20 +290,9 @@ TEST(MergeCompare, ManyNamesAgreeWithThePlainReference) {
       }
       data += "\n";
     }
-    FakePlatform fake;
-    fake.AddFile("t.txt", templateText);
-    fake.AddFile("d.txt", data);
-    std::int32_t lineNumber = -1;
-    const EngineError code =
-        GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake);
-    FakePlatform referencePlatform;
-    const ReferenceReport expected =
-        ReferenceGenerateReport(templateText, data, LineCallback(), 0, referencePlatform);
     SCOPED_TRACE("seed " + std::to_string(seed));
-    ASSERT_EQ(code, expected.code);
-    ASSERT_EQ(lineNumber, expected.lineNumber);
-    ASSERT_EQ(fake.FileBytes("r.txt"), expected.report);
-    ASSERT_EQ(fake.WriteSizes("r.txt"), expected.writes);
+    ExpectSameAsReference(templateText, data);
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -266,4 +266,8 @@ ReferenceReport ReferenceGenerateReport(const std::string& templateText, const s
   return run.result;
 }
 
+std::string ReferenceEncodeValue(const std::string& value, bool symbol, bool rtf) {
+  return Encode(value, symbol, rtf);
+}
+
 }  // namespace brindale

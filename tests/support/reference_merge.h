@@ -31,6 +31,10 @@ ReferenceReport ReferenceGenerateReport(const std::string& templateText, const s
 // The plain stripping rule alone: erase a marker with the text up to its next copy, or alone.
 std::string ReferenceStripMarkers(std::string buffer);
 
+// A data value encoded the plain way: the "_SYM" hex group, or the RTF specials escaped one after
+// another, then the line breaks, then the page breaks.
+std::string ReferenceEncodeValue(const std::string& value, bool symbol, bool rtf);
+
 }  // namespace brindale
 
 #endif  // BRINDALE_TESTS_SUPPORT_REFERENCE_MERGE_H_
