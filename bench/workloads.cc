@@ -25,10 +25,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "make_inputs.h"
@@ -428,27 +430,14 @@ int main(int argc, char** argv) {
     const std::string workload = argv[2];
     const auto size = static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10));
     const std::string dir = argv[4];
-    bool ok = false;
-    if (workload == "W1")
-      ok = W1(size, dir);
-    else if (workload == "W2")
-      ok = W2(size, dir);
-    else if (workload == "W3")
-      ok = W3(size, dir);
-    else if (workload == "W4")
-      ok = W4(size, dir);
-    else if (workload == "W5")
-      ok = W5(size, dir);
-    else if (workload == "S1")
-      ok = S1(size, dir);
-    else if (workload == "S2")
-      ok = S2(size, dir);
-    else if (workload == "L")
-      ok = L(size, dir);
-    else if (workload == "T")
-      ok = T(size, dir);
-    else
-      return 64;
+    using Generator = bool (*)(std::size_t, const std::string&);
+    static const std::pair<const char*, Generator> kGenerators[] = {
+        {"W1", W1}, {"W2", W2}, {"W3", W3}, {"W4", W4}, {"W5", W5},
+        {"S1", S1}, {"S2", S2}, {"L", L},   {"T", T}};
+    const auto found = std::find_if(std::begin(kGenerators), std::end(kGenerators),
+                                    [&](const auto& entry) { return workload == entry.first; });
+    if (found == std::end(kGenerators)) return 64;
+    const bool ok = found->second(size, dir);
     return ok ? 0 : 1;
   }
   if (argc == 4 && std::strcmp(argv[1], "floor") == 0) return Floor(argv[2], argv[3]);

@@ -18,11 +18,7 @@ rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../support/fail.sh"
 
 # The inputs of most cases: one parameter into a one-line template.
 printf '|0:T:x' >data.txt

@@ -15,11 +15,7 @@ fi
 rm -rf "$work"
 mkdir -p "$work/root"
 cd "$work" || exit 1
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../support/fail.sh"
 
 "$cpack" -G DEB --config "$config" -B "$work/out" >cpack.log 2>&1 || {
   cat cpack.log >&2

@@ -13,11 +13,7 @@ cd "$work" || exit 1
 # cmd finds brindalec.exe in the current folder first.
 cp "$program" brindalec.exe
 cp "$src/examples/recipes/calling/report.bat" "$src/examples/list-data.txt" "$src/examples/list.html" .
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../support/fail.sh"
 
 sh "$wine_run" cmd /c report.bat list-data.txt list.html list-report.html >out.txt 2>err.txt
 code=$?

@@ -11,12 +11,7 @@ rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
 export BRINDALE=$program
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../support/fail.sh"
 
 # same FILE EXPECTED
 same() {

@@ -20,11 +20,7 @@ mkdir -p "$work/reports" "$work/text" "$work/pdf"
 cd "$work" || exit 1
 ex=$src/examples
 r=$ex/recipes
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../support/fail.sh"
 
 # report DATA TEMPLATE NAME
 report() {

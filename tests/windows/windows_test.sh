@@ -20,11 +20,7 @@ rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../support/fail.sh"
 
 printf '|0:T:x' >data.txt
 printf 'H#T#' >template.rtf
