@@ -39,6 +39,21 @@ const char* FindValueEnd(const char* p, const char* end, std::string_view prefix
   return end;
 }
 
+// The name that begins at name and its value up to the next copy of prefix: returns where the
+// value ends, or null when no name follows.
+inline const char* ParseNameAndValue(const char* name, const char* end, std::string_view prefix,
+                                     DataField& field) {
+  const char* const nameEnd = FindByte(name, end, ':');
+  if (nameEnd == end || nameEnd == name) return nullptr;
+  field.name = std::string_view(name, static_cast<std::size_t>(nameEnd - name));
+  field.symbolName = IsSymbolName(field.name);
+  bool special = false;
+  const char* const valueEnd = FindValueEnd(nameEnd + 1, end, prefix, special);
+  field.plain = !special;
+  field.rawValue = std::string_view(nameEnd + 1, static_cast<std::size_t>(valueEnd - nameEnd - 1));
+  return valueEnd;
+}
+
 // One parameter from pos: the prefix, then a name and its value up to the next copy of the
 // prefix. Returns false (pos past the prefix when there was one) when no name follows.
 // number is null when the field number is not wanted; cache, when given, holds the text and value
@@ -67,14 +82,8 @@ bool ParseOneField(std::string_view line, std::size_t& pos, std::int32_t* fieldN
     }
   }
   pos = static_cast<std::size_t>(colon + 1 - data);
-  const char* const nameEnd = FindByte(colon + 1, end, ':');
-  if (nameEnd == end || nameEnd == colon + 1) return false;
-  field.name = std::string_view(colon + 1, static_cast<std::size_t>(nameEnd - colon - 1));
-  field.symbolName = IsSymbolName(field.name);
-  bool special = false;
-  const char* const valueEnd = FindValueEnd(nameEnd + 1, end, prefix, special);
-  field.plain = !special;
-  field.rawValue = std::string_view(nameEnd + 1, static_cast<std::size_t>(valueEnd - nameEnd - 1));
+  const char* const valueEnd = ParseNameAndValue(colon + 1, end, prefix, field);
+  if (valueEnd == nullptr) return false;
   pos = static_cast<std::size_t>(valueEnd - data);
   return true;
 }
@@ -119,16 +128,8 @@ void ParseDataRecord(std::string_view line, DataRecord& record, std::size_t maxF
   const char* const end = data + line.size();
   const std::string_view prefix(data, static_cast<std::size_t>(field.name.data() - data));
   for (const char* p = data + pos; p != end && record.fields.size() < maxFields;) {
-    const char* const name = p + prefix.size();
-    const char* const nameEnd = FindByte(name, end, ':');
-    if (nameEnd == end || nameEnd == name) return;
-    field.name = std::string_view(name, static_cast<std::size_t>(nameEnd - name));
-    field.symbolName = IsSymbolName(field.name);
-    bool special = false;
-    const char* const valueEnd = FindValueEnd(nameEnd + 1, end, prefix, special);
-    field.plain = !special;
-    field.rawValue =
-        std::string_view(nameEnd + 1, static_cast<std::size_t>(valueEnd - nameEnd - 1));
+    const char* const valueEnd = ParseNameAndValue(p + prefix.size(), end, prefix, field);
+    if (valueEnd == nullptr) return;
     record.fields.push_back(field);
     p = valueEnd;
   }
