@@ -9,6 +9,8 @@
 #include <new>
 #include <string_view>
 
+#include "engine/limits.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -206,7 +208,7 @@ EngineError RunDataPhase(DataPhase& phase) {
     }
     ParseDataRecord(line, record, static_cast<std::size_t>(-1));
     record.freeOfMarkerBytes = reader.LineFreeOfMarkerBytes();
-    if (record.fieldNumber < 0 || record.fieldNumber > 999) return kErrFieldNumber;
+    if (record.fieldNumber < 0 || record.fieldNumber > kMaxFieldNumber) return kErrFieldNumber;
     if (record.fieldNumber == 0) {
       // Parameter lines tend to come in runs, each a lookup in tables too large for the caches:
       // the next line's name is looked for ahead, so its memory is on the way.

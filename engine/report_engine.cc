@@ -9,6 +9,7 @@
 
 #include "engine/data_reader.h"
 #include "engine/directive_compiler.h"
+#include "engine/limits.h"
 #include "engine/merge.h"
 #include "engine/template_prep.h"
 #include "platform/platform.h"
@@ -17,7 +18,7 @@ namespace brindale {
 namespace {
 
 // The template is read in blocks of this size.
-constexpr std::size_t kTemplateBlockSize = 4096;
+constexpr std::size_t kTemplateBlockSize = kFileBlockSize;
 
 constexpr std::array<const char*, 9> kErrorTexts = {
     "Data file not open",

@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/limits.h"
 #include "engine/report_engine.h"
 #include "platform/platform.h"
 
 namespace brindale {
 
 // At most this many bytes go to one write call.
-inline constexpr std::size_t kReportBlockSize = 4096;
+inline constexpr std::size_t kReportBlockSize = kFileBlockSize;
 
 // The open report file that FlushReport appends to.
 struct ReportSink {
