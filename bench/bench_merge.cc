@@ -16,7 +16,7 @@
 #include "engine/data_reader.h"
 #include "engine/report_engine.h"
 #include "platform/fake_platform.h"
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
 
 namespace brindale {
 namespace {

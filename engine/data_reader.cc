@@ -45,7 +45,7 @@ void PrefetchNextName(const DataReader& reader, const MergeState& merge) {
 
 }  // namespace
 
-DataReader::DataReader(Platform& platform, FileId file) : platform_(platform), file_(file) {}
+DataReader::DataReader(EnginePlatform& platform, FileId file) : platform_(platform), file_(file) {}
 
 DataReader::~DataReader() {
   std::free(buffer_);

@@ -9,7 +9,7 @@
 
 #include "engine/merge.h"
 #include "engine/report_engine.h"
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
 
 namespace brindale {
 
@@ -18,7 +18,7 @@ namespace brindale {
 // into its buffer, which grows to hold the longest line, so no line is copied.
 class DataReader {
  public:
-  DataReader(Platform& platform, FileId file);
+  DataReader(EnginePlatform& platform, FileId file);
   ~DataReader();
   DataReader(const DataReader&) = delete;
   DataReader& operator=(const DataReader&) = delete;
@@ -56,7 +56,7 @@ class DataReader {
   // bytes on the way.
   void ScanLine();
 
-  Platform& platform_;
+  EnginePlatform& platform_;
   FileId file_;
   char* buffer_ = nullptr;
   std::size_t capacity_ = 0;
@@ -72,7 +72,7 @@ class DataReader {
 
 // What the data phase works on, besides the reader's own state.
 struct DataPhase {
-  Platform& platform;
+  EnginePlatform& platform;
   FileId dataFile;
   const LineCallback& lineCallback;
   std::int32_t& lineNumber;

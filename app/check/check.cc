@@ -242,7 +242,7 @@ struct LineRecord {
 
 class Checker {
  public:
-  Checker(const CheckRequest& request, Platform& platform, std::ostream& out)
+  Checker(const CheckRequest& request, EnginePlatform& platform, std::ostream& out)
       : request_(request), platform_(platform), out_(out) {}
 
   int Run();
@@ -289,7 +289,7 @@ class Checker {
   std::size_t slipSearches_ = 0;
 
   const CheckRequest& request_;
-  Platform& platform_;
+  EnginePlatform& platform_;
   std::ostream& out_;
 
   std::string original_;
@@ -1293,7 +1293,7 @@ bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest
   return true;
 }
 
-int RunCheck(const CheckRequest& request, Platform& platform, std::ostream& out) {
+int RunCheck(const CheckRequest& request, EnginePlatform& platform, std::ostream& out) {
   Checker checker(request, platform, out);
   return checker.Run();
 }

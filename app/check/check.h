@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
 
 namespace brindale {
 
@@ -32,7 +32,7 @@ bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest
 
 // The listing, the trace and the diagnostics go to out; returns kCheckClean, kCheckWarnings or
 // kCheckErrors. platform must never write (ReadOnlyPlatform).
-int RunCheck(const CheckRequest& request, Platform& platform, std::ostream& out);
+int RunCheck(const CheckRequest& request, EnginePlatform& platform, std::ostream& out);
 
 // A parameter name with every RTF control word, control symbol, group brace and line break taken
 // out, and then only the bytes a cleaned name keeps: what the user typed.

@@ -4,9 +4,22 @@
 
 #include "app/check/check.h"
 #include "app/check/read_only_platform.h"
-#include "platform/platform.h"
+#include "engine/report_engine.h"
+#include "platform/engine_platform.h"
+#include "platform/front_end_platform.h"
+
+namespace {
+
+// An exception that escapes after all ends as brindale's do.
+void EndAfterEscape() {
+  brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, "The run failed unexpectedly.");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // First, before any file is opened: standard descriptors, signals, the terminate handler.
+  brindale::PrepareProcess(EndAfterEscape);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   for (const std::string& argument : arguments) {
     if (argument == "--help" || argument == "-h") {
@@ -20,7 +33,7 @@ int main(int argc, char** argv) {
     std::cerr << "brindale-check: " << reason << "\n" << brindale::kCheckUsageText;
     return brindale::kCheckUsageExit;
   }
-  brindale::ReadOnlyPlatform platform(brindale::RealPlatform());
+  brindale::ReadOnlyPlatform platform(brindale::RealEnginePlatform());
   const int code = brindale::RunCheck(request, platform, std::cout);
   std::cout.flush();
   if (!std::cout) {

@@ -10,7 +10,7 @@
 
 #include "app/confirm_line.h"
 #include "platform/fake_platform.h"
-#include "platform/platform.h"
+#include "platform/front_end_platform.h"
 #include "tests/support/bytes.h"
 
 namespace brindale {
@@ -36,13 +36,11 @@ class OrderedFake : public FakePlatform {
 class RunTest : public ::testing::Test {
  protected:
   RunTest() {
-    ResetSavedAnswer();
     fake_.AddFile("data.txt", "|0:T:x");
     fake_.AddFile("template.rtf", "H#T#");
   }
-  ~RunTest() override { ResetSavedAnswer(); }
 
-  int Run(const std::vector<std::string>& arguments) { return RunBrindale(arguments, fake_); }
+  int Run(const std::vector<std::string>& arguments) { return RunBrindale(arguments, fake_, fake_); }
 
   // The boxes of one kind, in order.
   std::vector<std::string> BoxTexts(int flags) const {
@@ -156,9 +154,9 @@ TEST_F(RunTest, EngineFailureShowsMessageWithLineNumberAndExitsWithItsCode) {
     fake.AddFile("template.rtf", "H#T#");
     fake.existingPaths.insert("C:\\viewer.exe");
     row.setup(fake);
-    ResetSavedAnswer();
     EXPECT_EQ(RunBrindale(
-                  {row.dataName, row.templateName, "report.rtf", "C:\\viewer.exe", row.mode}, fake),
+                  {row.dataName, row.templateName, "report.rtf", "C:\\viewer.exe", row.mode}, fake,
+                          fake),
               row.exitCode);
     ASSERT_FALSE(fake.boxes.empty());
     EXPECT_EQ(fake.boxes.back().flags, kBoxError);
@@ -167,6 +165,18 @@ TEST_F(RunTest, EngineFailureShowsMessageWithLineNumberAndExitsWithItsCode) {
     EXPECT_EQ(fake.events[fake.events.size() - 2], "beep 16");
     EXPECT_TRUE(fake.starts.empty()) << "no viewer after a failure";
   }
+}
+
+// A failure without a code of its own is not a box of the table: the front end shows its one line
+// and ends the process, with no viewer.
+TEST_F(RunTest, FailureWithoutACodeEndsTheProcessWithItsLine) {
+  fake_.FailNth(PlatformOp::kAtEnd, 1);
+  EXPECT_EQ(Run({"data.txt", "template.rtf", "report.rtf", "C:\\viewer.exe"}), 217);
+  EXPECT_EQ(fake_.fatalCode, 217);
+  EXPECT_EQ(fake_.fatalText, "The end of the template file could not be tested.");
+  EXPECT_TRUE(fake_.boxes.empty());
+  EXPECT_TRUE(fake_.starts.empty());
+  EXPECT_EQ(fake_.OpenFileCount(), 0);
 }
 
 TEST_F(RunTest, FailedOpensLeaveAnExistingReportUntouched) {
@@ -221,7 +231,6 @@ TEST_F(RunTest, OnlyExactSlashVTurnsOnStepThrough) {
     SCOPED_TRACE("mode \"" + row.mode + "\"");
     fake_.boxes.clear();
     fake_.boxAnswers = {6};
-    ResetSavedAnswer();
     EXPECT_EQ(Run({"data.txt", "template.rtf", "report.rtf", "-", row.mode}), 0);
     EXPECT_EQ(BoxTexts(kBoxYesNoCancel).size(), row.stepThrough ? 1u : 0u);
   }
@@ -307,10 +316,9 @@ TEST_F(RunTest, ViewerChoice) {
     fake.AddFile("data.txt", "|0:T:x");
     fake.AddFile("template.rtf", "H#T#");
     row.setup(fake);
-    ResetSavedAnswer();
     std::vector<std::string> arguments = {"data.txt", "template.rtf", "my report.rtf"};
     arguments.insert(arguments.end(), row.viewerArgs.begin(), row.viewerArgs.end());
-    EXPECT_EQ(RunBrindale(arguments, fake), 0);
+    EXPECT_EQ(RunBrindale(arguments, fake, fake), 0);
     EXPECT_EQ(fake.FileBytes("my report.rtf"), "Hx");
     for (const FakePlatform::Box& box : fake.boxes) {
       EXPECT_NE(box.flags, kBoxError) << ShowMarkers(box.text);
@@ -342,7 +350,7 @@ TEST_F(RunTest, ViewerStartFailureShowsPathAndExitsWithHundredPlusError) {
     fake.environment["ProgramFiles"] = "C:\\Program Files";
     fake.startResult = row.startError;
     // The box names the path that was started, here the fallback, not the one asked for.
-    EXPECT_EQ(RunBrindale({"data.txt", "template.rtf", "report.rtf", "C:\\none.exe"}, fake),
+    EXPECT_EQ(RunBrindale({"data.txt", "template.rtf", "report.rtf", "C:\\none.exe"}, fake, fake),
               row.exitCode);
     EXPECT_EQ(fake.events, (std::vector<std::string>{"beep 16", "box 16"}));
     ASSERT_EQ(fake.boxes.size(), 1u);
