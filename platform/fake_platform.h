@@ -1,6 +1,6 @@
 // An in-memory platform for tests, both halves in one object: files in a map, every call logged,
-// boxes and program starts recorded and answered from a script, and a fault countdown that makes the Nth call of a kind
-// fail, so every failure path can be reached without the real system.
+// boxes and program starts recorded and answered from a script, and a fault countdown that makes
+// the Nth call of a kind fail, so every failure path can be reached without the real system.
 #ifndef BRINDALE_PLATFORM_FAKE_PLATFORM_H_
 #define BRINDALE_PLATFORM_FAKE_PLATFORM_H_
 

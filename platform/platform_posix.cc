@@ -21,10 +21,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/oem_table.h"
 #include "platform/engine_platform.h"
 #include "platform/front_end_platform.h"
 #include "platform/internal.h"
+#include "platform/oem_table.h"
 
 extern char** environ;
 

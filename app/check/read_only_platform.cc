@@ -4,8 +4,7 @@
 
 namespace brindale {
 
-int ReadOnlyPlatform::OpenFile(const std::string& name, FileMode mode, FileId* file,
-                               FileKey* key) {
+int ReadOnlyPlatform::OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) {
   if (mode != FileMode::kReadExisting) return EACCES;
   return real_.OpenFile(name, mode, file, key);
 }

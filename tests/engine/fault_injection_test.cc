@@ -28,7 +28,7 @@ struct Row {
   EngineError code;
   std::int32_t lineNumber;
   const char* report;
-  bool alsoForGood = true;  // false: a lasting fault would change what a later call of op does
+  bool alsoForGood = true;     // false: a lasting fault would change what a later call of op does
   const char* fatalText = "";  // with kErrFatal
 };
 

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/oem_table.h"
 #include "platform/engine_platform.h"
 #include "platform/front_end_platform.h"
+#include "platform/oem_table.h"
 #include "platform/platform_win32.h"
 #include "tests/support/bytes.h"
 
@@ -240,9 +240,8 @@ TEST(Win32Platform, ViewersFollowTheRulesAndProgramFilesIgnoresCase) {
     const char* value;
     std::string fallback;
   };
-  const Row rows[] = {{"D:\\Apps", "D:\\Apps\\Windows NT\\Accessories\\wordpad.exe"},
-                      {"D", ""},
-                      {"", ""}};
+  const Row rows[] = {
+      {"D:\\Apps", "D:\\Apps\\Windows NT\\Accessories\\wordpad.exe"}, {"D", ""}, {"", ""}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);
     // Set under another case: the lookup folds ASCII case, as the system's names do.
