@@ -58,15 +58,15 @@ void CloseQuietly(Platform& platform, FileId& file) {
 // Growing by this factor copies a large template about once in all.
 constexpr std::size_t kReadAheadFactor = 16;
 
-// Makes room for the next block and, where the stated size promises more, for up to
-// kReadAheadFactor times the text so far (never past the stated size), the compiler's room
-// included. Where the stated size promises nothing more, the string's own growth takes over.
+// Where the stated size promises more text, makes room for up to kReadAheadFactor times the
+// text so far (never past the stated size) and the compiler's room; where it promises nothing
+// more, the string's own growth takes over.
 void ReserveAhead(std::string& text, std::uint64_t stated) {
   if (text.capacity() - text.size() >= kTemplateBlockSize + kCompileRoom) return;
   const std::uint64_t bound =
       static_cast<std::uint64_t>(std::max(text.size(), kTemplateBlockSize)) * kReadAheadFactor;
   const std::uint64_t target = std::min(stated, bound);
-  if (target < text.size() + kTemplateBlockSize) return;
+  if (target <= text.size()) return;
   try {
     text.reserve(static_cast<std::size_t>(target) + kCompileRoom);
   } catch (const std::bad_alloc&) {
