@@ -18,9 +18,6 @@ inline constexpr std::size_t kFieldMarkerSize = 4;
 // A ParamMarker is this byte, the name and this byte again.
 inline constexpr char kParamMarkerByte = '\x03';
 
-// The digits of field markers and RTF hex escapes.
-inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
-
 // Page and line breaks in RTF and in plain templates.
 inline constexpr std::string_view kRtfPageBreak = "{\\page}";
 inline constexpr std::string_view kPlainPageBreak = "\x0E";
