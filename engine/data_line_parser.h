@@ -9,10 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/byte_scan.h"
 #include "engine/markers.h"
 
@@ -74,56 +70,10 @@ inline constexpr std::string_view kSymbolGroupClose = " }";
 // and no break text holds an escape or another break, so one pass equals escaping first and
 // replacing the breaks after.
 namespace encode_detail {
-// Bytes that start an escape: '|' always, the RTF specials only in RTF mode (bit 1).
-inline constexpr auto kSpecial = [] {
-  struct Table {
-    unsigned char bits[256] = {};
-  } table;
-  table.bits[static_cast<unsigned char>('|')] = 3;
-  table.bits[static_cast<unsigned char>('\\')] = 2;
-  table.bits[static_cast<unsigned char>('{')] = 2;
-  table.bits[static_cast<unsigned char>('}')] = 2;
-  return table;
-}();
-
-// The first byte at or after p that may start an escape, or end. Values are mostly plain text,
-// so sixteen bytes are tested at once where the processor allows it.
+// The first byte at or after p that may start an escape, or end: '|' always, the RTF specials
+// only in RTF mode.
 inline const char* FindSpecial(const char* p, const char* end, bool rtfMode) {
-#if defined(__SSE2__)
-  if (end - p >= 16) {
-    const __m128i bar = _mm_set1_epi8('|');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i open = _mm_set1_epi8('{');
-    const __m128i close = _mm_set1_epi8('}');
-    const auto hits = [&](const char* at) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      __m128i found = _mm_cmpeq_epi8(bytes, bar);
-      if (rtfMode) {
-        found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash),
-                                                 _mm_or_si128(_mm_cmpeq_epi8(bytes, open),
-                                                              _mm_cmpeq_epi8(bytes, close))));
-      }
-      return static_cast<unsigned>(_mm_movemask_epi8(found));
-    };
-    for (int chunk = 1; end - p >= 16; ++chunk) {
-      if (const unsigned mask = hits(p); mask != 0) return p + __builtin_ctz(mask);
-      p += 16;
-#if defined(BRINDALE_WIDE_SCAN)
-      // A long stretch without one is passed over in wider steps.
-      if (chunk == 4 && end - p >= 64 && WideScan()) {
-        p = rtfMode ? SkipWide(p, end, '|', '\\', '{', '}') : SkipWide(p, end, '|', '|', '|', '|');
-      }
-#endif
-    }
-    if (p == end) return end;
-    // The last bytes with one load that ends at end, ignoring those already looked at.
-    const unsigned mask = hits(end - 16) >> (16 - (end - p));
-    return mask != 0 ? p + __builtin_ctz(mask) : end;
-  }
-#endif
-  const unsigned char bit = rtfMode ? 2 : 1;
-  while (p < end && (kSpecial.bits[static_cast<unsigned char>(*p)] & bit) == 0) ++p;
-  return p;
+  return rtfMode ? FindAnyOf(p, end, '|', '\\', '{', '}') : FindByte(p, end, '|');
 }
 }  // namespace encode_detail
 

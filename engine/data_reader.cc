@@ -11,10 +11,6 @@
 
 #include "engine/limits.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/byte_scan.h"
 #include "engine/data_line_parser.h"
 #include "engine/markers.h"
@@ -92,51 +88,14 @@ void DataReader::Fill() {
 // One pass finds the terminator and the marker bytes: they are the only bytes up to 0x0D that
 // matter, and text holds few others (a tab).
 void DataReader::ScanLine() {
-  const char* p = buffer_ + scanned_;
-  const char* const end = buffer_ + end_;
-  const auto stopAt = [&](const char* at) {
-    const char c = *at;
-    if (c == '\r' || c == '\n') return true;
-    if (c == kFieldMarkerByte || c == kParamMarkerByte) markerSeen_ = true;
-    return false;
-  };
-#if defined(__SSE2__)
-  const __m128i limit = _mm_set1_epi8(0x0D);
-  const auto lowBytes = [&](const char* at) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, limit), bytes)));
-  };
-  const auto stopIn = [&](const char* at, unsigned mask) -> const char* {
-    for (; mask != 0; mask &= mask - 1) {
-      const char* candidate = at + __builtin_ctz(mask);
-      if (stopAt(candidate)) return candidate;
-    }
-    return nullptr;
-  };
-  if (end - p >= 16) {
-    for (int chunk = 1; end - p >= 16; ++chunk) {
-      if (const char* stop = stopIn(p, lowBytes(p)); stop != nullptr) {
-        scanned_ = static_cast<std::size_t>(stop - buffer_);
-        return;
-      }
-      p += 16;
-#if defined(BRINDALE_WIDE_SCAN)
-      // A long line is passed over in wider steps.
-      if (chunk == 4 && end - p >= 64 && WideScan()) p = SkipWideAbove(p, end, 0x0D);
-#endif
-    }
-    // The last bytes with one load that ends at end, leaving out those already looked at.
-    if (p < end) {
-      const char* stop = stopIn(p, lowBytes(end - 16) >> (16 - (end - p)));
-      p = stop != nullptr ? stop : end;
-    }
-    scanned_ = static_cast<std::size_t>(p - buffer_);
-    return;
-  }
-#endif
-  while (p < end && !stopAt(p)) ++p;
-  scanned_ = static_cast<std::size_t>(p - buffer_);
+  const char* const stop =
+      FindAtMost(buffer_ + scanned_, buffer_ + end_, 0x0D, [this](const char* at) {
+        const char c = *at;
+        if (c == '\r' || c == '\n') return true;
+        if (c == kFieldMarkerByte || c == kParamMarkerByte) markerSeen_ = true;
+        return false;
+      });
+  scanned_ = static_cast<std::size_t>(stop - buffer_);
 }
 
 void DataReader::FinishLine(std::int32_t& lineNumber) {

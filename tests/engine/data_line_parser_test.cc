@@ -10,6 +10,7 @@
 
 #include "tests/support/bytes.h"
 #include "tests/support/reference_merge.h"
+#include "tests/support/scan_tiers.h"
 
 namespace brindale {
 namespace {
@@ -204,10 +205,13 @@ TEST(DataLineParser, LongAndShortValuesEncodeAlike) {
 }
 
 // Values are searched many bytes at a time: every byte that may start an escape, and its
-// neighbours, must be found at every place of every length.
-TEST(DataLineParser, EveryEscapeByteIsFoundAnywhereInAValue) {
+// neighbours, must be found at every place of every length, on every search tier. Values longer
+// than 128 bytes reach the wide steps.
+class DataLineParserScan : public ScanTierTest {};
+
+TEST_P(DataLineParserScan, EveryEscapeByteIsFoundAnywhereInAValue) {
   const std::string bytes = Bytes("|\\{}z~[]\x00\x80\xFC\x7B\x7D\x5B\x5D", 15);
-  for (std::size_t size = 1; size <= 100; ++size) {
+  for (std::size_t size = 1; size <= 200; ++size) {
     for (std::size_t at = 0; at < size; ++at) {
       for (const char c : bytes) {
         std::string value(size, 'a');
@@ -220,6 +224,8 @@ TEST(DataLineParser, EveryEscapeByteIsFoundAnywhereInAValue) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryTier, DataLineParserScan, EveryScanTier(), NameOfScanTier);
 
 }  // namespace
 }  // namespace brindale
