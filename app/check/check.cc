@@ -11,7 +11,7 @@
 #include <set>
 
 #include "engine/data_line_parser.h"
-#include "engine/data_reader.h"
+#include "engine/data_phase.h"
 #include "engine/directive_compiler.h"
 #include "engine/merge.h"
 #include "engine/template_prep.h"
