@@ -9,7 +9,7 @@
 #include <new>
 #include <utility>
 
-#include "engine/data_reader.h"
+#include "engine/data_phase.h"
 #include "engine/directive_compiler.h"
 #include "engine/limits.h"
 #include "engine/merge.h"

@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,11 +17,7 @@ void EndAfterEscape() {
   brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, "The run failed unexpectedly.");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // First, before any file is opened: standard descriptors, signals, the terminate handler.
-  brindale::PrepareProcess(EndAfterEscape);
+int Check(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   for (const std::string& argument : arguments) {
     if (argument == "--help" || argument == "-h") {
@@ -42,4 +40,19 @@ int main(int argc, char** argv) {
     return brindale::kCheckErrors;
   }
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // First, before any file is opened: standard descriptors, signals, the terminate handler.
+  brindale::PrepareProcess(EndAfterEscape);
+  try {
+    return Check(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // As brindale ends when memory runs out; 1 and 2 would pass for findings. Nothing here may
+    // allocate.
+    std::fputs("brindale-check: there is not enough memory for this check\n", stderr);
+    return brindale::kErrFatal;
+  }
 }
