@@ -9,7 +9,10 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 
+#include "app/check/repair.h"
+#include "app/check/structure.h"
 #include "engine/data_line_parser.h"
 #include "engine/data_reader.h"
 #include "engine/directive_compiler.h"
@@ -20,9 +23,11 @@ namespace brindale {
 
 const char kCheckUsageText[] =
     "usage: brindale-check TEMPLATE [DATA] [--trace]\n"
+    "       brindale-check TEMPLATE [DATA] --fix OUT\n"
     "  Lists the directives of TEMPLATE and what is wrong with them; with DATA, checks the data\n"
     "  file against the template; --trace shows what the merge does with every data line.\n"
-    "  Reads only: no report is written and no viewer is started.\n"
+    "  Reads only: no report is written and no viewer is started. --fix writes a repaired copy\n"
+    "  of TEMPLATE to OUT, says what it changed and then checks OUT.\n"
     "  Exit code: 0 clean, 1 warnings, 2 errors, 64 wrong command line.\n";
 
 namespace {
@@ -246,6 +251,9 @@ class Checker {
       : request_(request), platform_(platform), out_(out) {}
 
   int Run();
+  // The facts the repair works from, after Run.
+  void HandOver(TemplateFacts& facts);
+  bool TemplateRead() const { return positions_ != nullptr; }
 
  private:
   bool ReadWhole(const std::string& fileName, std::string& text);
@@ -259,6 +267,7 @@ class Checker {
   std::string TemplatePlace(std::size_t offset) const;
 
   void CompileTemplate();
+  void Spans(std::vector<DirectiveSpan>& spans, std::vector<SectionEnds>& sections) const;
   void ListDirectives();
   void CheckTemplate();
   void RunData();
@@ -597,6 +606,15 @@ void Checker::CheckTemplate() {
                 " comes before section 1: the first record line moves the template head up to "
                 "section 1 and section " +
                 number + " goes with it; records of field " + number + " after that line are lost");
+    }
+  }
+  if (rtfMode_) {
+    std::vector<DirectiveSpan> spans;
+    std::vector<SectionEnds> sections;
+    Spans(spans, sections);
+    for (const SectionFault& fault : FindSectionFaults(original_, spans, sections)) {
+      AddAt(directives_[fault.directiveIndex].anchor, Severity::kWarning,
+            SectionFaultText(fault, positions_->Line(fault.place)));
     }
   }
   // Which sections hold each parameter.
@@ -1246,6 +1264,35 @@ void Checker::PrintDiagnostics() {
        << plural(counts[0], "note") << "\n";
 }
 
+void Checker::Spans(std::vector<DirectiveSpan>& spans, std::vector<SectionEnds>& sections) const {
+  for (const Directive& d : directives_) {
+    DirectiveSpan span;
+    span.open = d.open;
+    span.end = d.end;
+    span.keptFrom = d.keptFrom;
+    span.kind = d.kind;
+    span.fieldNumber = d.fieldNumber;
+    span.delimiter = d.delimiter;
+    span.rawName = d.rawName;
+    span.name = d.name;
+    spans.push_back(std::move(span));
+  }
+  for (const auto& [n, span] : fields_) {
+    if (span.count >= 2) sections.push_back({n, span.openIndex, span.closeIndex});
+  }
+}
+
+void Checker::HandOver(TemplateFacts& facts) {
+  facts.text = original_;
+  facts.rtf = rtfMode_;
+  facts.unclosed = unclosed_;
+  Spans(facts.directives, facts.sections);
+  facts.haveData = !request_.dataFile.empty();
+  for (const auto* set : {&setByParamLine_, &setByRecord_}) {
+    for (const auto& [name, line] : *set) facts.namesSet.insert(name);
+  }
+}
+
 int Checker::Run() {
   if (!ReadWhole(request_.templateFile, original_)) {
     out_ << request_.templateFile << ": error: cannot read the template file\n";
@@ -1270,9 +1317,20 @@ int Checker::Run() {
 bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest& request,
                          std::string& reason) {
   std::vector<std::string> files;
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (argument == "--trace") {
       request.trace = true;
+    } else if (argument == "--fix") {
+      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+        reason = "--fix needs the name of the file to write";
+        return false;
+      }
+      if (!request.fixOutput.empty()) {
+        reason = "--fix is given twice";
+        return false;
+      }
+      request.fixOutput = arguments[++i];
     } else if (argument.size() > 1 && argument[0] == '-') {
       reason = "unknown option " + argument;
       return false;
@@ -1288,14 +1346,31 @@ bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest
     reason = "--trace needs a data file";
     return false;
   }
+  if (request.trace && !request.fixOutput.empty()) {
+    reason = "--trace and --fix do not go together";
+    return false;
+  }
   request.templateFile = files[0];
   if (files.size() == 2) request.dataFile = files[1];
   return true;
 }
 
 int RunCheck(const CheckRequest& request, Platform& platform, std::ostream& out) {
+  if (!request.fixOutput.empty()) return RunFix(request, platform, out);
   Checker checker(request, platform, out);
   return checker.Run();
+}
+
+bool CollectTemplateFacts(const CheckRequest& request, Platform& platform, TemplateFacts& facts) {
+  CheckRequest quiet = request;
+  quiet.trace = false;
+  quiet.fixOutput.clear();
+  std::ostringstream discarded;
+  Checker checker(quiet, platform, discarded);
+  checker.Run();
+  if (!checker.TemplateRead()) return false;
+  checker.HandOver(facts);
+  return true;
 }
 
 std::string StripControlWords(std::string_view raw) {

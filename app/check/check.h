@@ -24,6 +24,7 @@ struct CheckRequest {
   std::string templateFile;
   std::string dataFile;  // empty: the template alone
   bool trace = false;
+  std::string fixOutput;  // --fix: where the repaired copy goes
 };
 
 // Arguments without the program's name. False with a reason when they are wrong.
@@ -33,6 +34,11 @@ bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest
 // The listing, the trace and the diagnostics go to out; returns kCheckClean, kCheckWarnings or
 // kCheckErrors. platform must never write (ReadOnlyPlatform).
 int RunCheck(const CheckRequest& request, Platform& platform, std::ostream& out);
+
+struct TemplateFacts;
+// Runs the checks without a word of output and hands over what they found; false when the
+// template cannot be read.
+bool CollectTemplateFacts(const CheckRequest& request, Platform& platform, TemplateFacts& facts);
 
 // A parameter name with every RTF control word, control symbol, group brace and line break taken
 // out, and then only the bytes a cleaned name keeps: what the user typed.
