@@ -10,12 +10,11 @@
 #include <set>
 
 #include "app/check/structure.h"
+#include "app/check/text_positions.h"
 
 namespace brindale {
 
 namespace {
-
-constexpr std::size_t kNone = std::string::npos;
 
 struct Edit {
   std::size_t from = 0;
@@ -26,17 +25,6 @@ struct Edit {
 
 bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool IsNameByte(char c) {
-  return IsLetter(c) || (c >= '0' && c <= '9') || c == '_';
-}
-
-// A name the compiler would take for a field directive.
-bool ReadsAsField(const std::string& name) {
-  if (name.empty() || name.find_first_not_of("0123456789D") != kNone) return false;
-  const auto ds = std::count(name.begin(), name.end(), 'D');
-  return ds == 0 || (ds == 1 && (name.front() == 'D' || name.back() == 'D'));
 }
 
 // Control words that end a paragraph, a cell or a row, or show something.
@@ -64,7 +52,7 @@ std::string FieldDirective(const DirectiveSpan& d) {
 
 class Planner {
  public:
-  explicit Planner(const TemplateFacts& facts) : facts_(facts), text_(facts.text) {}
+  explicit Planner(const RepairFacts& facts) : facts_(facts), text_(facts.text) {}
 
   Repair Plan() {
     Repair repair;
@@ -255,7 +243,7 @@ class Planner {
       std::string name;
       std::string formatting;
       if (!SplitBrokenName(d.rawName, name, formatting) || name.empty() || name == d.name) continue;
-      if (ReadsAsField(name)) {
+      if (std::int32_t number = 0; IsFieldName(name, &number)) {
         Note(d.open, false,
              "the name reads " + name + ", a field directive; retype it in one formatting");
         continue;
@@ -290,7 +278,7 @@ class Planner {
     return out;
   }
 
-  const TemplateFacts& facts_;
+  const RepairFacts& facts_;
   const std::string& text_;
   std::vector<std::size_t> queries_;
   UnitMap units_;
@@ -355,7 +343,7 @@ bool SplitBrokenName(std::string_view raw, std::string& name, std::string& forma
   return true;
 }
 
-Repair RepairTemplate(const TemplateFacts& facts) {
+Repair RepairTemplate(const RepairFacts& facts) {
   return Planner(facts).Plan();
 }
 
@@ -409,8 +397,8 @@ int RunFix(const CheckRequest& request, Platform& platform, std::ostream& out) {
       return kCheckErrors;
     }
   }
-  TemplateFacts facts;
-  if (!CollectTemplateFacts(request, platform, facts)) {
+  RepairFacts facts;
+  if (!CollectRepairFacts(request, platform, facts)) {
     out << request.templateFile << ": error: cannot read the template file\n";
     return kCheckErrors;
   }

@@ -27,7 +27,7 @@ struct Repair {
   std::vector<RepairNote> notes;  // in the order of the template
 };
 
-Repair RepairTemplate(const TemplateFacts& facts);
+Repair RepairTemplate(const RepairFacts& facts);
 
 // The name a broken parameter name reads as, and the formatting that came between its letters,
 // in order. False when it holds a hex escape (the engine keeps such names as written).

@@ -13,8 +13,6 @@ namespace brindale {
 
 namespace {
 
-constexpr std::size_t kNone = std::string::npos;
-
 bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -408,6 +406,49 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text,
     faults.push_back(fault);
   }
   return faults;
+}
+
+namespace {
+
+void SpansOf(const TemplateFacts& facts, std::vector<DirectiveSpan>& spans,
+             std::vector<SectionEnds>& sections) {
+  for (const Directive& d : facts.directives) {
+    DirectiveSpan span;
+    span.open = d.open;
+    span.end = d.end;
+    span.keptFrom = d.keptFrom;
+    span.kind = d.kind;
+    span.fieldNumber = d.fieldNumber;
+    span.delimiter = d.delimiter;
+    span.rawName = d.rawName;
+    span.name = d.name;
+    spans.push_back(std::move(span));
+  }
+  for (const auto& [n, span] : facts.fields) {
+    if (span.count >= 2) sections.push_back({n, span.openIndex, span.closeIndex});
+  }
+}
+
+}  // namespace
+
+RepairFacts RepairFactsOf(const TemplateFacts& facts) {
+  RepairFacts repair;
+  repair.text = facts.original;
+  repair.rtf = facts.inspected.rtfMode;
+  repair.unclosed = facts.unclosed;
+  SpansOf(facts, repair.directives, repair.sections);
+  return repair;
+}
+
+void CheckSectionBoundaries(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  if (!facts.inspected.rtfMode) return;
+  std::vector<DirectiveSpan> spans;
+  std::vector<SectionEnds> sections;
+  SpansOf(facts, spans, sections);
+  for (const SectionFault& fault : FindSectionFaults(facts.original, spans, sections)) {
+    diagnostics.AddAt(facts.directives[fault.directiveIndex].anchor, Severity::kWarning,
+                      SectionFaultText(fault, facts.positions.Line(fault.place)));
+  }
 }
 
 std::string SectionFaultText(const SectionFault& fault, std::size_t line) {

@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/directive_compiler.h"
+#include "app/check/diagnostics.h"
+#include "app/check/template_facts.h"
 
 namespace brindale {
 
@@ -35,8 +36,8 @@ struct SectionEnds {
   std::size_t closeIndex = 0;
 };
 
-// What the checker knows of a template and its data, for the repair.
-struct TemplateFacts {
+// What the repair needs of the checker's facts about a template and its data.
+struct RepairFacts {
   std::string text;  // as saved
   bool rtf = false;
   bool unclosed = false;
@@ -74,6 +75,9 @@ UnitMap MapUnits(std::string_view text, const std::vector<SkippedRange>& skip,
 // Whether what a field directive drops holds text a reader would see or a table control word.
 bool DropShows(std::string_view dropped);
 
+// The directives and sections of the checker's facts; no data.
+RepairFacts RepairFactsOf(const TemplateFacts& facts);
+
 // A section whose two ends lie in units of different formatting, and what the user will see.
 struct SectionFault {
   enum class Kind { kRowLayout, kOutsideTable, kIntoTable, kCell, kParagraph, kGroups };
@@ -89,6 +93,9 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text,
                                             const std::vector<SectionEnds>& sections);
 // The warning's text; line is that of the fault's place.
 std::string SectionFaultText(const SectionFault& fault, std::size_t line);
+
+// In an RTF template, a warning at the opening directive of every section with a fault.
+void CheckSectionBoundaries(const TemplateFacts& facts, Diagnostics& diagnostics);
 
 }  // namespace brindale
 

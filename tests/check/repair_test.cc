@@ -14,7 +14,7 @@
 namespace brindale {
 namespace {
 
-TemplateFacts FactsOf(const std::string& rtf, const std::string& data = std::string()) {
+RepairFacts FactsOf(const std::string& rtf, const std::string& data = std::string()) {
   FakePlatform fake;
   fake.AddFile("t", rtf);
   CheckRequest request;
@@ -23,8 +23,8 @@ TemplateFacts FactsOf(const std::string& rtf, const std::string& data = std::str
     fake.AddFile("d", data);
     request.dataFile = "d";
   }
-  TemplateFacts facts;
-  EXPECT_TRUE(CollectTemplateFacts(request, fake, facts));
+  RepairFacts facts;
+  EXPECT_TRUE(CollectRepairFacts(request, fake, facts));
   return facts;
 }
 
@@ -66,7 +66,7 @@ TEST(SectionFaults, CompareTheFormattingAtTheTwoEndsOfEverySection) {
        false, K::kParagraph},
   };
   for (const Row& row : rows) {
-    const TemplateFacts facts = FactsOf(row.rtf);
+    const RepairFacts facts = FactsOf(row.rtf);
     const auto faults = FindSectionFaults(facts.text, facts.directives, facts.sections);
     ASSERT_EQ(faults.size(), row.fault ? 1u : 0u) << row.rtf;
     if (row.fault) {
@@ -137,9 +137,9 @@ TEST(RepairTemplate, ItsOutputHasNoSectionFaults) {
       "{\\rtf1 \\pard\\cbpat7{\\i #D2##OPT#}\\par \\pard{#D2##S#Yours}\\par}",
   };
   for (const char* input : inputs) {
-    const TemplateFacts before = FactsOf(input);
+    const RepairFacts before = FactsOf(input);
     ASSERT_FALSE(FindSectionFaults(before.text, before.directives, before.sections).empty());
-    const TemplateFacts after = FactsOf(RepairTemplate(before).text);
+    const RepairFacts after = FactsOf(RepairTemplate(before).text);
     EXPECT_TRUE(FindSectionFaults(after.text, after.directives, after.sections).empty()) << input;
   }
 }
