@@ -10,6 +10,8 @@
 #include <memory>
 #include <numeric>
 
+#include "app/check/rtf_text.h"
+
 namespace brindale {
 
 namespace {
@@ -341,29 +343,8 @@ UnitMap MapUnits(std::string_view text, const std::vector<SkippedRange>& skip,
 }
 
 bool DropShows(std::string_view dropped) {
-  for (std::size_t i = 0; i < dropped.size();) {
-    const char c = dropped[i];
-    if (c == '\\' && i + 1 < dropped.size()) {
-      if (IsLetter(dropped[i + 1])) {
-        std::size_t j = i + 1;
-        while (j < dropped.size() && IsLetter(dropped[j])) ++j;
-        const std::string_view word = dropped.substr(i + 1, j - i - 1);
-        if (word == "trowd" || word == "cell" || word == "row") return true;
-        if (j < dropped.size() && dropped[j] == '-') ++j;
-        while (j < dropped.size() && dropped[j] >= '0' && dropped[j] <= '9') ++j;
-        if (j < dropped.size() && dropped[j] == ' ') ++j;
-        i = j;
-      } else if (dropped[i + 1] == '\'') {
-        return true;
-      } else {
-        i += 2;
-      }
-      continue;
-    }
-    if (c != '{' && c != '}' && c != '\n' && c != '\r' && c != ' ' && c != '\t') return true;
-    ++i;
-  }
-  return false;
+  return VisibleRtfText(dropped).find_first_not_of(" \t") != std::string::npos ||
+         !TableControlWord(dropped).empty();
 }
 
 std::vector<SectionFault> FindSectionFaults(std::string_view text,
