@@ -149,10 +149,27 @@ TEST(RepairTemplate, ItsOutputHasNoSectionFaults) {
 // On random small templates: the repair changes nothing where it reports no fix, and its copy
 // compiles to the same result code as the template.
 TEST(RepairTemplate, KeepsRandomTemplatesWhole) {
-  static const char* const kPieces[] = {
-      "\\trowd", "\\cellx100 ", "\\pard", "\\intbl ", "\\cell", "\\row", "\\par ",   "{",
-      "}",        "#D1#",          "#D1##A#", "#NA}{\\b\nME#", "{\\*\\bkmkstart b}",   "\\b ", "x",
-      "#",        "##",            "#@$#",    "$D1$",         "\\qc ",  "#D2#"};
+  static const char* const kPieces[] = {"\\trowd",
+                                        "\\cellx100 ",
+                                        "\\pard",
+                                        "\\intbl ",
+                                        "\\cell",
+                                        "\\row",
+                                        "\\par ",
+                                        "{",
+                                        "}",
+                                        "#D1#",
+                                        "#D1##A#",
+                                        "#NA}{\\b\nME#",
+                                        "{\\*\\bkmkstart b}",
+                                        "\\b ",
+                                        "x",
+                                        "#",
+                                        "##",
+                                        "#@$#",
+                                        "$D1$",
+                                        "\\qc ",
+                                        "#D2#"};
   constexpr std::size_t kCount = sizeof kPieces / sizeof kPieces[0];
   std::mt19937 random(5);
   FakePlatform fake;
