@@ -352,8 +352,16 @@ void DataCheck::CheckUnsetParams() {
       if (which.empty()) continue;
       which = " (no record of field " + which + " gives it)";
     }
+    const std::size_t at = facts_.directives[indices.front()].anchor;
+    if (facts_.separators.count(name) != 0) {
+      diagnostics_.AddAt(at, Severity::kNote,
+                         "no data line sets the parameter " + Shown(name) + which +
+                             ": right after a field directive it is taken for a separator, and "
+                             "the report leaves it out");
+      continue;
+    }
     diagnostics_.AddAt(
-        facts_.directives[indices.front()].anchor, Severity::kWarning,
+        at, Severity::kWarning,
         "no data line sets the parameter " + Shown(name) + which + SimilarDataName(name));
   }
 }
