@@ -19,6 +19,7 @@
 #include "engine/byte_scan.h"
 #include "engine/directive_compiler.h"
 #include "engine/markers.h"
+#include "engine/value_encoding.h"
 
 namespace brindale {
 namespace {
