@@ -175,7 +175,8 @@ TemplateFacts::TemplateFacts(std::string file, std::string text, Platform& platf
       const Directive& before = directives[i - 1];
       return before.kind == DirectiveKind::kField && before.keptFrom == directives[i].open;
     });
-    if (separates) separators.insert(name);
+    // Inside a section a name is the records' to set; after the closing directive it separates.
+    if (separates && paramSections.count(name) == 0) separators.insert(name);
   }
   for (const auto& [name, indices] : params) {
     const Directive& d = directives[indices.front()];
