@@ -320,7 +320,7 @@ void DataCheck::OnMergeStep(const MergeStep& step) {
   trace_.DescribeStep(step, std::move(taken), sectionLeftAt_);
 }
 
-void DataCheck::Finish(Platform& platform) {
+void DataCheck::Finish(EnginePlatform& platform) {
   CheckSwapped(platform);
   CheckByteOrderMark();
   CheckOemStretches(platform);
@@ -359,7 +359,7 @@ void DataCheck::Finish(Platform& platform) {
   CheckUnsetParams();
 }
 
-void DataCheck::CheckSwapped(Platform& platform) {
+void DataCheck::CheckSwapped(EnginePlatform& platform) {
   if (paramLines_ + recordLines_ != 0 || sniffed_.empty()) return;
   const std::string sign = TemplateSign(sniffed_, platform);
   if (sign.empty()) return;
@@ -385,7 +385,7 @@ std::string DataCheck::ConversionCommand() const {
          " > converted.txt";
 }
 
-void DataCheck::CheckOemStretches(Platform& platform) {
+void DataCheck::CheckOemStretches(EnginePlatform& platform) {
   if (oemStretches_.empty()) return;
   FileId file = kNoFile;
   FileKey key;

@@ -44,12 +44,12 @@ class DataCheck final : public MergeObserver {
   // The sections a step moved out of the template while they could still receive records.
   std::vector<std::int32_t> SectionsTaken(const MergeStep& step);
   bool HasSectionFrom(std::int32_t field, std::size_t front);
-  void Finish(Platform& platform);
-  void CheckSwapped(Platform& platform);
+  void Finish(EnginePlatform& platform);
+  void CheckSwapped(EnginePlatform& platform);
   void CheckByteOrderMark();
   void CheckEncodingAtEnd();
   // The bytes of the lines read after each "|DOS:" as the file holds them, before conversion.
-  void CheckOemStretches(Platform& platform);
+  void CheckOemStretches(EnginePlatform& platform);
   // The command that makes the data file one Brindale reads.
   std::string ConversionCommand() const;
   void CheckUnsetParams();
