@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/check/edit_distance.h"
+#include "app/check/swapped_inputs.h"
 
 namespace brindale {
 namespace {
@@ -14,6 +15,30 @@ namespace {
 // At most this many names are compared for typing slips, so a template and data file with
 // thousands of names cost no more than that.
 constexpr std::size_t kSlipSearches = 200;
+// Whether a file with no parameter or record line is a template shows in its first lines.
+constexpr std::size_t kSniffLimit = 64 * 1024;
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Bytes 0x80 to 0xAF of a stretch after "|DOS:" are code page 866's letters, except those
+// that Windows-1251 text holds too as punctuation (ellipsis, quotes, dashes, no-break space,
+// the letter Yo, guillemet).
+bool Is866LetterOnly(unsigned char c) {
+  if (c < 0x80 || c > 0xAF) return false;
+  switch (c) {
+    case 0x85:
+    case 0x93:
+    case 0x94:
+    case 0x96:
+    case 0x97:
+    case 0xA0:
+    case 0xA8:
+    case 0xAB:
+      return false;
+    default:
+      return true;
+  }
+}
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -21,7 +46,7 @@ std::string Lower(std::string text) {
 }
 
 // Whether the bytes from i start a well-formed UTF-8 sequence of two to four bytes; sets len.
-bool Utf8SequenceAt(const std::string& text, std::size_t i, std::size_t& len) {
+bool Utf8SequenceAt(std::string_view text, std::size_t i, std::size_t& len) {
   const auto c = static_cast<unsigned char>(text[i]);
   if (c >= 0xC2 && c <= 0xDF) {
     len = 2;
@@ -78,7 +103,7 @@ void DataCheck::Run(Platform& platform) {
   out_ << dataFile_ << ": " << lines << (lines == 1 ? " line" : " lines") << ", " << paramLines_
        << (paramLines_ == 1 ? " parameter line" : " parameter lines") << ", " << recordLines_
        << (recordLines_ == 1 ? " record line" : " record lines") << "\n";
-  Finish();
+  Finish(platform);
 }
 
 std::int32_t DataCheck::LineSetting(const std::string& name) const {
@@ -90,6 +115,18 @@ std::int32_t DataCheck::LineSetting(const std::string& name) const {
 void DataCheck::OnLine(std::int32_t number, const std::string& line) {
   trace_.StartLine(number);
   lineNumber_ = number;
+  const std::size_t index = linesDelivered_++;
+  std::string_view text(line);
+  if (index == 0 && text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
+    byteOrderMark_ = true;
+    text.remove_prefix(kUtf8ByteOrderMark.size());
+    if (!text.empty()) markedLine_ = number;
+  }
+  if (paramLines_ + recordLines_ == 0 && sniffed_.size() < kSniffLimit) {
+    sniffed_.append(line);
+    sniffed_ += '\n';
+  }
+  if (oemMode_) oemStretches_.back().numbers.push_back(number);
   switch (KindOfDataLine(line)) {
     case DataLineKind::kEmpty:
       trace_.SetLabel("empty");
@@ -98,6 +135,7 @@ void DataCheck::OnLine(std::int32_t number, const std::string& line) {
       trace_.SetLabel("comment");
       return;
     case DataLineKind::kOemSwitch:
+      if (!oemMode_) oemStretches_.push_back({number, index + 1, {}});
       oemMode_ = true;
       trace_.SetLabel(std::string(kOemSwitchLine), "OEM code page from the next line");
       return;
@@ -106,7 +144,7 @@ void DataCheck::OnLine(std::int32_t number, const std::string& line) {
       trace_.SetLabel(std::string(kAnsiSwitchLine), "ANSI code page from the next line");
       return;
     case DataLineKind::kFields:
-      if (!oemMode_) NoteEncoding(number, line);
+      if (!oemMode_) NoteEncoding(number, text);
       CheckFieldsLine(number, line);
       return;
   }
@@ -181,7 +219,8 @@ void DataCheck::CheckParamLine(std::int32_t number, const std::string& plain) {
 
 void DataCheck::CheckLookAlikes(std::int32_t number, const std::string& line, std::int32_t field) {
   if (line[0] != '|') {
-    if (line.find('|') != kNone) {
+    // A byte-order mark has its own finding.
+    if (line.find('|') != kNone && !(linesDelivered_ == 1 && byteOrderMark_)) {
       diagnostics_.AddLine(number, Severity::kWarning,
                            "this line does not begin with \"|\", so it is neither a parameter nor "
                            "a record and is ignored");
@@ -218,7 +257,7 @@ void DataCheck::CheckLookAlikes(std::int32_t number, const std::string& line, st
           (swallows ? ", so " + Quoted(canonical) + " later on the line is part of a value" : ""));
 }
 
-void DataCheck::NoteEncoding(std::int32_t number, const std::string& line) {
+void DataCheck::NoteEncoding(std::int32_t number, std::string_view line) {
   for (std::size_t i = 0; i < line.size();) {
     if (static_cast<unsigned char>(line[i]) < 0x80) {
       ++i;
@@ -281,7 +320,10 @@ void DataCheck::OnMergeStep(const MergeStep& step) {
   trace_.DescribeStep(step, std::move(taken), sectionLeftAt_);
 }
 
-void DataCheck::Finish() {
+void DataCheck::Finish(Platform& platform) {
+  CheckSwapped(platform);
+  CheckByteOrderMark();
+  CheckOemStretches(platform);
   for (const auto& [culprit, fields] : lostRecords_) {
     for (const auto& [n, lines] : fields) {
       const std::string number = std::to_string(n);
@@ -317,6 +359,86 @@ void DataCheck::Finish() {
   CheckUnsetParams();
 }
 
+void DataCheck::CheckSwapped(Platform& platform) {
+  if (paramLines_ + recordLines_ != 0 || sniffed_.empty()) return;
+  const std::string sign = TemplateSign(sniffed_, platform);
+  if (sign.empty()) return;
+  diagnostics_.AddLine(0, Severity::kError,
+                       "this file reads as a template, not a data file: " + sign +
+                           ", and none of its lines is a parameter or record line; " +
+                           std::string(kSwappedAdvice));
+}
+
+void DataCheck::CheckByteOrderMark() {
+  if (markedLine_ == 0) return;
+  diagnostics_.AddLine(markedLine_, Severity::kWarning,
+                       "this line begins with a UTF-8 byte-order mark (the bytes EF BB BF), which "
+                       "the engine reads as part of the line, so the line is not read as what it "
+                       "shows and is ignored: convert the file with \"" +
+                           ConversionCommand() + "\" and give that file instead");
+}
+
+std::string DataCheck::ConversionCommand() const {
+  if (!byteOrderMark_) return "iconv -f UTF-8 -t CP1251 " + dataFile_ + " > converted.txt";
+  const bool utf8 = highBytesSeen_ && highBytesUtf8_ && facts_.declaredCodePage != 65001;
+  return "sed '1s/^\\xEF\\xBB\\xBF//' " + dataFile_ + (utf8 ? " | iconv -f UTF-8 -t CP1251" : "") +
+         " > converted.txt";
+}
+
+void DataCheck::CheckOemStretches(Platform& platform) {
+  if (oemStretches_.empty()) return;
+  FileId file = kNoFile;
+  FileKey key;
+  if (platform.OpenFile(dataFile_, FileMode::kReadExisting, &file, &key) != 0) return;
+  struct Tally {
+    std::size_t capitals = 0;  // Windows-1251 capitals: code page 866's pseudo-graphics
+    std::size_t small = 0;     // Windows-1251 small letters
+    std::size_t oemLetters = 0;
+    std::int32_t firstCapitalLine = 0;
+  };
+  std::vector<Tally> tallies(oemStretches_.size());
+  std::size_t index = 0;  // of the line the next byte belongs to
+  std::size_t stretch = 0;
+  char block[kFileBlockSize];
+  while (stretch < oemStretches_.size()) {
+    bool atEnd = false;
+    std::size_t got = 0;
+    if (platform.AtEnd(file, &atEnd) != 0 || atEnd) break;
+    if (platform.ReadFile(file, block, sizeof block, &got) != 0 || got == 0) break;
+    for (std::size_t i = 0; i < got && stretch < oemStretches_.size(); ++i) {
+      const auto c = static_cast<unsigned char>(block[i]);
+      if (c == '\r' || c == '\n') {
+        ++index;
+        const OemStretch& s = oemStretches_[stretch];
+        if (index >= s.firstIndex + s.numbers.size()) ++stretch;
+        continue;
+      }
+      const OemStretch& s = oemStretches_[stretch];
+      if (c < 0x80 || index < s.firstIndex) continue;
+      Tally& tally = tallies[stretch];
+      if (c >= 0xC0 && c <= 0xDF) {
+        if (tally.capitals++ == 0) tally.firstCapitalLine = s.numbers[index - s.firstIndex];
+      } else if (c >= 0xE0) {
+        ++tally.small;
+      } else if (Is866LetterOnly(c)) {
+        ++tally.oemLetters;
+      }
+    }
+  }
+  platform.CloseFile(file);
+  for (std::size_t k = 0; k < tallies.size(); ++k) {
+    const Tally& tally = tallies[k];
+    if (tally.capitals == 0 || tally.small == 0 || tally.oemLetters != 0) continue;
+    diagnostics_.AddLine(oemStretches_[k].switchLine, Severity::kWarning,
+                         "the lines after this " + Quoted(kOemSwitchLine) +
+                             " read as Windows-1251 text, not as code page 866: the conversion "
+                             "turns their capitals into pseudo-graphics (the first at line " +
+                             std::to_string(tally.firstCapitalLine) +
+                             ") and their small letters into other letters; leave out " +
+                             Quoted(kOemSwitchLine) + " for text saved in Windows-1251");
+  }
+}
+
 void DataCheck::CheckEncodingAtEnd() {
   if (!highBytesSeen_) return;
   const std::int32_t declared = facts_.declaredCodePage;
@@ -324,8 +446,8 @@ void DataCheck::CheckEncodingAtEnd() {
     diagnostics_.AddLine(firstUtf8Line_, Severity::kWarning,
                          "the data reads as UTF-8 (the first such line is this one); Brindale's "
                          "strings are single-byte, so its letters would come out garbled: convert "
-                         "the file with \"iconv -f UTF-8 -t CP1251 " +
-                             dataFile_ + " > converted.txt\" and give that file instead");
+                         "the file with \"" +
+                             ConversionCommand() + "\" and give that file instead");
   } else if (!highBytesUtf8_ && declared != 0 && declared != 1251) {
     diagnostics_.AddLine(firstHighLine_, Severity::kWarning,
                          "bytes of 0x80 and above are read in ANSI mode and copied as they are, "
@@ -352,8 +474,16 @@ void DataCheck::CheckUnsetParams() {
       if (which.empty()) continue;
       which = " (no record of field " + which + " gives it)";
     }
+    const std::size_t at = facts_.directives[indices.front()].anchor;
+    if (facts_.separators.count(name) != 0) {
+      diagnostics_.AddAt(at, Severity::kNote,
+                         "no data line sets the parameter " + Shown(name) + which +
+                             ": right after a field directive it is taken for a separator, and "
+                             "the report leaves it out");
+      continue;
+    }
     diagnostics_.AddAt(
-        facts_.directives[indices.front()].anchor, Severity::kWarning,
+        at, Severity::kWarning,
         "no data line sets the parameter " + Shown(name) + which + SimilarDataName(name));
   }
 }
