@@ -18,50 +18,9 @@ constexpr std::size_t kSlipSearches = 200;
 // Whether a file with no parameter or record line is a template shows in its first lines.
 constexpr std::size_t kSniffLimit = 64 * 1024;
 
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-// Bytes 0x80 to 0xAF of a stretch after "|DOS:" are code page 866's letters, except those
-// that Windows-1251 text holds too as punctuation (ellipsis, quotes, dashes, no-break space,
-// the letter Yo, guillemet).
-bool Is866LetterOnly(unsigned char c) {
-  if (c < 0x80 || c > 0xAF) return false;
-  switch (c) {
-    case 0x85:
-    case 0x93:
-    case 0x94:
-    case 0x96:
-    case 0x97:
-    case 0xA0:
-    case 0xA8:
-    case 0xAB:
-      return false;
-    default:
-      return true;
-  }
-}
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return text;
-}
-
-// Whether the bytes from i start a well-formed UTF-8 sequence of two to four bytes; sets len.
-bool Utf8SequenceAt(std::string_view text, std::size_t i, std::size_t& len) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-  } else {
-    return false;
-  }
-  if (i + len > text.size()) return false;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -116,17 +75,12 @@ void DataCheck::OnLine(std::int32_t number, const std::string& line) {
   trace_.StartLine(number);
   lineNumber_ = number;
   const std::size_t index = linesDelivered_++;
-  std::string_view text(line);
-  if (index == 0 && text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
-    byteOrderMark_ = true;
-    text.remove_prefix(kUtf8ByteOrderMark.size());
-    if (!text.empty()) markedLine_ = number;
-  }
+  const std::string_view text = index == 0 ? encoding_.FirstLine(number, line) : line;
   if (paramLines_ + recordLines_ == 0 && sniffed_.size() < kSniffLimit) {
     sniffed_.append(line);
     sniffed_ += '\n';
   }
-  if (oemMode_) oemStretches_.back().numbers.push_back(number);
+  if (oemMode_) encoding_.NoteOemLine(number);
   switch (KindOfDataLine(line)) {
     case DataLineKind::kEmpty:
       trace_.SetLabel("empty");
@@ -135,7 +89,7 @@ void DataCheck::OnLine(std::int32_t number, const std::string& line) {
       trace_.SetLabel("comment");
       return;
     case DataLineKind::kOemSwitch:
-      if (!oemMode_) oemStretches_.push_back({number, index + 1, {}});
+      if (!oemMode_) encoding_.NoteOemSwitch(number, index);
       oemMode_ = true;
       trace_.SetLabel(std::string(kOemSwitchLine), "OEM code page from the next line");
       return;
@@ -144,7 +98,7 @@ void DataCheck::OnLine(std::int32_t number, const std::string& line) {
       trace_.SetLabel(std::string(kAnsiSwitchLine), "ANSI code page from the next line");
       return;
     case DataLineKind::kFields:
-      if (!oemMode_) NoteEncoding(number, text);
+      if (!oemMode_) encoding_.NoteAnsiLine(number, text);
       CheckFieldsLine(number, line);
       return;
   }
@@ -220,7 +174,7 @@ void DataCheck::CheckParamLine(std::int32_t number, const std::string& plain) {
 void DataCheck::CheckLookAlikes(std::int32_t number, const std::string& line, std::int32_t field) {
   if (line[0] != '|') {
     // A byte-order mark has its own finding.
-    if (line.find('|') != kNone && !(linesDelivered_ == 1 && byteOrderMark_)) {
+    if (line.find('|') != kNone && !(linesDelivered_ == 1 && encoding_.ByteOrderMark())) {
       diagnostics_.AddLine(number, Severity::kWarning,
                            "this line does not begin with \"|\", so it is neither a parameter nor "
                            "a record and is ignored");
@@ -255,27 +209,6 @@ void DataCheck::CheckLookAlikes(std::int32_t number, const std::string& line, st
       "the prefix " + Quoted(prefix) + " reads as field " + std::to_string(field) +
           "; only the same text " + Quoted(prefix) + " starts the line's further parameters" +
           (swallows ? ", so " + Quoted(canonical) + " later on the line is part of a value" : ""));
-}
-
-void DataCheck::NoteEncoding(std::int32_t number, std::string_view line) {
-  for (std::size_t i = 0; i < line.size();) {
-    if (static_cast<unsigned char>(line[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    if (!highBytesSeen_) {
-      highBytesSeen_ = true;
-      firstHighLine_ = number;
-    }
-    std::size_t len = 0;
-    if (Utf8SequenceAt(line, i, len)) {
-      if (firstUtf8Line_ == 0) firstUtf8Line_ = number;
-      i += len;
-    } else {
-      highBytesUtf8_ = false;
-      ++i;
-    }
-  }
 }
 
 bool DataCheck::HasSectionFrom(std::int32_t field, std::size_t front) {
@@ -322,8 +255,6 @@ void DataCheck::OnMergeStep(const MergeStep& step) {
 
 void DataCheck::Finish(EnginePlatform& platform) {
   CheckSwapped(platform);
-  CheckByteOrderMark();
-  CheckOemStretches(platform);
   for (const auto& [culprit, fields] : lostRecords_) {
     for (const auto& [n, lines] : fields) {
       const std::string number = std::to_string(n);
@@ -338,7 +269,7 @@ void DataCheck::Finish(EnginePlatform& platform) {
                                  : "the records of " + LineList(lines) + " are lost"));
     }
   }
-  CheckEncodingAtEnd();
+  encoding_.Finish(dataFile_, facts_, platform, diagnostics_);
   for (const auto& [field, lines] : recordsWithoutSection_) {
     const std::string n = std::to_string(field);
     diagnostics_.AddLine(lines.front(), Severity::kWarning,
@@ -367,95 +298,6 @@ void DataCheck::CheckSwapped(EnginePlatform& platform) {
                        "this file reads as a template, not a data file: " + sign +
                            ", and none of its lines is a parameter or record line; " +
                            std::string(kSwappedAdvice));
-}
-
-void DataCheck::CheckByteOrderMark() {
-  if (markedLine_ == 0) return;
-  diagnostics_.AddLine(markedLine_, Severity::kWarning,
-                       "this line begins with a UTF-8 byte-order mark (the bytes EF BB BF), which "
-                       "the engine reads as part of the line, so the line is not read as what it "
-                       "shows and is ignored: convert the file with \"" +
-                           ConversionCommand() + "\" and give that file instead");
-}
-
-std::string DataCheck::ConversionCommand() const {
-  if (!byteOrderMark_) return "iconv -f UTF-8 -t CP1251 " + dataFile_ + " > converted.txt";
-  const bool utf8 = highBytesSeen_ && highBytesUtf8_ && facts_.declaredCodePage != 65001;
-  return "sed '1s/^\\xEF\\xBB\\xBF//' " + dataFile_ + (utf8 ? " | iconv -f UTF-8 -t CP1251" : "") +
-         " > converted.txt";
-}
-
-void DataCheck::CheckOemStretches(EnginePlatform& platform) {
-  if (oemStretches_.empty()) return;
-  FileId file = kNoFile;
-  FileKey key;
-  if (platform.OpenFile(dataFile_, FileMode::kReadExisting, &file, &key) != 0) return;
-  struct Tally {
-    std::size_t capitals = 0;  // Windows-1251 capitals: code page 866's pseudo-graphics
-    std::size_t small = 0;     // Windows-1251 small letters
-    std::size_t oemLetters = 0;
-    std::int32_t firstCapitalLine = 0;
-  };
-  std::vector<Tally> tallies(oemStretches_.size());
-  std::size_t index = 0;  // of the line the next byte belongs to
-  std::size_t stretch = 0;
-  char block[kFileBlockSize];
-  while (stretch < oemStretches_.size()) {
-    bool atEnd = false;
-    std::size_t got = 0;
-    if (platform.AtEnd(file, &atEnd) != 0 || atEnd) break;
-    if (platform.ReadFile(file, block, sizeof block, &got) != 0 || got == 0) break;
-    for (std::size_t i = 0; i < got && stretch < oemStretches_.size(); ++i) {
-      const auto c = static_cast<unsigned char>(block[i]);
-      if (c == '\r' || c == '\n') {
-        ++index;
-        const OemStretch& s = oemStretches_[stretch];
-        if (index >= s.firstIndex + s.numbers.size()) ++stretch;
-        continue;
-      }
-      const OemStretch& s = oemStretches_[stretch];
-      if (c < 0x80 || index < s.firstIndex) continue;
-      Tally& tally = tallies[stretch];
-      if (c >= 0xC0 && c <= 0xDF) {
-        if (tally.capitals++ == 0) tally.firstCapitalLine = s.numbers[index - s.firstIndex];
-      } else if (c >= 0xE0) {
-        ++tally.small;
-      } else if (Is866LetterOnly(c)) {
-        ++tally.oemLetters;
-      }
-    }
-  }
-  platform.CloseFile(file);
-  for (std::size_t k = 0; k < tallies.size(); ++k) {
-    const Tally& tally = tallies[k];
-    if (tally.capitals == 0 || tally.small == 0 || tally.oemLetters != 0) continue;
-    diagnostics_.AddLine(oemStretches_[k].switchLine, Severity::kWarning,
-                         "the lines after this " + Quoted(kOemSwitchLine) +
-                             " read as Windows-1251 text, not as code page 866: the conversion "
-                             "turns their capitals into pseudo-graphics (the first at line " +
-                             std::to_string(tally.firstCapitalLine) +
-                             ") and their small letters into other letters; leave out " +
-                             Quoted(kOemSwitchLine) + " for text saved in Windows-1251");
-  }
-}
-
-void DataCheck::CheckEncodingAtEnd() {
-  if (!highBytesSeen_) return;
-  const std::int32_t declared = facts_.declaredCodePage;
-  if (highBytesUtf8_ && declared != 65001) {
-    diagnostics_.AddLine(firstUtf8Line_, Severity::kWarning,
-                         "the data reads as UTF-8 (the first such line is this one); Brindale's "
-                         "strings are single-byte, so its letters would come out garbled: convert "
-                         "the file with \"" +
-                             ConversionCommand() + "\" and give that file instead");
-  } else if (!highBytesUtf8_ && declared != 0 && declared != 1251) {
-    diagnostics_.AddLine(firstHighLine_, Severity::kWarning,
-                         "bytes of 0x80 and above are read in ANSI mode and copied as they are, "
-                         "while the template declares " +
-                             facts_.declaredCodePageText + " (" +
-                             facts_.Place(facts_.declaredCodePageAt) +
-                             "): they will show as that code page's letters");
-  }
 }
 
 // Template parameters no data line sets.

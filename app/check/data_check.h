@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/check/data_encoding.h"
 #include "app/check/diagnostics.h"
 #include "app/check/template_facts.h"
 #include "app/check/trace.h"
@@ -39,19 +40,11 @@ class DataCheck final : public MergeObserver {
   void CheckFieldsLine(std::int32_t number, const std::string& line);
   void CheckParamLine(std::int32_t number, const std::string& name);
   void CheckLookAlikes(std::int32_t number, const std::string& line, std::int32_t field);
-  void NoteEncoding(std::int32_t number, std::string_view line);
-  void NoteOemLine(std::int32_t number, std::string_view line);
   // The sections a step moved out of the template while they could still receive records.
   std::vector<std::int32_t> SectionsTaken(const MergeStep& step);
   bool HasSectionFrom(std::int32_t field, std::size_t front);
   void Finish(EnginePlatform& platform);
   void CheckSwapped(EnginePlatform& platform);
-  void CheckByteOrderMark();
-  void CheckEncodingAtEnd();
-  // The bytes of the lines read after each "|DOS:" as the file holds them, before conversion.
-  void CheckOemStretches(EnginePlatform& platform);
-  // The command that makes the data file one Brindale reads.
-  std::string ConversionCommand() const;
   void CheckUnsetParams();
 
   // For a name the template lacks: where a broken name would have read as it, or empty.
@@ -84,23 +77,7 @@ class DataCheck final : public MergeObserver {
   // The first lines of a file with no parameter or record line yet, to tell whether it is a
   // template.
   std::string sniffed_;
-  // Whether the first line begins with a UTF-8 byte-order mark; its number when it holds more.
-  bool byteOrderMark_ = false;
-  std::int32_t markedLine_ = 0;
-  // Bytes of 0x80 and above outside OEM mode, and whether they all read as UTF-8.
-  bool highBytesSeen_ = false;
-  bool highBytesUtf8_ = true;
-  std::int32_t firstHighLine_ = 0;
-  std::int32_t firstUtf8Line_ = 0;
-
-  // Lines read in OEM mode after one "|DOS:" line: the index of the first among all lines
-  // delivered, and the number of each.
-  struct OemStretch {
-    std::int32_t switchLine = 0;
-    std::size_t firstIndex = 0;
-    std::vector<std::int32_t> numbers;
-  };
-  std::vector<OemStretch> oemStretches_;
+  DataEncoding encoding_;
 
   // Offsets of each field's marker in the compiled template, found when first needed.
   std::map<std::int32_t, std::vector<std::size_t>> markerOffsets_;

@@ -344,6 +344,21 @@ TEST(RunCheck, PrintsWhatBrokenCopiesGotWrong) {
        "d: 1 line, 0 parameter lines, 1 record line\n"
        "t:1:9: warning: no data line sets the parameter END\n"
        "0 errors, 1 warning, 0 notes\n"},
+      {"a byte-order mark before text that needs no conversion", "#A#", "\xEF\xBB\xBF|0:A:x\n",
+       "d: 1 line, 0 parameter lines, 0 record lines\n"
+       "t:1:1: warning: no data line sets the parameter A\n"
+       "d:1:1: warning: this line begins with a UTF-8 byte-order mark (the bytes EF BB BF), which "
+       "the engine reads as part of the line, so the line is not read as what it shows and is "
+       "ignored: convert the file with \"sed '1s/^\\xEF\\xBB\\xBF//' d > converted.txt\" and give "
+       "that file instead\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"a byte-order mark alone, then UTF-8", "#A#", "\xEF\xBB\xBF\n|0:A:\xD0\x98\n",
+       "d: 2 lines, 1 parameter line, 0 record lines\n"
+       "d:2:1: warning: the data reads as UTF-8 (the first such line is this one); Brindale's "
+       "strings are single-byte, so its letters would come out garbled: convert the file with "
+       "\"sed '1s/^\\xEF\\xBB\\xBF//' d | iconv -f UTF-8 -t CP1251 > converted.txt\" and give "
+       "that file instead\n"
+       "0 errors, 1 warning, 0 notes\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
