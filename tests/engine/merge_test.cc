@@ -91,6 +91,20 @@ TEST(Merge, StoreParamKeepsFirstOrderAndReplacesValues) {
   EXPECT_EQ(buffer, "23");
 }
 
+TEST(Merge, StoreKeepsTheNameHashAndNotesUpToItsLimit) {
+  ParamStore store;
+  store.LimitNotes(std::size_t{1} << 16);
+  // Well over half the limit, yet within it: noted, not entered.
+  StoreParam(store, "\x03name\x03", std::string(40000, 'v'));
+  EXPECT_EQ(store.Size(), 0u);
+  // Past the limit: entered at once, after the pair noted before.
+  StoreParam(store, "\x03other\x03", std::string(40000, 'w'));
+  ASSERT_EQ(store.Size(), 2u);
+  EXPECT_EQ(store.Name(0), "\x03name\x03");
+  EXPECT_EQ(store.Hash(0), HashName("name"));
+  EXPECT_EQ(store.Hash(1), HashName("other"));
+}
+
 // Many names set again and again with values of every length, so that values outgrow their
 // room, the table grows and the texts are rewritten: the store must read as a plain list of
 // pairs in first-stored order, whether each pair is entered at once or noted first.
@@ -260,6 +274,27 @@ TEST(Merge, ValueBetweenMarkersSpellsTheNextName) {
   const MergeRow rows[] = {
       {"record", "H#D1##X##K##Y#.#D1#Z", "|1:K:Y|1:Y:w\n", "H.Z"},
       {"parameter lines", "#X##K##Y#.", "|0:K:Y\n|0:Y:w\n", "."},
+  };
+  ExpectReports(rows, std::size(rows));
+}
+
+// Inputs on which a broken copy of the merge gives other bytes than the literal rules.
+TEST(Merge, EdgesOfTheFastStructures) {
+  const std::string x256(256, 'x');
+  const MergeRow rows[] = {
+      // The head's 0x03 and the section's text before its first marker spell the name QR.
+      {"marker split across two pieces of the buffer", "A\x03Q#D1#R#P##D1#", "|1:QR:zz\n", "AzzP"},
+      {"a 256-byte stretch spells a 256-byte name", "#A#" + x256 + "#B#",
+       "|0:" + x256 + ":v\n", ""},
+      {"record name as long as the longest, spelled by a stretch", "#D1##P#a#A#b#Q##D1#",
+       "|1:A:|1:ab:zz\n", ""},
+      // Four page breaks encode to four bytes: the filled value spells the next name.
+      {"value that encodes to a fifth of its raw size", "#D1##P##A##Q##D1#",
+       "|1:A:|EOP:|EOP:|EOP:|EOP:|1:\x0E\x0E\x0E\x0E:zz\n", ""},
+      {"parameter name holding a 0x03 byte", "H#D1#r#D1#M#A#B\x03T",
+       "|0:X:1\n|0:Y:2\n|0:A\x03"
+       "B:v\n|1:\n",
+       "HMvT"},
   };
   ExpectReports(rows, std::size(rows));
 }
