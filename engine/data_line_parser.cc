@@ -6,16 +6,12 @@
 
 #include "engine/byte_scan.h"
 #include "engine/directive_compiler.h"
+#include "engine/string_out.h"
 
 namespace brindale {
 namespace {
 
 constexpr std::string_view kSymbolPrefix = "_SYM";
-
-struct StringOut {
-  std::string& text;
-  void Append(const char* data, std::size_t size) { text.append(data, size); }
-};
 
 bool IsSymbolName(std::string_view name) {
   return name.size() >= kSymbolPrefix.size() && name[0] == kSymbolPrefix[0] &&

@@ -129,12 +129,11 @@ inline const char* FindSpecial(const char* p, const char* end, bool rtfMode) {
 
 template <typename Out>
 void EncodeValueTo(std::string_view value, bool symbolName, bool rtfMode, Out& out) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   if (symbolName) {
     out.Append(kSymbolGroupOpen.data(), kSymbolGroupOpen.size());
     for (const char c : value) {
       const auto byte = static_cast<unsigned char>(c);
-      const char escape[4] = {'\\', '\'', kHex[byte >> 4], kHex[byte & 0x0F]};
+      const char escape[4] = {'\\', '\'', kUpperHexDigits[byte >> 4], kUpperHexDigits[byte & 0x0F]};
       out.Append(escape, sizeof escape);
     }
     out.Append(kSymbolGroupClose.data(), kSymbolGroupClose.size());
@@ -156,8 +155,8 @@ void EncodeValueTo(std::string_view value, bool symbolName, bool rtfMode, Out& o
       done = p + 1;
     } else {
       out.Append(done, static_cast<std::size_t>(p - done));
-      const char escape[4] = {'\\', '\'', kHex[static_cast<unsigned char>(c) >> 4],
-                              kHex[static_cast<unsigned char>(c) & 0x0F]};
+      const char escape[4] = {'\\', '\'', kUpperHexDigits[static_cast<unsigned char>(c) >> 4],
+                              kUpperHexDigits[static_cast<unsigned char>(c) & 0x0F]};
       out.Append(escape, sizeof escape);
       done = p + 1;
     }

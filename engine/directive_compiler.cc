@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/markers.h"
+
 namespace brindale {
 namespace {
 
@@ -295,9 +297,8 @@ std::int32_t ToIntOrZero(std::string_view text) {
 }
 
 std::string HexEscape(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   const auto byte = static_cast<unsigned char>(text[0]);
-  return std::string{'\\', '\'', kHex[byte >> 4], kHex[byte & 0x0F]};
+  return std::string{'\\', '\'', kUpperHexDigits[byte >> 4], kUpperHexDigits[byte & 0x0F]};
 }
 
 // Why the pass ends: every directive either ends in input not yet rescanned, so the unread input

@@ -12,12 +12,11 @@ std::string ParamMarkerText(std::string_view name) {
 }
 
 std::string FieldMarkerText(std::int32_t n) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   auto value = static_cast<std::uint32_t>(n);
   char digits[8];
   std::size_t count = 0;
   do {
-    digits[count++] = kHex[value & 0x0F];
+    digits[count++] = kUpperHexDigits[value & 0x0F];
     value >>= 4;
   } while (value != 0);
   while (count < 3) digits[count++] = '0';

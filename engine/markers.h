@@ -24,6 +24,9 @@ inline constexpr std::string_view kPlainPageBreak = "\x0E";
 inline constexpr std::string_view kRtfLineBreak = "{\\par}";
 inline constexpr std::string_view kPlainLineBreak = "\r\n";
 
+// The digits of field markers and of RTF hex escapes.
+inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+
 // 0x03, name, 0x03.
 std::string ParamMarkerText(std::string_view name);
 

@@ -3,6 +3,7 @@
 // nonzero code goes straight to the finish.
 #include "engine/report_engine.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <new>
@@ -50,21 +51,35 @@ void CloseQuietly(Platform& platform, FileId& file) {
   file = kNoFile;
 }
 
+// Memory for the text is asked for ahead of the reads, so that a large template is not copied
+// again and again as it grows block by block. The size the system states is only a hint (files
+// of /sys state 4096 and hold less, /proc files 0, a damaged file anything), so at most this many
+// times what has arrived is asked for: a file stating gigabytes costs a small run little.
+// Growing by this factor copies a large template about once in all.
+constexpr std::size_t kReadAheadFactor = 16;
+
+// Where the stated size promises more text, makes room for up to kReadAheadFactor times the
+// text so far (never past the stated size) and the compiler's room; where it promises nothing
+// more, the string's own growth takes over.
+void ReserveAhead(std::string& text, std::uint64_t stated) {
+  if (text.capacity() - text.size() >= kTemplateBlockSize + kCompileRoom) return;
+  const std::uint64_t bound =
+      static_cast<std::uint64_t>(std::max(text.size(), kTemplateBlockSize)) * kReadAheadFactor;
+  const std::uint64_t target = std::min(stated, bound);
+  if (target <= text.size()) return;
+  try {
+    text.reserve(static_cast<std::size_t>(target) + kCompileRoom);
+  } catch (const std::bad_alloc&) {
+    // Only a hint: the blocks are read all the same.
+  }
+}
+
 // Reads the open template whole. A failed read is kErrTemplateFile: a silently shortened
 // template would give a wrong report that looks right.
 EngineError ReadTemplate(RunState& run, std::string& templateText) {
   templateText.clear();
-  // Memory for the whole text and the compiler's room at once: growing a large text block by
-  // block copies it again and again into fresh pages.
   std::uint64_t stated = 0;
-  if (run.platform.FileSize(run.inputFile, &stated) == 0 && stated > 0 &&
-      stated < templateText.max_size() - kCompileRoom) {
-    try {
-      templateText.reserve(static_cast<std::size_t>(stated) + kCompileRoom);
-    } catch (const std::bad_alloc&) {
-      // Only a hint: the blocks are read all the same.
-    }
-  }
+  if (run.platform.FileSize(run.inputFile, &stated) != 0) stated = 0;
   std::array<char, kTemplateBlockSize> block;
   while (true) {
     bool atEnd = false;
@@ -73,6 +88,7 @@ EngineError ReadTemplate(RunState& run, std::string& templateText) {
       return kErrFatal;
     }
     if (atEnd) return kOk;
+    ReserveAhead(templateText, stated);
     std::size_t got = 0;
     if (run.platform.ReadFile(run.inputFile, block.data(), block.size(), &got) != 0) {
       return kErrTemplateFile;

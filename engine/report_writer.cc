@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/markers.h"
+#include "engine/string_out.h"
 
 namespace brindale {
 namespace {
@@ -78,11 +79,6 @@ void Strip(std::string_view text, Out& out) {
     }
   }
 }
-
-struct StringOut {
-  std::string& text;
-  void Append(const char* data, std::size_t size) { text.append(data, size); }
-};
 
 }  // namespace
 

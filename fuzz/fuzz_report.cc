@@ -1,11 +1,12 @@
 // The whole engine on arbitrary template and data bytes, in the fake platform. Byte 0 picks a
 // write to fault (its low three bits; 0: none) and how (bits 3 and 4: an error, a write of half
 // the bytes, a write of none), the most bytes a read delivers (bits 5 and 6: any, 1, 3 or 7) and
-// whether both inputs state a size far larger than they hold (bit 7, as files of /sys do);
-// byte 1 is the template's share of the rest. Whatever the input, the run must end with one of
-// the engine's codes, close every file, leave the inputs as they were, write no marker byte to
-// the report and give the same code, line number and report when run again; a partial write, a
-// read size and a misstated size must give the same result as none at all.
+// whether the inputs misstate their sizes as real files do (bit 7: one states 4096, as files of
+// /sys do whatever they hold, the other 0, as files of /proc do); byte 1 is the template's share
+// of the rest, and its low bit says which of the two states 4096. Whatever the input, the run must
+// end with one of the engine's codes, close every file, leave the inputs as they were, write no
+// marker byte to the report and give the same code, line number and report when run again; a
+// partial write, a read size and a misstated size must give the same result as none at all.
 //
 // Size bound: every byte of the report comes from compiled template text moved or copied into the
 // report buffer (the head and tail once, one section per record line, so at most
@@ -57,14 +58,15 @@ struct Setup {
   brindale::FaultKind kind = brindale::FaultKind::kError;
   std::size_t readLimit = 0;
   bool misstatedSize = false;
+  std::int64_t templateStatedSize = -1;  // -1: the real size
+  std::int64_t dataStatedSize = -1;
 };
 
 Outcome Run(const std::string& templateText, const std::string& dataText, const Setup& setup) {
   brindale::FakePlatform fake;
   fake.readLimit = setup.readLimit;
-  const std::int64_t stated = setup.misstatedSize ? std::int64_t{1} << 30 : -1;
-  fake.AddFile("template.rtf", templateText).statedSize = stated;
-  fake.AddFile("data.txt", dataText).statedSize = stated;
+  fake.AddFile("template.rtf", templateText).statedSize = setup.templateStatedSize;
+  fake.AddFile("data.txt", dataText).statedSize = setup.dataStatedSize;
   fake.AddFile("report.rtf", "old report");
   if (setup.failingWrite != 0) {
     fake.FailNth(brindale::PlatformOp::kWrite, setup.failingWrite, false, 5, setup.kind);
@@ -105,6 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::size_t kReadLimits[] = {0, 1, 3, 7};
   setup.readLimit = kReadLimits[(data[0] >> 5) & 3];
   setup.misstatedSize = (data[0] & 0x80) != 0;
+  if (setup.misstatedSize) {
+    const bool templateLikeSys = (data[1] & 1) != 0;
+    setup.templateStatedSize = templateLikeSys ? 4096 : 0;
+    setup.dataStatedSize = templateLikeSys ? 0 : 4096;
+  }
   const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   const std::size_t templateSize = rest.size() * data[1] / 255;
   const std::string templateText = rest.substr(0, templateSize);

@@ -164,9 +164,11 @@ int FakePlatform::AtEnd(FileId file, bool* atEnd) {
   if (const int error = InjectError(PlatformOp::kAtEnd); error != 0) return error;
   if (found == open_.end()) return EBADF;
   const File& target = files_[found->second.name];
-  const std::size_t size =
-      target.statedSize >= 0 ? static_cast<std::size_t>(target.statedSize) : target.bytes.size();
-  *atEnd = found->second.position >= size;
+  // As the POSIX layer does: before the stated size it is not the end; from there on only the
+  // bytes tell, as its probing read does.
+  const std::size_t position = found->second.position;
+  *atEnd = (target.statedSize < 0 || position >= static_cast<std::size_t>(target.statedSize)) &&
+           position >= target.bytes.size();
   return 0;
 }
 

@@ -29,8 +29,8 @@ class FakePlatform : public Platform {
     bool readOnly = false;         // refuses kReport opens, as the read-only attribute does
     bool lockedElsewhere = false;  // refuses every open, as another program's lock does
     std::uint64_t inode = 0;       // equal inodes are one file under two names
-    // The size the end test believes, as files of /sys (more than they hold) and /proc (0)
-    // state it; -1: the real size.
+    // The size FileSize states and before which AtEnd never finds the end, as files of /sys
+    // (4096, holding less) and /proc (0) state it; -1: the real size.
     std::int64_t statedSize = -1;
   };
   struct Box {
@@ -98,7 +98,7 @@ class FakePlatform : public Platform {
   int ReadFile(FileId file, char* buffer, std::size_t size, std::size_t* got) override;
   int WriteFile(FileId file, const char* data, std::size_t size, std::size_t* written) override;
   int AtEnd(FileId file, bool* atEnd) override;
-  // The stated size, as AtEnd believes it; not logged, since it changes nothing.
+  // The stated size; not logged, since it changes nothing.
   int FileSize(FileId file, std::uint64_t* size) override;
   int CloseFile(FileId file) override;
   int ShowMessage(const std::string& text, int flags) override;

@@ -86,7 +86,8 @@ TEST(DataReader, LinesAndNumbersFollowTheOneByteRuleWhateverTheReadSize) {
     for (const std::size_t readLimit : {1u, 3u, 0u}) {
       // A file may state more than it holds (as /sys files do), or nothing (/proc): the end of
       // the data is where a read delivers nothing.
-      for (const std::int64_t statedSize : {std::int64_t{-1}, std::int64_t{1} << 20}) {
+      for (const std::int64_t statedSize :
+           {std::int64_t{-1}, std::int64_t{0}, std::int64_t{4096}, std::int64_t{1} << 20}) {
         SCOPED_TRACE(std::string(row.name) + ", readLimit " + std::to_string(readLimit) +
                      ", stated size " + std::to_string(statedSize));
         FakePlatform fake;

@@ -141,11 +141,12 @@ std::string PlainTemplate(std::size_t size) {
 }
 
 // The stated size only reserves memory: one that states more than the file holds (as files of
-// /sys do) reads the same text.
+// /sys do), nothing (as files of /proc do) or a size far too large reads the same text.
 TEST(ReportEngine, TemplateIsReadWholeInBlocks) {
   for (const std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 8192u, 10000u}) {
     for (const std::size_t readLimit : {0u, 1000u}) {
-      for (const std::int64_t statedSize : {std::int64_t{-1}, std::int64_t{1} << 20}) {
+      for (const std::int64_t statedSize :
+           {std::int64_t{-1}, std::int64_t{0}, std::int64_t{4096}, std::int64_t{1} << 20}) {
         SCOPED_TRACE(std::to_string(size) + " bytes, readLimit " + std::to_string(readLimit) +
                      ", stated size " + std::to_string(statedSize));
         FakePlatform fake;
