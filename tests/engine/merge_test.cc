@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/replace_all.h"
 #include "engine/report_engine.h"
 #include "platform/fake_platform.h"
 #include "tests/support/bytes.h"
