@@ -9,6 +9,7 @@
 #include <new>
 #include <string_view>
 
+#include "engine/data_line_kind.h"
 #include "engine/limits.h"
 
 #if defined(__SSE2__)
@@ -24,10 +25,6 @@ namespace {
 
 // Large enough that reading costs few system calls, small enough to be no burden.
 constexpr std::size_t kDataBlockSize = 64 * 1024;
-
-bool StartsWith(std::string_view line, std::string_view prefix) {
-  return line.substr(0, prefix.size()) == prefix;
-}
 
 // The name of the parameter that the next line sets, when the bytes already read show one
 // ("|" prefix ":" name ":"), handed to the merge as a hint; nothing else changes.
@@ -197,13 +194,10 @@ EngineError RunDataPhase(DataPhase& phase) {
       errorCode = phase.lineCallback(phase.lineNumber, offered);
       if (errorCode != kOk) return errorCode;
     }
-    if (line.empty() || line[0] == '#') continue;  // "#" is fixed, whatever the delimiter
-    if (StartsWith(line, "|DOS:")) {
-      reader.OemMode = true;
-      continue;
-    }
-    if (StartsWith(line, "|WIN:")) {
-      reader.OemMode = false;
+    const DataLineKind kind = KindOfDataLine(line);
+    if (kind != DataLineKind::kFields) {
+      if (kind == DataLineKind::kOemSwitch) reader.OemMode = true;
+      if (kind == DataLineKind::kAnsiSwitch) reader.OemMode = false;
       continue;
     }
     ParseDataRecord(line, record, static_cast<std::size_t>(-1));

@@ -18,17 +18,14 @@ namespace {
 constexpr std::size_t kNameTailLimit = 4096;
 constexpr std::size_t kSlack = kCompileRoom;
 
-bool IsNameByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 bool IsDecimalDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// A field directive name: one upper-case "D", first or last, and decimal digits. A name of
-// digits alone is an ordinary parameter: a stray number must not swallow RTF text.
-bool IsFieldName(const std::string& name, std::int32_t* number) {
+}  // namespace
+
+// A name of digits alone is an ordinary parameter: a stray number must not swallow RTF text.
+bool IsFieldName(std::string_view name, std::int32_t* number) {
   if (name.empty() || std::count(name.begin(), name.end(), 'D') != 1) return false;
   const bool leading = name.front() == 'D';
   if (!leading && name.back() != 'D') return false;
@@ -38,10 +35,11 @@ bool IsFieldName(const std::string& name, std::int32_t* number) {
     if (!IsDecimalDigit(name[i])) return false;
   }
   // A leading "D" reads at most three digits; further ones are ignored.
-  *number = leading ? ToIntOrZero(std::string_view(name).substr(1, 3))
-                    : ToIntOrZero(std::string_view(name).substr(0, name.size() - 1));
+  *number = leading ? ToIntOrZero(name.substr(1, 3)) : ToIntOrZero(name.substr(0, name.size() - 1));
   return true;
 }
+
+namespace {
 
 std::string TwoDigits(int value) {
   char text[16];
@@ -147,8 +145,8 @@ struct Replacement {
 
 Replacement ReplaceDirective(std::string name, bool rtfMode, std::string& directiveDelimiter,
                              Platform& platform) {
-  if (name.compare(0, 5, "FONT=") == 0) {
-    name = name.substr(5, kNameTailLimit);
+  if (name.compare(0, kFontPrefix.size(), kFontPrefix) == 0) {
+    name = name.substr(kFontPrefix.size(), kNameTailLimit);
     platform.RegisterFont(name);
   }
   if (name.empty()) return {DirectiveKind::kEscape, HexEscape(directiveDelimiter)};
@@ -164,18 +162,18 @@ Replacement ReplaceDirective(std::string name, bool rtfMode, std::string& direct
   if (IsFieldName(name, &number)) {
     return {DirectiveKind::kField, number >= 1 ? FieldMarkerText(number) : std::string(), number};
   }
-  if (name == "DATE") {
+  if (name == kDateName) {
     const LocalClock now = platform.Now();
     char year[16];
     std::snprintf(year, sizeof year, "%04d", now.year);
     return {DirectiveKind::kDate, TwoDigits(now.day) + "." + TwoDigits(now.month) + "." + year};
   }
-  if (name == "TIME") {
+  if (name == kTimeName) {
     const LocalClock now = platform.Now();
     return {DirectiveKind::kTime,
             TwoDigits(now.hour) + platform.TimeSeparator() + TwoDigits(now.minute)};
   }
-  if (name == "EOP") {
+  if (name == kPageBreakName) {
     return {DirectiveKind::kPageBreak, std::string(rtfMode ? kRtfPageBreak : kPlainPageBreak)};
   }
   return {DirectiveKind::kParameter, ParamMarkerText(name)};
@@ -195,7 +193,7 @@ void ReportDirective(DirectiveObserver& observer, const std::string& input, std:
   event.delimiter = text.substr(open, delimiterSize);
   event.rawName = text.substr(open + delimiterSize, close - open - delimiterSize);
   event.kind = replacement.kind;
-  event.font = event.rawName.substr(0, 5) == "FONT=";
+  event.font = event.rawName.substr(0, kFontPrefix.size()) == kFontPrefix;
   event.fieldNumber = replacement.fieldNumber;
   if (replacement.kind == DirectiveKind::kParameter) {
     event.name = std::string_view(replacement.text).substr(1, replacement.text.size() - 2);

@@ -14,6 +14,22 @@ namespace brindale {
 
 enum class DirectiveKind { kEscape, kDelimiter, kField, kDate, kTime, kPageBreak, kParameter };
 
+// The names the pass knows: a font file follows the prefix; the others are whole cleaned names.
+inline constexpr std::string_view kFontPrefix = "FONT=";
+inline constexpr std::string_view kDateName = "DATE";
+inline constexpr std::string_view kTimeName = "TIME";
+inline constexpr std::string_view kPageBreakName = "EOP";
+
+// The bytes a cleaned name keeps: ASCII letters, digits and the underscore.
+inline bool IsNameByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether a cleaned name is a field directive: one upper-case "D", first or last, and decimal
+// digits ("D" alone counts). Sets number to its field number (a leading "D" reads at most three
+// digits); the directive makes a section only when that is 1 or more.
+bool IsFieldName(std::string_view name, std::int32_t* number);
+
 // One directive as the pass handled it, for tools that show what a template holds. Offsets are in
 // the text given to CompileDirectives; they are npos when the directive was found in text that an
 // earlier directive's replacement put back for rescanning.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/check/read_only_platform.h"
+#include "app/check/rtf_text.h"
+#include "app/check/text_positions.h"
 #include "engine/directive_compiler.h"
 #include "engine/merge.h"
 #include "platform/fake_platform.h"

@@ -1,0 +1,408 @@
+// The line callback sees each line before the merge does: it classifies the line, checks what
+// can be told from the line alone and begins its trace line; the merge observer then learns
+// what the merge did. What needs the whole file (lost records, unset parameters, the file's
+// encoding) is decided at the end.
+#include "app/check/data_check.h"
+
+#include <algorithm>
+
+#include "app/check/edit_distance.h"
+
+namespace brindale {
+namespace {
+
+// At most this many names are compared for typing slips, so a template and data file with
+// thousands of names cost no more than that.
+constexpr std::size_t kSlipSearches = 200;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
+// Whether the bytes from i start a well-formed UTF-8 sequence of two to four bytes; sets len.
+bool Utf8SequenceAt(const std::string& text, std::size_t i, std::size_t& len) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+  } else {
+    return false;
+  }
+  if (i + len > text.size()) return false;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+DataCheck::DataCheck(const TemplateFacts& facts, std::string dataFile, bool trace,
+                     Diagnostics& diagnostics, std::ostream& out)
+    : facts_(facts),
+      dataFile_(std::move(dataFile)),
+      diagnostics_(diagnostics),
+      out_(out),
+      trace_(facts, out, trace) {}
+
+void DataCheck::Run(Platform& platform) {
+  FileId dataFile = kNoFile;
+  FileKey key;
+  if (platform.OpenFile(dataFile_, FileMode::kReadExisting, &dataFile, &key) != 0) {
+    diagnostics_.AddLine(0, Severity::kError, "cannot open the data file");
+    return;
+  }
+  if (trace_.Enabled()) out_ << dataFile_ << ": what the merge does with each line\n";
+  std::int32_t lineNumber = 0;
+  const LineCallback callback = [this](std::int32_t number, const std::string& line) {
+    OnLine(number, line);
+    return 0;
+  };
+  const EngineError code =
+      InspectData(platform, dataFile, facts_.inspected, callback, *this, lineNumber);
+  platform.CloseFile(dataFile);
+  if (code == kErrFieldNumber) {
+    trace_.SetWhat("stops the run with code " + std::to_string(kErrFieldNumber) +
+                   ": field out of range");
+  }
+  trace_.Finish();
+  if (code == kErrDataFile) {
+    diagnostics_.AddLine(lineNumber, Severity::kError,
+                         "the data file could not be read past this line");
+  }
+  const auto lines = static_cast<std::size_t>(lineNumber);
+  out_ << dataFile_ << ": " << lines << (lines == 1 ? " line" : " lines") << ", " << paramLines_
+       << (paramLines_ == 1 ? " parameter line" : " parameter lines") << ", " << recordLines_
+       << (recordLines_ == 1 ? " record line" : " record lines") << "\n";
+  Finish();
+}
+
+std::int32_t DataCheck::LineSetting(const std::string& name) const {
+  if (const auto set = setByParamLine_.find(name); set != setByParamLine_.end()) return set->second;
+  if (const auto set = setByRecord_.find(name); set != setByRecord_.end()) return set->second;
+  return 0;
+}
+
+void DataCheck::OnLine(std::int32_t number, const std::string& line) {
+  trace_.StartLine(number);
+  lineNumber_ = number;
+  switch (KindOfDataLine(line)) {
+    case DataLineKind::kEmpty:
+      trace_.SetLabel("empty");
+      return;
+    case DataLineKind::kComment:
+      trace_.SetLabel("comment");
+      return;
+    case DataLineKind::kOemSwitch:
+      oemMode_ = true;
+      trace_.SetLabel(std::string(kOemSwitchLine), "OEM code page from the next line");
+      return;
+    case DataLineKind::kAnsiSwitch:
+      oemMode_ = false;
+      trace_.SetLabel(std::string(kAnsiSwitchLine), "ANSI code page from the next line");
+      return;
+    case DataLineKind::kFields:
+      if (!oemMode_) NoteEncoding(number, line);
+      CheckFieldsLine(number, line);
+      return;
+  }
+}
+
+void DataCheck::CheckFieldsLine(std::int32_t number, const std::string& line) {
+  InspectedLine parsed = InspectDataLine(line);
+  const std::int32_t field = parsed.fieldNumber;
+  CheckLookAlikes(number, line, field);
+  if (field < 0 || field > kMaxFieldNumber) {
+    trace_.SetLabel("record " + std::to_string(field));
+    diagnostics_.AddLine(
+        number, Severity::kError,
+        "field number " + std::to_string(field) + " is out of range (0 to " +
+            std::to_string(kMaxFieldNumber) + "): the engine stops here with code " +
+            std::to_string(kErrFieldNumber) + " (" + Quoted(EngineErrorText(kErrFieldNumber)) +
+            "); later lines are not merged");
+    return;
+  }
+  if (field == 0) {
+    if (parsed.names.empty()) {
+      trace_.SetLabel("other", "sets nothing");
+      const std::size_t colon = line.find(':');
+      if (line[0] == '|' && colon != kNone && colon + 1 < line.size()) {
+        diagnostics_.AddLine(number, Severity::kWarning,
+                             "this parameter line has no name (at least one byte before a second "
+                             "colon), so it sets nothing");
+      }
+      return;
+    }
+    trace_.SetLabel("parameter");
+    parsed.names.resize(1);  // a parameter line sets its first parameter only
+    trace_.SetNames(parsed.names);
+    CheckParamLine(number, parsed.names.front());
+    return;
+  }
+  ++recordLines_;
+  trace_.SetLabel("record " + std::to_string(field));
+  fieldsWithRecords_.insert(field);
+  const bool hasSection = facts_.HasSection(field);
+  for (const std::string& plain : parsed.names) {
+    setByRecord_.try_emplace(plain, number);
+    if (!hasSection) continue;
+    const auto in = facts_.paramSections.find(plain);
+    if (in == facts_.paramSections.end() || in->second.count(field) == 0)
+      fieldNotInSection_[{field, plain}].push_back(number);
+  }
+  trace_.SetNames(std::move(parsed.names));
+}
+
+void DataCheck::CheckParamLine(std::int32_t number, const std::string& plain) {
+  ++paramLines_;
+  setByParamLine_.try_emplace(plain, number);
+  if (facts_.params.find(plain) == facts_.params.end()) {
+    if (!reportedAbsent_.insert(plain).second) return;
+    std::string hint = BrokenSource(plain);
+    if (hint.empty()) hint = SimilarTemplateName(plain);
+    diagnostics_.AddLine(
+        number, Severity::kWarning,
+        "the template has no parameter " + Shown(plain) + "; this line sets nothing" + hint);
+    return;
+  }
+  if (facts_.paramSections.count(plain) == 0 || !checkedInsideOnly_.insert(plain).second) return;
+  if (!facts_.OnlyInsideSections(plain)) return;
+  const std::string n = std::to_string(*facts_.paramSections.at(plain).begin());
+  diagnostics_.AddLine(number, Severity::kWarning,
+                       Shown(plain) + " occurs only inside section " + n +
+                           ": a parameter line never fills a section's copies (give it on the "
+                           "record lines, \"|" +
+                           n + ":" + Shown(plain) + ":...\")");
+}
+
+void DataCheck::CheckLookAlikes(std::int32_t number, const std::string& line, std::int32_t field) {
+  if (line[0] != '|') {
+    if (line.find('|') != kNone) {
+      diagnostics_.AddLine(number, Severity::kWarning,
+                           "this line does not begin with \"|\", so it is neither a parameter nor "
+                           "a record and is ignored");
+    }
+    return;
+  }
+  for (const std::string_view switchLine : {kOemSwitchLine, kAnsiSwitchLine}) {
+    const std::string start = line.substr(0, switchLine.size());
+    if (Lower(start) != Lower(std::string(switchLine))) continue;
+    diagnostics_.AddLine(number, Severity::kWarning,
+                         Quoted(start) + " is no code-page switch (only " + Quoted(switchLine) +
+                             " in upper case is); the line is ignored");
+    return;
+  }
+  const std::size_t colon = line.find(':');
+  if (colon == kNone) return;
+  const std::string prefix = line.substr(0, colon + 1);
+  const std::string numberText = line.substr(1, colon - 1);
+  if (field == 0) {
+    if (!numberText.empty() && numberText.find_first_not_of('0') != kNone) {
+      diagnostics_.AddLine(
+          number, Severity::kWarning,
+          "the prefix " + Quoted(prefix) + " is not a field number, so this is a parameter line");
+    }
+    return;
+  }
+  const std::string canonical = "|" + std::to_string(field) + ":";
+  if (prefix == canonical) return;
+  const bool swallows = line.find(canonical, colon + 1) != kNone;
+  diagnostics_.AddLine(
+      number, swallows ? Severity::kWarning : Severity::kNote,
+      "the prefix " + Quoted(prefix) + " reads as field " + std::to_string(field) +
+          "; only the same text " + Quoted(prefix) + " starts the line's further parameters" +
+          (swallows ? ", so " + Quoted(canonical) + " later on the line is part of a value" : ""));
+}
+
+void DataCheck::NoteEncoding(std::int32_t number, const std::string& line) {
+  for (std::size_t i = 0; i < line.size();) {
+    if (static_cast<unsigned char>(line[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    if (!highBytesSeen_) {
+      highBytesSeen_ = true;
+      firstHighLine_ = number;
+    }
+    std::size_t len = 0;
+    if (Utf8SequenceAt(line, i, len)) {
+      if (firstUtf8Line_ == 0) firstUtf8Line_ = number;
+      i += len;
+    } else {
+      highBytesUtf8_ = false;
+      ++i;
+    }
+  }
+}
+
+bool DataCheck::HasSectionFrom(std::int32_t field, std::size_t front) {
+  auto [spot, added] = markerOffsets_.try_emplace(field);
+  if (added) {
+    const std::string& compiled = facts_.inspected.compiled;
+    const std::string marker = FieldMarkerText(field);
+    for (std::size_t at = compiled.find(marker); at != kNone;
+         at = compiled.find(marker, at + marker.size())) {
+      spot->second.push_back(at);
+    }
+  }
+  const auto& offsets = spot->second;
+  const auto first = std::lower_bound(offsets.begin(), offsets.end(), front);
+  return offsets.end() - first >= 2;
+}
+
+std::vector<std::int32_t> DataCheck::SectionsTaken(const MergeStep& step) {
+  std::vector<std::int32_t> taken;
+  if (step.headTo <= step.headFrom || step.kind == MergeStep::Kind::kFinish) return taken;
+  for (const auto& [n, span] : facts_.fields) {
+    if (n > kMaxFieldNumber || span.count < 2 || sectionLeftAt_.count(n) != 0) continue;
+    if (HasSectionFrom(n, step.headFrom) && !HasSectionFrom(n, step.headTo)) {
+      sectionLeftAt_[n] = lineNumber_;
+      sectionLeftByRecord_[n] = step.kind != MergeStep::Kind::kParameter;
+      taken.push_back(n);
+    }
+  }
+  return taken;
+}
+
+void DataCheck::OnMergeStep(const MergeStep& step) {
+  std::vector<std::int32_t> taken = SectionsTaken(step);
+  if (step.kind == MergeStep::Kind::kIgnoredRecord) {
+    const auto left = sectionLeftAt_.find(step.fieldNumber);
+    if (left != sectionLeftAt_.end()) {
+      lostRecords_[left->second][step.fieldNumber].push_back(lineNumber_);
+    } else {
+      recordsWithoutSection_[step.fieldNumber].push_back(lineNumber_);
+    }
+  }
+  trace_.DescribeStep(step, std::move(taken), sectionLeftAt_);
+}
+
+void DataCheck::Finish() {
+  for (const auto& [culprit, fields] : lostRecords_) {
+    for (const auto& [n, lines] : fields) {
+      const std::string number = std::to_string(n);
+      diagnostics_.AddLine(
+          culprit, Severity::kWarning,
+          (sectionLeftByRecord_[n]
+               ? "this record line moves the template head up to section 1 and section " + number +
+                     " goes with it"
+               : "this parameter line pulls the template past section " + number) +
+              ", which still receives records: " +
+              (lines.size() == 1 ? "the record of " + LineList(lines) + " is lost"
+                                 : "the records of " + LineList(lines) + " are lost"));
+    }
+  }
+  CheckEncodingAtEnd();
+  for (const auto& [field, lines] : recordsWithoutSection_) {
+    const std::string n = std::to_string(field);
+    diagnostics_.AddLine(lines.front(), Severity::kWarning,
+                         "the template has no section " + n + ": records of field " + n +
+                             " are ignored (" + LineList(lines) + ")");
+  }
+  for (const auto& [key, lines] : fieldNotInSection_) {
+    const std::string n = std::to_string(key.first);
+    const bool inTemplate = facts_.params.count(key.second) != 0;
+    diagnostics_.AddLine(lines.front(), Severity::kWarning,
+                         inTemplate
+                             ? Shown(key.second) + " is not in section " + n +
+                                   ", so it fills no record's copy (" + LineList(lines) + ")"
+                             : "the template has no parameter " + Shown(key.second) +
+                                   ": this field of records of field " + n + " fills nothing (" +
+                                   LineList(lines) + ")" + BrokenSource(key.second));
+  }
+  CheckUnsetParams();
+}
+
+void DataCheck::CheckEncodingAtEnd() {
+  if (!highBytesSeen_) return;
+  const std::int32_t declared = facts_.declaredCodePage;
+  if (highBytesUtf8_ && declared != 65001) {
+    diagnostics_.AddLine(firstUtf8Line_, Severity::kWarning,
+                         "the data reads as UTF-8 (the first such line is this one); Brindale's "
+                         "strings are single-byte, so its letters would come out garbled: convert "
+                         "the file with \"iconv -f UTF-8 -t CP1251 " +
+                             dataFile_ + " > converted.txt\" and give that file instead");
+  } else if (!highBytesUtf8_ && declared != 0 && declared != 1251) {
+    diagnostics_.AddLine(firstHighLine_, Severity::kWarning,
+                         "bytes of 0x80 and above are read in ANSI mode and copied as they are, "
+                         "while the template declares " +
+                             facts_.declaredCodePageText + " (" +
+                             facts_.Place(facts_.declaredCodePageAt) +
+                             "): they will show as that code page's letters");
+  }
+}
+
+// Template parameters no data line sets.
+void DataCheck::CheckUnsetParams() {
+  for (const auto& [name, indices] : facts_.params) {
+    if (name.empty()) continue;
+    if (setByParamLine_.count(name) != 0 || setByRecord_.count(name) != 0) continue;
+    if (facts_.brokenNames.count(name) != 0) continue;  // reported with its hint
+    std::string which;
+    if (facts_.OnlyInsideSections(name)) {
+      // A section that receives no record is left out on purpose; its fields need no data.
+      for (const std::int32_t n : facts_.paramSections.at(name)) {
+        if (fieldsWithRecords_.count(n) != 0)
+          which += (which.empty() ? "" : ", ") + std::to_string(n);
+      }
+      if (which.empty()) continue;
+      which = " (no record of field " + which + " gives it)";
+    }
+    diagnostics_.AddAt(
+        facts_.directives[indices.front()].anchor, Severity::kWarning,
+        "no data line sets the parameter " + Shown(name) + which + SimilarDataName(name));
+  }
+}
+
+std::string DataCheck::BrokenSource(const std::string& plain) const {
+  for (const auto& [broken, stripped] : facts_.brokenNames) {
+    if (stripped != plain) continue;
+    return " (" + facts_.Place(facts_.directives[facts_.params.at(broken).front()].anchor) +
+           " reads " + Quoted(broken) + ": word-processor formatting broke the name)";
+  }
+  return std::string();
+}
+
+std::string DataCheck::SimilarTemplateName(const std::string& plain) {
+  if (++slipSearches_ > kSlipSearches) return std::string();
+  for (const auto& [name, indices] : facts_.params) {
+    if (name.empty() || setByParamLine_.count(name) != 0) continue;
+    if (IsSlipOf(plain, name)) {
+      return "; did you mean " + Shown(name) + " (" +
+             facts_.Place(facts_.directives[indices.front()].anchor) + ")?";
+    }
+  }
+  return std::string();
+}
+
+std::string DataCheck::SimilarDataName(const std::string& name) {
+  if (++slipSearches_ > kSlipSearches) return std::string();
+  for (const auto* set : {&setByParamLine_, &setByRecord_}) {
+    for (const auto& [dataName, line] : *set) {
+      if (facts_.params.count(dataName) != 0) continue;
+      if (IsSlipOf(dataName, name)) {
+        return " (line " + std::to_string(line) + " of the data sets " + Shown(dataName) + ")";
+      }
+    }
+  }
+  return std::string();
+}
+
+std::string BrokenNameText(const std::string& name, const std::string& stripped,
+                           std::int32_t lineSetting) {
+  std::string text = "the parameter name " + Quoted(name) +
+                     " keeps the letters of RTF control words that a word processor put into "
+                     "it; without them it reads " +
+                     Quoted(stripped);
+  if (lineSetting != 0) {
+    text +=
+        "; did you mean " + Shown(stripped) + ", set at line " + std::to_string(lineSetting) + "?";
+  }
+  return text;
+}
+
+}  // namespace brindale

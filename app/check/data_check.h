@@ -1,0 +1,97 @@
+// The data file against the template: the engine's own reader and merge run over it with a line
+// callback and a merge observer, and the findings come from what each line is and what the
+// merge did with it.
+#ifndef BRINDALE_APP_CHECK_DATA_CHECK_H_
+#define BRINDALE_APP_CHECK_DATA_CHECK_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/check/diagnostics.h"
+#include "app/check/template_facts.h"
+#include "app/check/trace.h"
+
+namespace brindale {
+
+class DataCheck : public MergeObserver {
+ public:
+  DataCheck(const TemplateFacts& facts, std::string dataFile, bool trace, Diagnostics& diagnostics,
+            std::ostream& out);
+
+  // Reads and merges the data file, prints the trace (when asked) and the count of lines, and
+  // adds the findings. platform must never write.
+  void Run(Platform& platform);
+
+  // The first data line that sets name, by a parameter line or else by a record; 0 for none.
+  std::int32_t LineSetting(const std::string& name) const;
+
+  void OnMergeStep(const MergeStep& step) override;
+
+ private:
+  void OnLine(std::int32_t number, const std::string& line);
+  void CheckFieldsLine(std::int32_t number, const std::string& line);
+  void CheckParamLine(std::int32_t number, const std::string& name);
+  void CheckLookAlikes(std::int32_t number, const std::string& line, std::int32_t field);
+  void NoteEncoding(std::int32_t number, const std::string& line);
+  // The sections a step moved out of the template while they could still receive records.
+  std::vector<std::int32_t> SectionsTaken(const MergeStep& step);
+  bool HasSectionFrom(std::int32_t field, std::size_t front);
+  void Finish();
+  void CheckEncodingAtEnd();
+  void CheckUnsetParams();
+
+  // For a name the template lacks: where a broken name would have read as it, or empty.
+  std::string BrokenSource(const std::string& plain) const;
+  // For a name the template lacks: a template name one slip away, or empty.
+  std::string SimilarTemplateName(const std::string& plain);
+  // For a template name no line sets: a name the data sets one slip away, or empty.
+  std::string SimilarDataName(const std::string& name);
+
+  const TemplateFacts& facts_;
+  const std::string dataFile_;
+  Diagnostics& diagnostics_;
+  std::ostream& out_;
+  Trace trace_;
+
+  std::int32_t lineNumber_ = 0;  // the line being handled
+  bool oemMode_ = false;
+  std::size_t paramLines_ = 0;
+  std::size_t recordLines_ = 0;
+  std::size_t slipSearches_ = 0;
+  std::set<std::int32_t> fieldsWithRecords_;
+  std::map<std::string, std::int32_t> setByParamLine_;  // name -> first line
+  std::map<std::string, std::int32_t> setByRecord_;     // name -> first line
+  std::map<std::int32_t, std::vector<std::int32_t>> recordsWithoutSection_;
+  std::map<std::pair<std::int32_t, std::string>, std::vector<std::int32_t>> fieldNotInSection_;
+  std::set<std::string> reportedAbsent_;
+  std::set<std::string> checkedInsideOnly_;  // each name is looked at once
+
+  // Bytes of 0x80 and above outside OEM mode, and whether they all read as UTF-8.
+  bool highBytesSeen_ = false;
+  bool highBytesUtf8_ = true;
+  std::int32_t firstHighLine_ = 0;
+  std::int32_t firstUtf8Line_ = 0;
+
+  // Offsets of each field's marker in the compiled template, found when first needed.
+  std::map<std::int32_t, std::vector<std::size_t>> markerOffsets_;
+  // Field -> the line whose step took its section out of the template.
+  std::map<std::int32_t, std::int32_t> sectionLeftAt_;
+  std::map<std::int32_t, bool> sectionLeftByRecord_;
+  // Culprit line -> field -> lines of the records lost.
+  std::map<std::int32_t, std::map<std::int32_t, std::vector<std::int32_t>>> lostRecords_;
+};
+
+// The warning about a name that formatting broke; lineSetting is where the data sets the name
+// it reads as (0 for nowhere).
+std::string BrokenNameText(const std::string& name, const std::string& stripped,
+                           std::int32_t lineSetting);
+
+}  // namespace brindale
+
+#endif  // BRINDALE_APP_CHECK_DATA_CHECK_H_

@@ -1,0 +1,26 @@
+// What a reader sees of a piece of RTF, as opposed to what the engine reads in it: the checker
+// compares the two to find names that formatting broke and drops that take visible text.
+#ifndef BRINDALE_APP_CHECK_RTF_TEXT_H_
+#define BRINDALE_APP_CHECK_RTF_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+namespace brindale {
+
+// The text a reader would see of an RTF fragment: control words, control symbols other than
+// hex escapes, group braces and line breaks taken out; a hex escape is kept as written and
+// counts as one character.
+std::string VisibleRtfText(std::string_view rtf);
+
+// A parameter name with every RTF control word, control symbol, group brace and line break taken
+// out, and then only the bytes a cleaned name keeps: what the user typed.
+std::string StripControlWords(std::string_view rawName);
+
+// The first control word of an RTF fragment that builds a table row (\trowd, \cell, \row), or
+// empty: a drop that takes one leaves the rows broken even where no text is lost.
+std::string TableControlWord(std::string_view rtf);
+
+}  // namespace brindale
+
+#endif  // BRINDALE_APP_CHECK_RTF_TEXT_H_

@@ -1,0 +1,216 @@
+// Each check reads the template's facts and adds its findings; they run in a fixed order, which
+// is the order of findings that share a place.
+#include "app/check/template_checks.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/check/rtf_text.h"
+
+namespace brindale {
+namespace {
+
+void CheckUnclosed(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  if (!facts.unclosed) return;
+  diagnostics.AddAt(facts.unclosedAt, Severity::kError,
+                    "this directive is never closed; the engine stops with code " +
+                        std::to_string(kErrStructure) + " (" +
+                        Quoted(EngineErrorText(kErrStructure)) + ") and writes an empty report");
+}
+
+// Charset declarations the engine switches.
+void CheckCharsets(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  const auto& charsets = facts.shift.Occurrences();
+  if (charsets.empty()) return;
+  diagnostics.AddAt(
+      charsets.front(), Severity::kNote,
+      std::to_string(charsets.size()) +
+          (charsets.size() == 1 ? " charset declaration " : " charset declarations ") +
+          Quoted(kCharsetFrom) + " (Western) will be written as " + Quoted(kCharsetTo) +
+          " (Cyrillic)");
+}
+
+// Field directives that make no section, and fields written once, or more than twice, or out of
+// the data's reach.
+void CheckFields(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  for (const Directive& d : facts.directives) {
+    if (d.kind == DirectiveKind::kField && d.fieldNumber < 1) {
+      diagnostics.AddAt(d.anchor, Severity::kNote,
+                        "field " + std::to_string(d.fieldNumber) + " makes no section" +
+                            (facts.inspected.rtfMode ? "; it still drops text after it" : ""));
+    }
+  }
+  for (const auto& [n, span] : facts.fields) {
+    const std::string number = std::to_string(n);
+    const Directive& opening = facts.directives[span.openIndex];
+    if (span.count == 1) {
+      diagnostics.AddAt(opening.anchor, Severity::kError,
+                        "the field directive of field " + number +
+                            " is written only once: section " + number +
+                            " never closes, so every record of field " + number + " is dropped");
+    } else if (span.count > 2) {
+      diagnostics.AddAt(opening.anchor, Severity::kWarning,
+                        "field " + number + " is written " + std::to_string(span.count) +
+                            " times; only the first two enclose section " + number);
+    }
+    if (n > kMaxFieldNumber) {
+      diagnostics.AddAt(opening.anchor, Severity::kWarning,
+                        "field " + number +
+                            " can never receive records: data lines name fields 1 to " +
+                            std::to_string(kMaxFieldNumber));
+    }
+  }
+}
+
+// Overlapping and nested sections, and sections before that of field 1.
+void CheckSectionOrder(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  const auto& fields = facts.fields;
+  for (const auto& [n, span] : fields) {
+    if (span.count < 2) continue;
+    for (const auto& [m, other] : fields) {
+      if (other.count < 2 || m == n) continue;
+      if (other.openIndex <= span.openIndex || other.openIndex >= span.closeIndex) continue;
+      const Directive& at = facts.directives[other.openIndex];
+      if (other.closeIndex > span.closeIndex) {
+        diagnostics.AddAt(at.anchor, Severity::kError,
+                          "section " + std::to_string(m) + " overlaps section " +
+                              std::to_string(n) + ": it opens inside it and closes after it");
+      } else {
+        diagnostics.AddAt(at.anchor, Severity::kWarning,
+                          "section " + std::to_string(m) + " lies inside section " +
+                              std::to_string(n) +
+                              ": its records are written on their own, never inside the copies "
+                              "of section " +
+                              std::to_string(n));
+      }
+    }
+  }
+  const bool anySection = std::any_of(fields.begin(), fields.end(),
+                                      [](const auto& field) { return field.second.count >= 2; });
+  if (anySection && !facts.HasSection(1)) {
+    const auto firstField = std::min_element(fields.begin(), fields.end(), [](auto& a, auto& b) {
+      return a.second.openIndex < b.second.openIndex;
+    });
+    diagnostics.AddAt(facts.directives[firstField->second.openIndex].anchor, Severity::kWarning,
+                      "there is no section of field 1, so no record writes the template head: the "
+                      "records come first and the head follows them at the end, unless a parameter "
+                      "line pulls it forward");
+  }
+  if (!facts.HasSection(1)) return;
+  const SectionSpan& first = fields.at(1);
+  for (const auto& [m, other] : fields) {
+    if (m == 1 || other.count < 2 || other.openIndex > first.openIndex) continue;
+    const std::string number = std::to_string(m);
+    diagnostics.AddAt(facts.directives[other.openIndex].anchor, Severity::kWarning,
+                      "section " + number +
+                          " comes before section 1: the first record line moves the template head "
+                          "up to section 1 and section " +
+                          number + " goes with it; records of field " + number +
+                          " after that line are lost");
+  }
+}
+
+// A replacement that holds the delimiter opens a directive of its own.
+void CheckRescanned(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  const std::vector<Directive>& directives = facts.directives;
+  for (std::size_t i = 0; i < directives.size(); ++i) {
+    const Directive& d = directives[i];
+    if (d.open != kNone || (i > 0 && directives[i - 1].open == kNone)) continue;
+    diagnostics.AddAt(d.anchor, Severity::kWarning,
+                      "what this directive is replaced by holds the delimiter " +
+                          Quoted(d.delimiter) + " again, so it opens the directive " +
+                          Quoted(d.delimiter + d.rawName + d.delimiter) +
+                          " that is not in the template text");
+  }
+}
+
+// In RTF a field directive drops the text up to the next "}": say so when a reader would miss it.
+void CheckDrops(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  if (!facts.inspected.rtfMode) return;
+  for (const Directive& d : facts.directives) {
+    if (d.kind != DirectiveKind::kField || d.open == kNone || d.keptFrom <= d.end) continue;
+    const std::string_view dropped =
+        std::string_view(facts.original).substr(d.end, d.keptFrom - d.end);
+    const std::string seen = VisibleRtfText(dropped);
+    if (seen.find_first_not_of(" \t") != kNone) {
+      diagnostics.AddAt(d.anchor, Severity::kWarning,
+                        "this field directive drops the text " + Quoted(seen) +
+                            " that follows it: the drop ends only at the next \"}\" or directive");
+    }
+    const std::string tableWord = TableControlWord(dropped);
+    if (!tableWord.empty()) {
+      diagnostics.AddAt(d.anchor, Severity::kWarning,
+                        "this field directive drops the table control word " + Quoted(tableWord) +
+                            " that follows it, so the table's rows come out broken: write the "
+                            "field directive directly before another directive");
+    }
+  }
+}
+
+// In plain text a name never holds a line break: a lone delimiter paired with a later one.
+void CheckPlainLineBreaks(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  if (facts.inspected.rtfMode) return;
+  for (const Directive& d : facts.directives) {
+    if (d.kind == DirectiveKind::kParameter && d.open != kNone && d.rawName.find('\n') != kNone) {
+      diagnostics.AddAt(d.anchor, Severity::kWarning,
+                        "this directive runs over a line break: a delimiter in the text may have "
+                        "paired with the next one (write it twice for the character itself)");
+    }
+  }
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return text;
+}
+
+// Names that look like keywords or field directives but are parameters.
+void CheckLookAlikeNames(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  for (const auto& [name, indices] : facts.params) {
+    const std::string upper = Upper(name);
+    const Directive& d = facts.directives[indices.front()];
+    std::int32_t number = 0;
+    std::string hint;
+    if (upper != name && (upper == kDateName || upper == kTimeName || upper == kPageBreakName)) {
+      hint = "the keyword " + upper + " is written in upper case";
+    } else if (upper.size() > 1 && upper != name && IsFieldName(upper, &number)) {
+      hint = "a field directive is written with an upper-case D";
+    } else if (!name.empty() && name.find_first_not_of("0123456789") == kNone &&
+               IsFieldName(name + "D", &number)) {
+      hint = "a field directive needs a D before or after the digits";
+    } else if (!d.font && d.rawName.size() >= kFontPrefix.size() &&
+               Upper(d.rawName.substr(0, kFontPrefix.size())) == kFontPrefix) {
+      hint = "a font directive begins with " + std::string(kFontPrefix) + " in upper case";
+    }
+    if (!hint.empty()) {
+      diagnostics.AddAt(
+          d.anchor, Severity::kNote,
+          Quoted(name) + " is a parameter: " + hint +
+              (indices.size() > 1 ? " (" + std::to_string(indices.size()) + " directives)" : ""));
+    }
+  }
+}
+
+void CheckEmptyNames(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  const auto empty = facts.params.find(std::string());
+  if (empty == facts.params.end()) return;
+  diagnostics.AddAt(facts.directives[empty->second.front()].anchor, Severity::kWarning,
+                    "this parameter's name is empty once its formatting is cleaned out: no data "
+                    "line can fill it");
+}
+
+}  // namespace
+
+void CheckTemplate(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  CheckUnclosed(facts, diagnostics);
+  CheckCharsets(facts, diagnostics);
+  CheckFields(facts, diagnostics);
+  CheckSectionOrder(facts, diagnostics);
+  CheckRescanned(facts, diagnostics);
+  CheckDrops(facts, diagnostics);
+  CheckPlainLineBreaks(facts, diagnostics);
+  CheckLookAlikeNames(facts, diagnostics);
+  CheckEmptyNames(facts, diagnostics);
+}
+
+}  // namespace brindale

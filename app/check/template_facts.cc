@@ -1,0 +1,245 @@
+// The template's facts come from one compile by the engine with a recorder attached; sections,
+// parameters and broken names are then read off the recorded directives.
+#include "app/check/template_facts.h"
+
+#include <utility>
+
+#include "app/check/diagnostics.h"
+#include "app/check/rtf_text.h"
+
+namespace brindale {
+namespace {
+
+// What an RTF field directive drops is shown up to this many bytes.
+constexpr std::size_t kDropShown = 24;
+
+class DirectiveRecorder : public DirectiveObserver {
+ public:
+  explicit DirectiveRecorder(const CharsetShift& shift) : shift_(shift) {}
+
+  void OnDirective(const DirectiveEvent& event) override {
+    Directive d;
+    if (event.open != kNone) {
+      d.open = shift_.ToOriginal(event.open);
+      d.end = shift_.ToOriginal(event.end);
+      d.keptFrom = shift_.ToOriginal(event.keptFrom);
+      lastAnchor_ = d.open;
+    }
+    d.anchor = lastAnchor_;
+    d.delimiter = std::string(event.delimiter);
+    d.rawName = std::string(event.rawName);
+    d.kind = event.kind;
+    d.font = event.font;
+    d.fieldNumber = event.fieldNumber;
+    d.name = std::string(event.name);
+    directives.push_back(std::move(d));
+  }
+
+  void OnUnclosed(std::size_t open) override {
+    unclosed = true;
+    unclosedAt = open != kNone ? shift_.ToOriginal(open) : lastAnchor_;
+  }
+
+  std::vector<Directive> directives;
+  bool unclosed = false;
+  std::size_t unclosedAt = 0;
+
+ private:
+  const CharsetShift& shift_;
+  std::size_t lastAnchor_ = 0;
+};
+
+char Lower(char c) {
+  return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+void FindDeclaredCodePage(TemplateFacts& facts) {
+  const std::string_view text(facts.original);
+  if (facts.inspected.rtfMode) {
+    static constexpr std::string_view kAnsiCodePage = "\\ansicpg";
+    const std::size_t at = text.find(kAnsiCodePage);
+    if (at == kNone) return;
+    std::size_t i = at + kAnsiCodePage.size();
+    std::int32_t page = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && page < 100000)
+      page = page * 10 + (text[i++] - '0');
+    facts.declaredCodePage = page;
+    facts.declaredCodePageText = "code page " + std::to_string(page);
+    facts.declaredCodePageAt = at;
+    return;
+  }
+  // An HTML head declares it near the top.
+  std::string lower(text.substr(0, 64 * 1024));
+  for (char& c : lower) c = Lower(c);
+  const std::size_t at = lower.find("charset=");
+  if (at == kNone) return;
+  std::size_t from = at + 8;
+  if (from < lower.size() && (lower[from] == '"' || lower[from] == '\'')) ++from;
+  std::size_t to = from;
+  while (to < lower.size() && (IsNameByte(lower[to]) || lower[to] == '-')) ++to;
+  const std::string name = lower.substr(from, to - from);
+  if (name.empty()) return;
+  facts.declaredCodePageAt = at;
+  facts.declaredCodePageText = "charset " + std::string(text.substr(from, to - from));
+  if (name == "utf-8" || name == "utf8") {
+    facts.declaredCodePage = 65001;
+  } else if (name == "windows-1251" || name == "cp1251" || name == "x-cp1251") {
+    facts.declaredCodePage = 1251;
+  } else {
+    facts.declaredCodePage = -1;
+  }
+}
+
+std::string KindText(const Directive& d, std::size_t occurrence) {
+  std::string kind;
+  if (d.font)
+    kind = std::string(kFontPrefix) +
+           Shown(std::string_view(d.rawName).substr(kFontPrefix.size())) + ", then ";
+  switch (d.kind) {
+    case DirectiveKind::kEscape:
+      kind += "escaped delimiter";
+      break;
+    case DirectiveKind::kDelimiter:
+      kind += "delimiter change to " + Quoted(d.name);
+      break;
+    case DirectiveKind::kField:
+      if (d.fieldNumber < 1) {
+        kind += "field " + std::to_string(d.fieldNumber) + " (no section)";
+      } else {
+        const std::string n = std::to_string(d.fieldNumber);
+        kind += "field " + n +
+                (occurrence == 0   ? ", opens section " + n
+                 : occurrence == 1 ? ", closes section " + n
+                                   : " again, outside section " + n);
+      }
+      break;
+    case DirectiveKind::kDate:
+      kind += kDateName;
+      break;
+    case DirectiveKind::kTime:
+      kind += kTimeName;
+      break;
+    case DirectiveKind::kPageBreak:
+      kind += kPageBreakName;
+      break;
+    case DirectiveKind::kParameter:
+      kind += d.name.empty() ? "parameter with an empty name" : "parameter " + Shown(d.name);
+      break;
+  }
+  return kind;
+}
+
+// "LINE:COL" padded for the listing's first column.
+std::string PlaceColumn(const TextPositions& positions, std::size_t offset) {
+  const std::string place =
+      std::to_string(positions.Line(offset)) + ":" + std::to_string(positions.Column(offset));
+  return place + std::string(place.size() < 9 ? 9 - place.size() : 1, ' ');
+}
+
+}  // namespace
+
+TemplateFacts::TemplateFacts(std::string file, std::string text, Platform& platform)
+    : fileName(std::move(file)),
+      original(std::move(text)),
+      positions(original),
+      shift(original, kCharsetFrom, kCharsetTo) {
+  DirectiveRecorder recorder(shift);
+  inspected = InspectTemplate(original, platform, recorder);
+  directives = std::move(recorder.directives);
+  unclosed = inspected.code == kErrStructure && recorder.unclosed;
+  unclosedAt = recorder.unclosedAt;
+  FindDeclaredCodePage(*this);
+
+  for (std::size_t i = 0; i < directives.size(); ++i) {
+    const Directive& d = directives[i];
+    if (d.kind == DirectiveKind::kField && d.fieldNumber >= 1) {
+      SectionSpan& span = fields[d.fieldNumber];
+      if (span.count == 0) span.openIndex = i;
+      if (span.count == 1) span.closeIndex = i;
+      ++span.count;
+    } else if (d.kind == DirectiveKind::kParameter) {
+      params[d.name].push_back(i);
+    }
+  }
+  for (const auto& [n, span] : fields) {
+    if (span.count < 2) continue;
+    for (std::size_t i = span.openIndex + 1; i < span.closeIndex; ++i) {
+      if (directives[i].kind == DirectiveKind::kParameter)
+        paramSections[directives[i].name].insert(n);
+    }
+  }
+  for (const auto& [name, indices] : params) {
+    const Directive& d = directives[indices.front()];
+    if (name.empty()) continue;
+    if (d.rawName.find('\\') == kNone && d.rawName.find('{') == kNone) continue;
+    if (d.rawName.find("\\'") != kNone) continue;  // the engine keeps such a name as written
+    const std::string stripped = StripControlWords(d.rawName);
+    if (!stripped.empty() && stripped != name) brokenNames[name] = stripped;
+  }
+}
+
+std::string TemplateFacts::Place(std::size_t offset) const {
+  return fileName + ":" + std::to_string(positions.Line(offset)) + ":" +
+         std::to_string(positions.Column(offset));
+}
+
+bool TemplateFacts::HasSection(std::int32_t field) const {
+  const auto section = fields.find(field);
+  return section != fields.end() && section->second.count >= 2;
+}
+
+bool TemplateFacts::OnlyInsideSections(const std::string& name) const {
+  const auto sections = paramSections.find(name);
+  if (sections == paramSections.end()) return false;
+  for (const std::size_t index : params.at(name)) {
+    bool inside = false;
+    for (const std::int32_t n : sections->second) {
+      const SectionSpan& span = fields.at(n);
+      if (index > span.openIndex && index < span.closeIndex) inside = true;
+    }
+    if (!inside) return false;
+  }
+  return true;
+}
+
+void ListDirectives(const TemplateFacts& facts, std::ostream& out) {
+  const std::vector<Directive>& directives = facts.directives;
+  const bool rtfMode = facts.inspected.rtfMode;
+  out << facts.fileName << ": " << (rtfMode ? "RTF" : "plain") << " template, " << directives.size()
+      << (directives.size() == 1 ? " directive" : " directives") << "\n";
+  std::map<std::int32_t, std::size_t> seen;
+  for (std::size_t i = 0; i < directives.size(); ++i) {
+    const Directive& d = directives[i];
+    std::size_t occurrence = 0;
+    if (d.kind == DirectiveKind::kField && d.fieldNumber >= 1) occurrence = seen[d.fieldNumber]++;
+    std::string raw;
+    if (d.open != kNone) {
+      raw = Shown(std::string_view(facts.original).substr(d.open, d.end - d.open));
+    } else {
+      raw = Shown(d.delimiter + d.rawName + d.delimiter) + " (from the text before it)";
+    }
+    std::string kind = KindText(d, occurrence);
+    if (d.kind == DirectiveKind::kParameter) {
+      for (const auto& [n, span] : facts.fields) {
+        if (span.count >= 2 && i > span.openIndex && i < span.closeIndex)
+          kind += ", in section " + std::to_string(n);
+      }
+    }
+    out << "  " << PlaceColumn(facts.positions, d.anchor) << kind
+        << std::string(kind.size() < 32 ? 32 - kind.size() : 1, ' ') << raw;
+    if (d.kind == DirectiveKind::kField && rtfMode && d.open != kNone && d.keptFrom > d.end) {
+      out << "  drops \""
+          << Shown(std::string_view(facts.original).substr(d.end, d.keptFrom - d.end), kDropShown)
+          << "\"";
+    }
+    out << "\n";
+  }
+  if (facts.unclosed) {
+    const std::string kind = "never closed";
+    const std::string_view rest = std::string_view(facts.original).substr(facts.unclosedAt);
+    out << "  " << PlaceColumn(facts.positions, facts.unclosedAt) << kind
+        << std::string(32 - kind.size(), ' ') << Shown(rest.substr(0, rest.find('\n'))) << "\n";
+  }
+}
+
+}  // namespace brindale

@@ -1,0 +1,82 @@
+// What the checker knows of a template: every directive as the engine's own compiler reported
+// it, placed in the file as saved; the sections and parameters they make; the code page the
+// file declares. Built once; the checks and the listing only read it.
+#ifndef BRINDALE_APP_CHECK_TEMPLATE_FACTS_H_
+#define BRINDALE_APP_CHECK_TEMPLATE_FACTS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/check/text_positions.h"
+#include "engine/inspect.h"
+
+namespace brindale {
+
+inline constexpr std::size_t kNone = std::string::npos;
+
+// One directive, with offsets in the file as saved.
+struct Directive {
+  std::size_t open = kNone;  // opening delimiter; kNone when it came out of a replacement
+  std::size_t end = kNone;
+  std::size_t keptFrom = kNone;
+  std::size_t anchor = 0;  // where it is shown: open, or the directive whose replacement held it
+  std::string delimiter;
+  std::string rawName;
+  DirectiveKind kind = DirectiveKind::kParameter;
+  bool font = false;
+  std::int32_t fieldNumber = 0;
+  std::string name;
+};
+
+// A section as the merge finds it at the start: the first two directives of its field.
+struct SectionSpan {
+  std::size_t openIndex = kNone;
+  std::size_t closeIndex = kNone;
+  std::size_t count = 0;  // directives of the field; 2 or more make a section
+};
+
+struct TemplateFacts {
+  // Compiles original, the file as read, with the engine. platform only gives the clock.
+  TemplateFacts(std::string fileName, std::string original, Platform& platform);
+
+  // "FILE:LINE:COL" of an offset in the file.
+  std::string Place(std::size_t offset) const;
+  bool HasSection(std::int32_t field) const;
+  // Whether every directive of the parameter lies inside a section body.
+  bool OnlyInsideSections(const std::string& name) const;
+
+  std::string fileName;
+  std::string original;
+  InspectedTemplate inspected;  // RTF mode and the compiled text
+  TextPositions positions;
+  CharsetShift shift;
+  std::vector<Directive> directives;
+  bool unclosed = false;
+  std::size_t unclosedAt = 0;
+  // Field number -> its section; fields written at least once.
+  std::map<std::int32_t, SectionSpan> fields;
+  // Parameter name -> indices of its directives.
+  std::map<std::string, std::vector<std::size_t>> params;
+  // Parameter name -> fields whose section body holds it.
+  std::map<std::string, std::set<std::int32_t>> paramSections;
+  // Name -> what stripping every control word gives, for names formatting broke.
+  std::map<std::string, std::string> brokenNames;
+  // The code page the template declares: "\ansicpg" in RTF, "charset=" in other text; 0 for
+  // none, -1 for one not known here. 65001 is UTF-8.
+  std::int32_t declaredCodePage = 0;
+  std::string declaredCodePageText;
+  std::size_t declaredCodePageAt = 0;
+};
+
+// The listing: one line per directive, with what it is and what an RTF field directive drops.
+void ListDirectives(const TemplateFacts& facts, std::ostream& out);
+
+}  // namespace brindale
+
+#endif  // BRINDALE_APP_CHECK_TEMPLATE_FACTS_H_

@@ -1,0 +1,60 @@
+// The one window through which tools that explain templates and data files (brindale-check) see
+// the engine: they run the engine's own preparation, compiler, reader and merge with observers,
+// and take every rule they reason about (limits, line kinds, name shapes, marker texts, message
+// texts) from here, so the explanation cannot drift from what the engine does.
+#ifndef BRINDALE_ENGINE_INSPECT_H_
+#define BRINDALE_ENGINE_INSPECT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/data_line_kind.h"      // DataLineKind, KindOfDataLine, the switch lines
+#include "engine/directive_compiler.h"  // DirectiveObserver and the names the pass knows
+#include "engine/limits.h"              // kMaxFieldNumber, kFileBlockSize
+#include "engine/markers.h"             // marker bytes, FieldMarkerText, kUpperHexDigits
+#include "engine/merge.h"               // MergeObserver, MergeStep
+#include "engine/report_engine.h"       // codes and EngineErrorText
+#include "engine/template_prep.h"       // kCharsetFrom, kCharsetTo
+#include "platform/platform.h"
+
+namespace brindale {
+
+// A template as the engine prepares and compiles it.
+struct InspectedTemplate {
+  bool rtfMode = false;
+  // The WorkTemplate; when code is kErrStructure, the text as compiled up to the open directive.
+  std::string compiled;
+  EngineError code = kOk;
+};
+
+// Prepares templateText (RTF mode, charset substitution) and compiles it as a run would, telling
+// observer about every directive. The offsets the observer gets are those of the prepared text.
+InspectedTemplate InspectTemplate(std::string templateText, Platform& platform,
+                                  DirectiveObserver& observer);
+
+// Runs the data phase of a run on dataFile (open for reading) against a compiled template:
+// every line goes to lineCallback, every merge step to observer, and the report goes to a file
+// that is never opened, so platform must accept writes to kNoFile (ReadOnlyPlatform drops them).
+// lineNumber counts as in a run. Returns what the data phase returns.
+EngineError InspectData(Platform& platform, FileId dataFile, const InspectedTemplate& compiled,
+                        const LineCallback& lineCallback, MergeObserver& observer,
+                        std::int32_t& lineNumber);
+
+// A data line's field number and the names of its parameters (without marker bytes), as the
+// engine's parser reads them: a parameter line uses the first name only.
+struct InspectedLine {
+  std::int32_t fieldNumber = 0;
+  std::vector<std::string> names;
+};
+InspectedLine InspectDataLine(std::string_view line);
+
+// The field number of the four-byte FieldMarker (fields 1 to 4095) that begins at offset of a
+// compiled template, or 0 when none begins there (a 0x02 byte of the text itself).
+std::int32_t FieldNumberAt(std::string_view compiled, std::size_t offset);
+
+}  // namespace brindale
+
+#endif  // BRINDALE_ENGINE_INSPECT_H_
