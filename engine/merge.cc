@@ -7,14 +7,10 @@
 
 #include "engine/byte_scan.h"
 #include "engine/markers.h"
+#include "engine/string_out.h"
 
 namespace brindale {
 namespace {
-
-struct StringOut {
-  std::string& text;
-  void Append(const char* data, std::size_t size) { text.append(data, size); }
-};
 
 std::string_view InnerName(std::string_view marker) {
   return marker.substr(1, marker.size() - 2);

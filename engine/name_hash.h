@@ -38,7 +38,9 @@ struct TextHash {
 
 // The hash of a parameter name (without its marker bytes), computed once per data line and shared
 // by every table the line is looked up in.
-inline std::uint64_t HashName(std::string_view name) { return TextHash::Of(name).Key(); }
+inline std::uint64_t HashName(std::string_view name) {
+  return TextHash::Of(name).Key();
+}
 
 }  // namespace brindale
 

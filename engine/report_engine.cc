@@ -168,8 +168,8 @@ std::string EngineErrorText(EngineError code) {
 EngineError GenerateReport(const std::string& dataFileName, const std::string& templateFileName,
                            const std::string& reportFileName, const LineCallback& lineCallback,
                            std::int32_t& lineNumber, Platform& platform) {
-  return GenerateReportWith(MergeOptions(), nullptr, dataFileName, templateFileName,
-                            reportFileName, lineCallback, lineNumber, platform);
+  return GenerateReportWith(MergeOptions(), nullptr, dataFileName, templateFileName, reportFileName,
+                            lineCallback, lineNumber, platform);
 }
 
 EngineError GenerateReportWith(const MergeOptions& options, MergePaths* paths,

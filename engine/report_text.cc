@@ -6,14 +6,10 @@
 
 #include "engine/markers.h"
 #include "engine/replace_all.h"
+#include "engine/string_out.h"
 
 namespace brindale {
 namespace {
-
-struct StringOut {
-  std::string& text;
-  void Append(const char* data, std::size_t size) { text.append(data, size); }
-};
 
 std::string_view InnerName(std::string_view marker) {
   return marker.substr(1, marker.size() - 2);

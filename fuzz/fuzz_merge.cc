@@ -1,8 +1,9 @@
 // The engine's merge against the plain reference data phase (tests/support/reference_merge.h) on
 // a template and a data file cut from the input, run both ways (its fast structures, and every
-// step on the literal text): both must give the bytes of the reference. Byte 0 picks a write to fail (low three bits, 0: none) and a line
-// at which the step-through callback cancels (high bits, 0: none); byte 1 the template's share
-// of the rest. Report bytes, write sizes, codes and DataLineNumber must agree.
+// step on the literal text): both must give the bytes of the reference. Byte 0 picks a write to
+// fail (low three bits, 0: none) and a line at which the step-through callback cancels (high bits,
+// 0: none); byte 1 the template's share of the rest. Report bytes, write sizes, codes and
+// DataLineNumber must agree.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

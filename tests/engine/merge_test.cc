@@ -285,8 +285,8 @@ TEST(Merge, EdgesOfTheFastStructures) {
   const MergeRow rows[] = {
       // The head's 0x03 and the section's text before its first marker spell the name QR.
       {"marker split across two pieces of the buffer", "A\x03Q#D1#R#P##D1#", "|1:QR:zz\n", "AzzP"},
-      {"a 256-byte stretch spells a 256-byte name", "#A#" + x256 + "#B#",
-       "|0:" + x256 + ":v\n", ""},
+      {"a 256-byte stretch spells a 256-byte name", "#A#" + x256 + "#B#", "|0:" + x256 + ":v\n",
+       ""},
       {"record name as long as the longest, spelled by a stretch", "#D1##P#a#A#b#Q##D1#",
        "|1:A:|1:ab:zz\n", ""},
       // Four page breaks encode to four bytes: the filled value spells the next name.
