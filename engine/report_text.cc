@@ -188,7 +188,26 @@ void ReportText::Reserve(std::size_t more) {
 }
 
 void ReportText::ExtendTail(std::string_view text) {
-  if (lastLive_ != kNone && pendingOpen_ == kNone && !text.empty()) tail_.Append(text);
+  if (lastLive_ != kNone && pendingOpen_ == kNone) tailSize_ += text.size();
+}
+
+void ReportText::HashAfter(std::size_t id, std::size_t to) {
+  Slot& slot = slots_[id];
+  if (slot.afterHashed) return;
+  struct HashOut {
+    TextHash hash;
+    void Append(const char* data, std::size_t size) { hash.Append(std::string_view(data, size)); }
+  } out;
+  // The slots up to the next live one are filled: their values stand in their place.
+  std::size_t from = slot.close + 1;
+  for (std::size_t k = id + 1; k < slots_.size() && slots_[k].open < to; ++k) {
+    EmitRange(from, slots_[k].open, out);
+    out.Append(values_.data() + slots_[k].valueAt, slots_[k].valueSize);
+    from = slots_[k].close + 1;
+  }
+  EmitRange(from, to, out);
+  slot.after = out.hash;
+  slot.afterHashed = true;
 }
 
 // Markers are found only when a name is first looked for: text that is only written out (the
@@ -253,11 +272,14 @@ void ReportText::Tokenize() {
       if (pendingOpen_ == kNone) {
         if (lastLive_ != kNone) {
           Slot& last = slots_[lastLive_];
-          last.after = tail_;
+          last.after.size = tailSize_;
           last.afterKnown = true;
-          stretches_.Add(tail_.Key());
+          if (Watched(tailSize_)) {
+            HashAfter(lastLive_, at);
+            stretches_.Add(last.after.Key());
+          }
         }
-        tail_ = TextHash();
+        tailSize_ = 0;
         pendingOpen_ = at;
       } else {
         std::string_view name;
@@ -271,10 +293,10 @@ void ReportText::Tokenize() {
         }
         const std::size_t id = slots_.size();
         slots_.push_back(
-            Slot{pendingOpen_, at, kNone, 0, kNone, lastLive_, kNone, TextHash(), false});
+            Slot{pendingOpen_, at, kNone, 0, kNone, lastLive_, kNone, TextHash(), false, false});
         if (lastLive_ != kNone) slots_[lastLive_].nextLive = id;
         lastLive_ = id;
-        tail_ = TextHash();
+        tailSize_ = 0;
         const std::uint64_t hash = HashName(name);
         Prefetch(hash);
         batch[batched++] = Found{id, name, hash};
@@ -357,9 +379,26 @@ bool ReportText::Split() {
   return !flat_;
 }
 
+void ReportText::Watch(std::size_t size) {
+  if (Watched(size)) return;
+  if (size < kWatchedSizes) {
+    watched_[size] = true;
+  } else {
+    longWatched_.insert(size);
+  }
+  for (std::size_t id = 0; id < slots_.size(); ++id) {
+    const Slot& slot = slots_[id];
+    if (slot.valueAt == kNone && slot.afterKnown && slot.after.size == size) {
+      HashAfter(id, StretchEnd(slot));
+      stretches_.Add(slots_[id].after.Key());
+    }
+  }
+}
+
 bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
   const std::string_view name = InnerName(marker);
   if (!HasParamMarkerByte(name) && Split()) {
+    Watch(name.size());
     if (!StretchSpells(hash)) {
       if (used_.empty()) return false;
       const Name& entry = table_[Find(name, hash)];
@@ -374,33 +413,44 @@ bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
   return flatText_.find(marker) != std::string::npos;
 }
 
-void ReportText::FillSlot(std::size_t id, std::size_t valueAt, const TextHash& value) {
+void ReportText::FillSlot(std::size_t id, std::size_t valueAt, std::string_view value) {
   Slot& slot = slots_[id];
-  slot.valueAt = valueAt;
-  slot.valueSize = value.size;
-  --unfilledCount_;
-  ++filledCount_;
   const std::size_t previous = slot.prevLive;
   const std::size_t next = slot.nextLive;
+  const std::size_t end = slot.afterKnown ? StretchEnd(slot) : kNone;
+  slot.valueAt = valueAt;
+  slot.valueSize = value.size();
+  --unfilledCount_;
+  ++filledCount_;
   if (previous != kNone) slots_[previous].nextLive = next;
   if (next != kNone) slots_[next].prevLive = previous;
   if (lastLive_ == id) lastLive_ = previous;
-  if (slot.afterKnown) stretches_.Remove(slot.after.Key());
+  if (slot.afterKnown && Watched(slot.after.size)) stretches_.Remove(slot.after.Key());
   if (previous == kNone) {
-    if (!slot.afterKnown) tail_ = TextHash();
+    if (!slot.afterKnown) tailSize_ = 0;
     return;
   }
   // The stretch before the slot, its value and the stretch after it are now one stretch.
   Slot& before = slots_[previous];
-  stretches_.Remove(before.after.Key());
-  TextHash joined = before.after;
-  joined.Append(value);
+  if (Watched(before.after.size)) stretches_.Remove(before.after.Key());
+  const std::size_t size =
+      before.after.size + value.size() + (slot.afterKnown ? slot.after.size : tailSize_);
   if (!slot.afterKnown) {
-    joined.Append(tail_);
-    tail_ = joined;
+    tailSize_ = size;
     before.afterKnown = false;
+    before.afterHashed = false;
     return;
   }
+  if (!Watched(size)) {
+    before.after.size = size;
+    before.afterHashed = false;
+    return;
+  }
+  // Each part hashed once, then joined: a long stretch is not read again at every fill.
+  HashAfter(previous, slot.open);
+  HashAfter(id, end);
+  TextHash joined = slots_[previous].after;
+  joined.Append(value);
   joined.Append(slot.after);
   before.after = joined;
   const std::uint64_t key = joined.Key();
@@ -417,6 +467,7 @@ void ReportText::FillSlot(std::size_t id, std::size_t valueAt, const TextHash& v
 void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value) {
   const std::string_view name = InnerName(marker);
   if (!HasParamMarkerByte(name) && Split()) {
+    Watch(name.size());
     Name* entry = used_.empty() ? nullptr : &table_[Find(name, hash)];
     const bool unfilled = entry != nullptr && entry->text != nullptr && entry->first != kNone;
     const bool spelled = StretchSpells(hash);
@@ -425,17 +476,10 @@ void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::st
       const std::size_t valueAt = values_.size();
       values_.append(value);
       valueHasFieldByte_ = valueHasFieldByte_ || HasFieldMarkerByte(value);
-      // The value's hash is needed only where a live slot comes before.
-      TextHash valueHash;
-      valueHash.size = value.size();
-      bool hashed = false;
+      const std::string_view stored = std::string_view(values_).substr(valueAt);
       for (std::size_t id = entry->first; id != kNone;) {
         const std::size_t next = slots_[id].nextSameName;
-        if (!hashed && slots_[id].prevLive != kNone) {
-          valueHash = TextHash::Of(value);
-          hashed = true;
-        }
-        FillSlot(id, valueAt, valueHash);
+        FillSlot(id, valueAt, stored);
         id = next;
       }
       entry->first = kNone;
@@ -564,7 +608,7 @@ void ReportText::Clear() {
   lastMarker_ = kNone;
   pendingOpen_ = kNone;
   lastLive_ = kNone;
-  tail_ = TextHash();
+  tailSize_ = 0;
   stretches_.Clear();
 }
 

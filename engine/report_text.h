@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/name_hash.h"
@@ -62,8 +63,9 @@ class ReportText {
     std::size_t nextSameName;  // the next unfilled slot of the name
     std::size_t prevLive;
     std::size_t nextLive;
-    TextHash after;   // the stretch to the next live 0x03 byte, when afterKnown
-    bool afterKnown;  // false for the last live slot while no 0x03 byte follows it
+    TextHash after;    // the stretch to the next live 0x03 byte, when afterKnown
+    bool afterKnown;   // false for the last live slot while no 0x03 byte follows it
+    bool afterHashed;  // after.poly and after.power are set (after.size always is)
   };
   // A name of this flush and its unfilled slots, which chain from first by nextSameName; a
   // place of the table with text null is free.
@@ -107,6 +109,14 @@ class ReportText {
   // ReplaceAll fills exactly the live slots of the name unless a stretch between live slots
   // spells it. Whether one does is this lookup.
   bool StretchSpells(std::uint64_t hash) const { return stretches_.Has(hash); }
+  // Only stretches of the sizes of names looked for so far are in the lookup (a name of a new
+  // size brings its stretches in), and only they are hashed, so that text no name is as long as
+  // is never read again.
+  bool Watched(std::size_t size) const {
+    return size < kWatchedSizes ? watched_[size]
+                                : !longWatched_.empty() && longWatched_.count(size) != 0;
+  }
+  void Watch(std::size_t size);
 
   std::size_t PlaceOf(std::uint32_t tag) const {
     return static_cast<std::size_t>((std::uint64_t{tag} * table_.size()) >> 32);
@@ -125,10 +135,16 @@ class ReportText {
   void RenderStripped(Out& out) const;
   // Finds the markers of the views appended since the last call.
   void Tokenize();
-  // Adds text of the current stretch (after the last live 0x03 byte) to its hash.
+  // Counts text of the current stretch (after the last live 0x03 byte).
   void ExtendTail(std::string_view text);
+  // Hashes the stretch after live slot id, which ends at offset to, unless it is hashed.
+  void HashAfter(std::size_t id, std::size_t to);
+  // Where the stretch after live slot id ends.
+  std::size_t StretchEnd(const Slot& slot) const {
+    return slot.nextLive != kNone ? slots_[slot.nextLive].open : pendingOpen_;
+  }
   // Fills one live slot, joining the stretches on both sides with the value between.
-  void FillSlot(std::size_t id, std::size_t valueAt, const TextHash& value);
+  void FillSlot(std::size_t id, std::size_t valueAt, std::string_view value);
   // Whether the step can run on the split text; makes the text literal when it cannot.
   bool Split();
   void Flatten();
@@ -160,9 +176,12 @@ class ReportText {
   std::size_t lastMarker_ = kNone;
   std::size_t pendingOpen_ = kNone;
   std::size_t lastLive_ = kNone;
-  // The text since the last live slot's closing byte, while no 0x03 byte follows it.
-  TextHash tail_;
+  // The size of the text since the last live slot's closing byte, while no 0x03 byte follows.
+  std::size_t tailSize_ = 0;
   StretchSet stretches_;
+  static constexpr std::size_t kWatchedSizes = 4096;
+  std::vector<bool> watched_ = std::vector<bool>(kWatchedSizes, false);
+  std::unordered_set<std::size_t> longWatched_;
   std::size_t tokenizedViews_ = 0;
   std::string render_;
   // While stored parameters are applied: the store, the entry being applied and the entries

@@ -282,7 +282,12 @@ TEST(Merge, ValueBetweenMarkersSpellsTheNextName) {
 // Inputs on which a broken copy of the merge gives other bytes than the literal rules.
 TEST(Merge, EdgesOfTheFastStructures) {
   const std::string x256(256, 'x');
+  const std::string y5000(5000, 'y');
   const MergeRow rows[] = {
+      // The filled value makes a stretch spelling a name of a size no line has asked for yet.
+      {"value spells a name of a new size", "#X##K##YY#.", "|0:K:YY\n|0:YY:w\n", "."},
+      {"value spells a long name of a new size", "#X##K##" + y5000 + "#.",
+       "|0:K:" + y5000 + "\n|0:" + y5000 + ":w\n", "."},
       // The head's 0x03 and the section's text before its first marker spell the name QR.
       {"marker split across two pieces of the buffer", "A\x03Q#D1#R#P##D1#", "|1:QR:zz\n", "AzzP"},
       {"a 256-byte stretch spells a 256-byte name", "#A#" + x256 + "#B#", "|0:" + x256 + ":v\n",
