@@ -1,8 +1,11 @@
-// Byte searches for the short stretches of a data line, where a library call costs more than
-// the bytes it looks at.
+// Byte searches for the stretches of a data line, the one place with processor intrinsics. A
+// search looks at 16 bytes at a time (SSE2), passes over long stretches in wider steps (AVX2,
+// or the library's memchr), and looks at the bytes one by one where neither is to hand. Every
+// tier gives the same answer; tests run each of them.
 #ifndef BRINDALE_ENGINE_BYTE_SCAN_H_
 #define BRINDALE_ENGINE_BYTE_SCAN_H_
 
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -16,15 +19,43 @@
 
 namespace brindale {
 
-// Whether long stretches can be looked at 32 bytes at a time (the processor has AVX2).
-inline bool WideScan() {
+// How wide a search looks, narrowest first.
+enum class ScanTier { kScalar, kSse2, kAvx2 };
+
+// The widest tier this build runs on this processor.
+inline ScanTier BestScanTier() {
 #if defined(BRINDALE_WIDE_SCAN)
-  static const bool wide = __builtin_cpu_supports("avx2");
-  return wide;
+  if (__builtin_cpu_supports("avx2")) return ScanTier::kAvx2;
+#endif
+#if defined(__SSE2__)
+  return ScanTier::kSse2;
 #else
-  return false;
+  return ScanTier::kScalar;
 #endif
 }
+
+namespace scan_detail {
+inline ScanTier& TierSlot() {
+  static ScanTier tier = BestScanTier();
+  return tier;
+}
+}  // namespace scan_detail
+
+// The tier searches use: the best one unless a test chose a narrower one.
+inline ScanTier CurrentScanTier() {
+  return scan_detail::TierSlot();
+}
+
+// For tests, which run every search on each tier: searches use tier from now on, or the best one
+// where that is narrower. Returns the tier used before.
+inline ScanTier SetScanTier(ScanTier tier) {
+  const ScanTier best = BestScanTier();
+  const ScanTier previous = scan_detail::TierSlot();
+  scan_detail::TierSlot() = tier < best ? tier : best;
+  return previous;
+}
+
+namespace scan_detail {
 
 #if defined(BRINDALE_WIDE_SCAN)
 // Skips the 32-byte steps from p that hold none of the bytes a, b, c and d: returns the first
@@ -46,8 +77,8 @@ __attribute__((target("avx2"))) inline const char* SkipWide(const char* p, const
 }
 
 // The same for steps that hold no byte up to limit.
-__attribute__((target("avx2"))) inline const char* SkipWideAbove(const char* p, const char* end,
-                                                                 char limit) {
+__attribute__((target("avx2"))) inline const char* SkipWideAtMost(const char* p, const char* end,
+                                                                  char limit) {
   const __m256i top = _mm256_set1_epi8(limit);
   for (; end - p >= 32; p += 32) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -58,32 +89,154 @@ __attribute__((target("avx2"))) inline const char* SkipWideAbove(const char* p, 
 }
 #endif
 
-// The first c in [p, end), or end.
-inline const char* FindByte(const char* p, const char* end, char c) {
 #if defined(__SSE2__)
-  if (end - p >= 16) {
-    const __m128i needle = _mm_set1_epi8(c);
-    for (int chunk = 0; end - p >= 16; ++chunk) {
-      // A long stretch is left to the library, which takes wider steps.
-      if (chunk == 4) {
-        const void* hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
-        return hit == nullptr ? end : static_cast<const char*>(hit);
-      }
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, needle)));
-      if (mask != 0) return p + __builtin_ctz(mask);
-      p += 16;
-    }
-    if (p == end) return end;
-    // The last bytes with one load that ends at end, ignoring those already looked at.
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
-    const unsigned mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, needle))) >> (16 - (end - p));
-    return mask != 0 ? p + __builtin_ctz(mask) : end;
+inline __m128i Load16(const char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+inline unsigned MaskOf(__m128i found) {
+  return static_cast<unsigned>(_mm_movemask_epi8(found));
+}
+#endif
+
+// The sets of bytes a search stops at. Each says whether it holds a byte (one at a time), gives
+// the mask of its bytes among 16 (SSE2), and passes over a long stretch that holds none of them.
+
+// One byte.
+struct OneByte {
+  char c;
+  bool Has(char x) const { return x == c; }
+#if defined(__SSE2__)
+  auto Mask16() const {
+    return [needle = _mm_set1_epi8(c)](const char* at) {
+      return MaskOf(_mm_cmpeq_epi8(Load16(at), needle));
+    };
   }
 #endif
-  while (p < end && *p != c) ++p;
-  return p;
+  // The library takes wider steps on every processor.
+  const char* SkipLong(const char* p, const char* end) const {
+    const void* hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
+    return hit == nullptr ? end : static_cast<const char*>(hit);
+  }
+};
+
+// Any of four bytes.
+struct AnyOfFour {
+  char a, b, c, d;
+  bool Has(char x) const { return x == a || x == b || x == c || x == d; }
+#if defined(__SSE2__)
+  auto Mask16() const {
+    return [va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c),
+            vd = _mm_set1_epi8(d)](const char* at) {
+      const __m128i bytes = Load16(at);
+      return MaskOf(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb)),
+                       _mm_or_si128(_mm_cmpeq_epi8(bytes, vc), _mm_cmpeq_epi8(bytes, vd))));
+    };
+  }
+#endif
+  const char* SkipLong(const char* p, const char* end) const {
+#if defined(BRINDALE_WIDE_SCAN)
+    if (CurrentScanTier() == ScanTier::kAvx2) return SkipWide(p, end, a, b, c, d);
+#else
+    (void)end;
+#endif
+    return p;
+  }
+};
+
+// Every byte up to limit (as unsigned bytes).
+struct AtMost {
+  char limit;
+  bool Has(char x) const {
+    return static_cast<unsigned char>(x) <= static_cast<unsigned char>(limit);
+  }
+#if defined(__SSE2__)
+  auto Mask16() const {
+    return [top = _mm_set1_epi8(limit)](const char* at) {
+      const __m128i bytes = Load16(at);
+      return MaskOf(_mm_cmpeq_epi8(_mm_min_epu8(bytes, top), bytes));
+    };
+  }
+#endif
+  const char* SkipLong(const char* p, const char* end) const {
+#if defined(BRINDALE_WIDE_SCAN)
+    if (CurrentScanTier() == ScanTier::kAvx2) return SkipWideAtMost(p, end, limit);
+#else
+    (void)end;
+#endif
+    return p;
+  }
+};
+
+struct EveryByte {
+  bool operator()(const char*) const { return true; }
+};
+
+template <typename Set, typename Stop>
+inline const char* ScanScalar(const char* p, const char* end, const Set& set, Stop& stop) {
+  for (; p < end; ++p) {
+    if (set.Has(*p) && stop(p)) return p;
+  }
+  return end;
+}
+
+#if defined(__SSE2__)
+// The first byte of the 16 at at whose bit is set in mask and at which stop holds, or null.
+template <typename Stop>
+inline const char* FirstStop(const char* at, unsigned mask, Stop& stop) {
+  for (; mask != 0; mask &= mask - 1) {
+    const char* candidate = at + __builtin_ctz(mask);
+    if (stop(candidate)) return candidate;
+  }
+  return nullptr;
+}
+
+// Needs at least 16 bytes in [p, end).
+template <typename Set, typename Stop>
+inline const char* ScanSse2(const char* p, const char* end, const Set& set, Stop& stop) {
+  const auto mask = set.Mask16();
+  for (int chunk = 1; end - p >= 16; ++chunk) {
+    if (const char* hit = FirstStop(p, mask(p), stop); hit != nullptr) return hit;
+    p += 16;
+    // Most stretches are short, where a call costs more than it saves.
+    if (chunk == 4 && end - p >= 64) p = set.SkipLong(p, end);
+  }
+  if (p == end) return end;
+  // The last bytes with one load that ends at end, leaving out those already looked at.
+  const char* hit = FirstStop(p, mask(end - 16) >> (16 - (end - p)), stop);
+  return hit != nullptr ? hit : end;
+}
+#endif
+
+}  // namespace scan_detail
+
+// The first byte of set in [p, end) at which stop holds, or end; stop sees the bytes of set in
+// order, each once, and never a byte past the one it accepts.
+template <typename Set, typename Stop = scan_detail::EveryByte>
+inline const char* ScanFor(const char* p, const char* end, const Set& set, Stop stop = {}) {
+#if defined(__SSE2__)
+  if (end - p >= 16 && CurrentScanTier() != ScanTier::kScalar) {
+    return scan_detail::ScanSse2(p, end, set, stop);
+  }
+#endif
+  return scan_detail::ScanScalar(p, end, set, stop);
+}
+
+// The first c in [p, end), or end.
+inline const char* FindByte(const char* p, const char* end, char c) {
+  return ScanFor(p, end, scan_detail::OneByte{c});
+}
+
+// The first of a, b, c and d in [p, end), or end.
+inline const char* FindAnyOf(const char* p, const char* end, char a, char b, char c, char d) {
+  return ScanFor(p, end, scan_detail::AnyOfFour{a, b, c, d});
+}
+
+// The first byte up to limit in [p, end) at which stop holds, or end.
+template <typename Stop>
+inline const char* FindAtMost(const char* p, const char* end, char limit, Stop stop) {
+  return ScanFor(p, end, scan_detail::AtMost{limit}, stop);
 }
 
 // Whether a and b hold the same bytes; names are short, where a loop costs less than a call.

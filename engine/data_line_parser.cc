@@ -1,12 +1,12 @@
-// The data line parser: the field prefix, the names and values of a line in one pass, and the
-// encoding that makes a value safe in the report.
+// The data line parser: the field prefix, the names and values of a line in one pass.
 #include "engine/data_line_parser.h"
 
 #include <cstring>
 
 #include "engine/byte_scan.h"
 #include "engine/directive_compiler.h"
-#include "engine/string_out.h"
+#include "engine/markers.h"
+#include "engine/value_encoding.h"
 
 namespace brindale {
 namespace {
@@ -23,7 +23,7 @@ bool IsSymbolName(std::string_view name) {
 const char* FindValueEnd(const char* p, const char* end, std::string_view prefix, bool& special) {
   const std::size_t size = prefix.size();
   special = false;
-  while ((p = encode_detail::FindSpecial(p, end, true)) != end) {
+  while ((p = FindEscapeStart(p, end, true)) != end) {
     if (*p == '|' && static_cast<std::size_t>(end - p) >= size) {
       std::size_t i = 1;
       while (i < size && p[i] == prefix[i]) ++i;
@@ -98,15 +98,6 @@ void ReplaceChar(char ch, std::string_view replacement, std::string& text) {
     }
   }
   text.swap(out);
-}
-
-std::string EncodeValue(std::string_view value, bool symbolName, bool rtfMode) {
-  std::string out;
-  out.reserve(symbolName ? kSymbolGroupOpen.size() + 4 * value.size() + kSymbolGroupClose.size()
-                         : value.size());
-  StringOut sink{out};
-  EncodeValueTo(value, symbolName, rtfMode, sink);
-  return out;
 }
 
 void ParseDataRecord(std::string_view line, DataRecord& record, std::size_t maxFields) {

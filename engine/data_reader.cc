@@ -1,6 +1,5 @@
-// The data phase: lines cut from the data file in large blocks, counted by the one-byte rule
-// (every byte read inverts CountFlag, every ordinary byte clears it), offered to the callback,
-// then classified and merged.
+// The data reader: lines cut from the data file in large blocks, counted by the one-byte rule
+// (every byte read inverts CountFlag, every ordinary byte clears it).
 #include "engine/data_reader.h"
 
 #include <algorithm>
@@ -9,15 +8,7 @@
 #include <new>
 #include <string_view>
 
-#include "engine/data_line_kind.h"
-#include "engine/limits.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/byte_scan.h"
-#include "engine/data_line_parser.h"
 #include "engine/markers.h"
 
 namespace brindale {
@@ -25,20 +16,6 @@ namespace {
 
 // Large enough that reading costs few system calls, small enough to be no burden.
 constexpr std::size_t kDataBlockSize = 64 * 1024;
-
-// The name of the parameter that the next line sets, when the bytes already read show one
-// ("|" prefix ":" name ":"), handed to the merge as a hint; nothing else changes.
-void PrefetchNextName(const DataReader& reader, const MergeState& merge) {
-  constexpr std::size_t kLookAhead = 64;
-  std::string_view ahead = reader.Ahead(kLookAhead);
-  while (!ahead.empty() && (ahead[0] == '\n' || ahead[0] == '\r')) ahead.remove_prefix(1);
-  if (ahead.empty() || ahead[0] != '|') return;
-  const std::size_t colon = ahead.find(':', 1);
-  if (colon == std::string_view::npos) return;
-  const std::size_t nameEnd = ahead.find(':', colon + 1);
-  if (nameEnd == std::string_view::npos || nameEnd == colon + 1) return;
-  merge.PrefetchParam(ahead.substr(colon + 1, nameEnd - colon - 1));
-}
 
 }  // namespace
 
@@ -89,51 +66,14 @@ void DataReader::Fill() {
 // One pass finds the terminator and the marker bytes: they are the only bytes up to 0x0D that
 // matter, and text holds few others (a tab).
 void DataReader::ScanLine() {
-  const char* p = buffer_ + scanned_;
-  const char* const end = buffer_ + end_;
-  const auto stopAt = [&](const char* at) {
-    const char c = *at;
-    if (c == '\r' || c == '\n') return true;
-    if (c == kFieldMarkerByte || c == kParamMarkerByte) markerSeen_ = true;
-    return false;
-  };
-#if defined(__SSE2__)
-  const __m128i limit = _mm_set1_epi8(0x0D);
-  const auto lowBytes = [&](const char* at) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, limit), bytes)));
-  };
-  const auto stopIn = [&](const char* at, unsigned mask) -> const char* {
-    for (; mask != 0; mask &= mask - 1) {
-      const char* candidate = at + __builtin_ctz(mask);
-      if (stopAt(candidate)) return candidate;
-    }
-    return nullptr;
-  };
-  if (end - p >= 16) {
-    for (int chunk = 1; end - p >= 16; ++chunk) {
-      if (const char* stop = stopIn(p, lowBytes(p)); stop != nullptr) {
-        scanned_ = static_cast<std::size_t>(stop - buffer_);
-        return;
-      }
-      p += 16;
-#if defined(BRINDALE_WIDE_SCAN)
-      // A long line is passed over in wider steps.
-      if (chunk == 4 && end - p >= 64 && WideScan()) p = SkipWideAbove(p, end, 0x0D);
-#endif
-    }
-    // The last bytes with one load that ends at end, leaving out those already looked at.
-    if (p < end) {
-      const char* stop = stopIn(p, lowBytes(end - 16) >> (16 - (end - p)));
-      p = stop != nullptr ? stop : end;
-    }
-    scanned_ = static_cast<std::size_t>(p - buffer_);
-    return;
-  }
-#endif
-  while (p < end && !stopAt(p)) ++p;
-  scanned_ = static_cast<std::size_t>(p - buffer_);
+  const char* const stop =
+      FindAtMost(buffer_ + scanned_, buffer_ + end_, 0x0D, [this](const char* at) {
+        const char c = *at;
+        if (c == '\r' || c == '\n') return true;
+        if (c == kFieldMarkerByte || c == kParamMarkerByte) markerSeen_ = true;
+        return false;
+      });
+  scanned_ = static_cast<std::size_t>(stop - buffer_);
 }
 
 void DataReader::FinishLine(std::int32_t& lineNumber) {
@@ -173,48 +113,6 @@ bool DataReader::ReadDataLine(std::string_view& line, std::int32_t& lineNumber) 
     }
     Fill();
   }
-}
-
-EngineError RunDataPhase(DataPhase& phase) {
-  DataReader reader(phase.platform, phase.dataFile);
-  EngineError errorCode = kOk;
-  std::string_view line;
-  std::string offered;
-  DataRecord record;
-  while (true) {
-    bool atEnd = false;
-    if (reader.AtEnd(&atEnd) != 0) {
-      phase.endTestFailed = true;
-      return kErrFatal;
-    }
-    if (atEnd) break;
-    if (!reader.ReadDataLine(line, phase.lineNumber)) return kErrDataFile;
-    if (phase.lineCallback) {
-      offered.assign(line);
-      errorCode = phase.lineCallback(phase.lineNumber, offered);
-      if (errorCode != kOk) return errorCode;
-    }
-    const DataLineKind kind = KindOfDataLine(line);
-    if (kind != DataLineKind::kFields) {
-      if (kind == DataLineKind::kOemSwitch) reader.OemMode = true;
-      if (kind == DataLineKind::kAnsiSwitch) reader.OemMode = false;
-      continue;
-    }
-    ParseDataRecord(line, record, static_cast<std::size_t>(-1));
-    record.freeOfMarkerBytes = reader.LineFreeOfMarkerBytes();
-    if (record.fieldNumber < 0 || record.fieldNumber > kMaxFieldNumber) return kErrFieldNumber;
-    if (record.fieldNumber == 0) {
-      // Parameter lines tend to come in runs, each a lookup in tables too large for the caches:
-      // the next line's name is looked for ahead, so its memory is on the way.
-      PrefetchNextName(reader, phase.merge);
-      phase.merge.MergeParamLine(record);  // it sets the first parameter only
-    } else {
-      phase.merge.MergeRecordLine(record, errorCode);
-      if (errorCode != kOk) return errorCode;
-    }
-  }
-  phase.merge.FinishMerge(errorCode);
-  return errorCode;
 }
 
 }  // namespace brindale

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/merge.h"
-#include "engine/report_engine.h"
 #include "platform/platform.h"
 
 namespace brindale {
@@ -69,23 +67,6 @@ class DataReader {
   bool ended_ = false;
   int readError_ = 0;  // a failed read not yet reported
 };
-
-// What the data phase works on, besides the reader's own state.
-struct DataPhase {
-  Platform& platform;
-  FileId dataFile;
-  const LineCallback& lineCallback;
-  std::int32_t& lineNumber;
-  MergeState& merge;
-  bool rtfMode;
-  // Set when the end of the data file could not be tested (the result is then kErrFatal).
-  bool endTestFailed = false;
-};
-
-// Reads, offers, classifies and merges every data line, then finishes the merge. Returns kOk,
-// kErrDataFile (a failed read), kErrFieldNumber, kErrReportWrite, a callback's own nonzero
-// result, or kErrFatal when the end of the data file could not be tested.
-EngineError RunDataPhase(DataPhase& phase);
 
 }  // namespace brindale
 

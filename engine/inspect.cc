@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/data_line_parser.h"
-#include "engine/data_reader.h"
+#include "engine/data_phase.h"
 
 namespace brindale {
 

@@ -8,6 +8,7 @@
 #include "engine/byte_scan.h"
 #include "engine/markers.h"
 #include "engine/string_out.h"
+#include "engine/value_encoding.h"
 
 namespace brindale {
 namespace {

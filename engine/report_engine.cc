@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <new>
 
-#include "engine/data_reader.h"
+#include "engine/data_phase.h"
 #include "engine/directive_compiler.h"
 #include "engine/limits.h"
 #include "engine/merge.h"

@@ -254,7 +254,8 @@ char ReadTimeSeparator() {
   const std::size_t hours = formatted.find("11");
   if (hours == std::string::npos || hours + 2 >= formatted.size()) return ':';
   const char separator = formatted[hours + 2];
-  if (separator == ' ' || (separator >= '0' && separator <= '9')) return ':';
+  // A space is a separator too, as LOCALE_STIME gives it on Windows; digits mean none.
+  if (separator >= '0' && separator <= '9') return ':';
   return separator;
 }
 

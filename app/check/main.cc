@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -6,7 +8,9 @@
 #include "app/check/read_only_platform.h"
 #include "platform/platform.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Check(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   for (const std::string& argument : arguments) {
     if (argument == "--help" || argument == "-h") {
@@ -29,4 +33,17 @@ int main(int argc, char** argv) {
     return brindale::kCheckErrors;
   }
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Check(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // As brindale ends when memory runs out; 1 and 2 would pass for findings. Nothing here may
+    // allocate.
+    std::fputs("brindale-check: there is not enough memory for this check\n", stderr);
+    return brindale::kFatalExitCode;
+  }
 }

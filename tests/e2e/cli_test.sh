@@ -2,7 +2,7 @@
 # End-to-end cases of the program that need links, file modes, another process holding a lock,
 # a viewer that records how it was started, or a terminal to answer the step-through box.
 #
-#   cli_test.sh CASE PROGRAM LOCK_HOLDER PTY_RUN WORK_DIR
+#   cli_test.sh CASE PROGRAM LOCK_HOLDER PTY_RUN WORK_DIR ARGV_RECORDER CHECKER
 #
 # Every case runs in WORK_DIR, which it empties first, and writes nowhere else. A case that
 # cannot run on this machine says why and exits 77, which the test reports as skipped.
@@ -13,6 +13,8 @@ program=$2
 lock_holder=$3
 pty_run=$4
 work=$5
+argv_recorder=$6
+checker=$7
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -46,6 +48,8 @@ stderr_is() {
 report_failure_box="Brindale: Report file not open (old file is open?)
 
 Data file's line: 0"
+
+out_of_memory_box="Brindale: There is not enough memory for this run."
 
 usage_box="Brindale: Run brindale:
 
@@ -145,6 +149,17 @@ viewer_arguments)
     [ "$(cat 'viewer folder/argv.txt')" = "$expected" ] ||
       fail "viewer got: $(cat 'viewer folder/argv.txt')"
   fi
+  # A compiled viewer sees argv[0] itself (a script's $0 does not show it): its own path. It gets
+  # none of the caller's descriptors, the first of them, 3, included.
+  cp "$argv_recorder" 'viewer folder/compiled view'
+  rm -f 'viewer folder/argv.txt'
+  run 0 "$program" data.txt template.rtf 'my report.rtf' "$work/viewer folder/compiled view" \
+    3<data.txt 4<data.txt
+  if wait_for 'viewer folder/argv.txt'; then
+    expected=$(printf '%s\n' 2 "$work/viewer folder/compiled view" 'my report.rtf')
+    [ "$(cat 'viewer folder/argv.txt')" = "$expected" ] ||
+      fail "compiled viewer got: $(cat 'viewer folder/argv.txt')"
+  fi
   # A relative viewer path is taken in the current folder.
   write_recording_viewer ./rel-view
   run 0 "$program" data.txt template.rtf report.rtf ./rel-view
@@ -233,6 +248,12 @@ step_through_terminal)
   printf 'c\004\004' >answers
   run 0 "$pty_run" answers "$program" data.txt template.rtf report.rtf - /v
   has_bytes report.rtf '1,2,3,4'
+  # An answer that is none, then the end of the input: no answer, so the run stops.
+  printf 'x\004\004' >answers
+  run 9 "$pty_run" answers "$program" data.txt template.rtf report.rtf - /v
+  prompts=$(grep -o '\[Y\]es, \[N\]o, \[C\]ancel? ' stdout.txt | wc -l)
+  [ "$prompts" -eq 1 ] || fail "x then end of input: $prompts prompts: $(cat stdout.txt)"
+  grep -q "Data file's line: 1" stdout.txt || fail "x then end of input: $(cat stdout.txt)"
   printf 'y\004\004\004' >answers
   run 9 "$pty_run" answers "$program" data.txt template.rtf report.rtf - /v
   grep -q "Data file's line: 2" stdout.txt || fail "y then end of input: $(cat stdout.txt)"
@@ -353,8 +374,17 @@ out_of_memory)
   )
   code=$?
   [ "$code" -eq 217 ] || fail "exit code $code, expected 217; stderr: $(cat stderr.txt)"
-  [ "$(wc -l <stderr.txt)" -eq 1 ] || fail "stderr is not one line: $(cat stderr.txt)"
-  grep -q '^Brindale: ' stderr.txt || fail "stderr: $(cat stderr.txt)"
+  stderr_is "$out_of_memory_box"
+  # Standard error a terminal: the fatal exit rings the bell first, as the error boxes do.
+  : >answers
+  (
+    ulimit -v 200000
+    exec "$pty_run" answers "$program" data.txt template.rtf report.rtf - </dev/null >stdout.txt
+  )
+  code=$?
+  [ "$code" -eq 217 ] || fail "on a terminal: exit code $code, expected 217"
+  grep -q $'\aBrindale: There is not enough memory for this run\\.' stdout.txt ||
+    fail "on a terminal: $(cat -v stdout.txt)"
   # A record first, so the report is open and written to when memory runs out.
   printf '|1:N:a\n' >data.txt
   truncate -s 300M data.txt
@@ -386,6 +416,61 @@ time_separator_from_locale)
   grep -qE '^[0-9]{2}\.[0-9]{2}$' report.rtf || fail "time in the dot locale: $(cat report.rtf)"
   run 0 env LC_ALL=C "$program" data.txt template.rtf report.rtf -
   grep -qE '^[0-9]{2}:[0-9]{2}$' report.rtf || fail "time in the C locale: $(cat report.rtf)"
+  # A space between hours and minutes is the separator, as Windows gives it.
+  mkdir spaced
+  sed 's/^t_fmt .*/t_fmt    "%H %M %S"/' /usr/share/i18n/locales/fi_FI >spaced/fi_SPACE
+  grep -q '^t_fmt    "%H %M %S"$' spaced/fi_SPACE || fail "no t_fmt line to change"
+  if ! localedef -i "$work/spaced/fi_SPACE" -f UTF-8 "$work/fi_SPACE.UTF-8" >localedef.txt 2>&1; then
+    fail "localedef failed on the spaced locale: $(cat localedef.txt)"
+  fi
+  run 0 env LOCPATH="$work" LC_ALL=fi_SPACE.UTF-8 ASAN_OPTIONS="$asan_options" \
+    "$program" data.txt template.rtf report.rtf -
+  grep -qE '^[0-9]{2} [0-9]{2}$' report.rtf || fail "time in the spaced locale: '$(cat report.rtf)'"
+  ;;
+viewer_start_refused_for_resources)
+  # No process may be added (ulimit -u 1), so the viewer cannot be started: 100 + 8, out of
+  # resources. The limit binds unprivileged users only, so root runs the program as nobody.
+  runner=()
+  if [ "$(id -u)" -eq 0 ]; then
+    if ! command -v setpriv >/dev/null 2>&1; then
+      echo "SKIP: running as root and no setpriv to become an unprivileged user"
+      exit 77
+    fi
+    runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  chmod 777 "$work"
+  if ! "${runner[@]}" sh -c 'test -x "$1" && test -r data.txt && test -w .' sh "$program"; then
+    echo "SKIP: the unprivileged user cannot reach $program or $work"
+    exit 77
+  fi
+  write_recording_viewer view
+  # The leak checker ends by starting a thread, which the limit refuses.
+  asan_options=${ASAN_OPTIONS:-}
+  [ -n "${BRINDALE_SANITIZED:-}" ] && asan_options="$asan_options:detect_leaks=0"
+  run 108 env ASAN_OPTIONS="$asan_options" "${runner[@]}" \
+    "$BASH" -c 'ulimit -u 1 && exec "$@"' bash "$program" data.txt template.rtf report.rtf "$work/view"
+  stderr_is "Brindale: Error of program call:
+$work/view"
+  has_bytes report.rtf Hx
+  [ -e argv.txt ] && fail "the viewer was started"
+  ;;
+checker_out_of_memory)
+  # Out of memory in the checker ends with 217 and says so, as it does in brindale, not with
+  # the code of warnings or errors.
+  if [ -n "${BRINDALE_SANITIZED:-}" ]; then
+    echo "SKIP: the sanitizers reserve more address space than any limit allows"
+    exit 77
+  fi
+  printf 'H#D1#[#N#]#D1#Z' >template.rtf
+  truncate -s 300M data.txt
+  (
+    ulimit -v 200000
+    exec "$checker" template.rtf data.txt </dev/null >stdout.txt 2>stderr.txt
+  )
+  code=$?
+  [ "$code" -eq 217 ] || fail "exit code $code, expected 217; stderr: $(cat stderr.txt)"
+  stderr_is "brindale-check: there is not enough memory for this check"
+  rm -f data.txt
   ;;
 *)
   fail "unknown case $case_name"

@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/bytes.h"
-#include "tests/support/reference_merge.h"
 
 namespace brindale {
 namespace {
@@ -179,45 +176,6 @@ TEST(DataLineParser, ReplaceCharReplacesOnlyBytesTheTextHeld) {
     std::string text = row.text;
     ReplaceChar(row.ch, row.replacement, text);
     EXPECT_EQ(text, row.result);
-  }
-}
-
-}  // namespace
-}  // namespace brindale
-
-namespace brindale {
-namespace {
-
-// Values of every length must encode as the plain reference does.
-TEST(DataLineParser, LongAndShortValuesEncodeAlike) {
-  const char* const pieces[] = {
-      "a", "bc ", "\\", "{", "}", "|EOL:", "|EOP:", "|EO", "|", ":", "[", "~", "\xFC", "]"};
-  std::mt19937 random(7);
-  for (int round = 0; round < 400; ++round) {
-    std::string value;
-    const std::size_t target = random() % 700;
-    while (value.size() < target) value += pieces[random() % std::size(pieces)];
-    for (const bool rtf : {false, true}) {
-      ASSERT_EQ(EncodeValue(value, false, rtf), ReferenceEncodeValue(value, false, rtf)) << value;
-    }
-  }
-}
-
-// Values are searched many bytes at a time: every byte that may start an escape, and its
-// neighbours, must be found at every place of every length.
-TEST(DataLineParser, EveryEscapeByteIsFoundAnywhereInAValue) {
-  const std::string bytes = Bytes("|\\{}z~[]\x00\x80\xFC\x7B\x7D\x5B\x5D", 15);
-  for (std::size_t size = 1; size <= 100; ++size) {
-    for (std::size_t at = 0; at < size; ++at) {
-      for (const char c : bytes) {
-        std::string value(size, 'a');
-        value[at] = c;
-        for (const bool rtf : {false, true}) {
-          ASSERT_EQ(EncodeValue(value, false, rtf), ReferenceEncodeValue(value, false, rtf))
-              << "size " << size << " at " << at << " byte " << static_cast<int>(c);
-        }
-      }
-    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/report_engine.h"
 #include "platform/fake_platform.h"
 #include "tests/support/bytes.h"
+#include "tests/support/scan_tiers.h"
 
 namespace brindale {
 namespace {
@@ -264,10 +265,13 @@ TEST(DataReader, FailedReadGivesCodeOneWithoutOfferingThePartialLine) {
 }
 
 // A line is looked at many bytes at a time: its end and its marker bytes must be found at any
-// place, among the other low bytes that text may hold.
-TEST(DataReader, TerminatorsAndMarkerBytesAreFoundAnywhereInALine) {
+// place, among the other low bytes that text may hold, on every search tier. Lines longer than
+// 128 bytes reach the wide steps.
+class DataReaderScan : public ScanTierTest {};
+
+TEST_P(DataReaderScan, TerminatorsAndMarkerBytesAreFoundAnywhereInALine) {
   const std::string bytes = Bytes("\x02\x03\r\n\t\x01\x04\x0B\x0C\x0E\x7F\xFF", 12);
-  for (std::size_t size = 1; size <= 100; ++size) {
+  for (std::size_t size = 1; size <= 200; ++size) {
     for (std::size_t at = 0; at < size; ++at) {
       for (const char c : bytes) {
         std::string first(size, 'a');
@@ -291,6 +295,8 @@ TEST(DataReader, TerminatorsAndMarkerBytesAreFoundAnywhereInALine) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryTier, DataReaderScan, EveryScanTier(), NameOfScanTier);
 
 }  // namespace
 }  // namespace brindale

@@ -24,6 +24,12 @@ std::string P(const std::string& name) {
   return "\x03" + name + "\x03";
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 struct Compiled {
   EngineError code;
   std::string text;
@@ -66,6 +72,8 @@ void RunRows(const std::vector<Row>& rows) {
 TEST(DirectiveCompiler, EscapesAndDelimiterChanges) {
   RunRows({
       {"doubled delimiter", "a##b", Mode::kEither, "a\\'23b", kOk},
+      {"escapes after a shorter time", "a#TIME#b" + Repeat("##", 9) + "XYZ", Mode::kEither,
+       "a14:07b" + Repeat("\\'23", 9) + "XYZ", kOk},
       {"no delimiter", "plain {\\b text}", Mode::kEither, "plain {\\b text}", kOk},
       {"empty template", "", Mode::kEither, "", kOk},
       {"two-byte delimiter escapes its first byte", "#@$$#a$$$$b", Mode::kEither, "a\\'24b", kOk},
@@ -183,6 +191,10 @@ TEST(DirectiveCompiler, DelimiterThreeAndMarkerByteEnd) {
   RunRows({
       {"3: doubled", "#@3#a33b", Mode::kEither, "a\\'33b", kOk},
       {"3: two doubles", "#@3#a3333b", Mode::kEither, "a\\'33\\'33b", kOk},
+      // Each escape is longer than its directive, so the text compiled in place soon reaches
+      // the input still to be read and must move out first.
+      {"3: doubles up to the room", "#@3#" + Repeat("33", 11) + "XYZ", Mode::kEither,
+       Repeat("\\'33", 11) + "XYZ", kOk},
       {"3: FONT= alone", "#@3#3FONT=3b", Mode::kEither, "\\'33b", kOk},
       {"3: a parameter", "#@3#x3N3y", Mode::kEither, "x" + P("N") + "y", kOk},
       {"0x03: marker is its own directive",

@@ -33,6 +33,8 @@ for page in brindale brindale-check; do
   gzip -t "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null || fail "no man page $page.1.gz"
 done
 [ -f "$root/usr/share/doc/brindale/README.md" ] || fail "no README.md in usr/share/doc/brindale"
+head -n 1 "$root/usr/share/doc/brindale/copyright" 2>/dev/null | grep -q '^Format: ' ||
+  fail "no copyright file in usr/share/doc/brindale"
 ex=$root/usr/share/doc/brindale/examples
 for pair in invoice-data.txt:invoice.rtf:invoice-report.rtf list-data.txt:list.html:list-report.html \
   stock-data.txt:stock.rtf:stock-report.rtf; do

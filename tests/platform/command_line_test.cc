@@ -43,6 +43,7 @@ TEST(SplitCommandLine, Table) {
       {"empty pair inside a word is dropped", "a\"\"b", {"ab"}},
       {"empty pair inside quotes keeps quoting on", "\"a\"\"b c\" d", {"ab c", "d"}},
       {"three quotes: pair dropped, then quoting on", "\"\"\"a b\" c", {"a b", "c"}},
+      {"single quotes are ordinary bytes", "\"'x'\"", {"'x'"}},
       {"no backslash escapes", "a\\\"b c\\\" d", {"a\\b c\\", "d"}},
       {"quote left open runs to the end", "a \"b c ", {"a", "b c "}},
       {"lone quote is an empty item", "a \"", {"a", ""}},

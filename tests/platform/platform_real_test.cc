@@ -282,6 +282,9 @@ TEST(FindEnvEntry, NamesMatchIgnoringAsciiCase) {
     EXPECT_EQ(FindEnvEntry(entries, row.name), row.value);
   }
   EXPECT_EQ(FindEnvEntry(nullptr, "PATH"), "");
+  // Names that differ in their first letter only.
+  const char* const firstLetter[] = {"XATH=/x", "PATH=/y", nullptr};
+  EXPECT_EQ(FindEnvEntry(firstLetter, "PATH"), "/y");
 }
 
 TEST(PosixPlatform, GetEnvReadsTheProcessEnvironmentIgnoringCase) {

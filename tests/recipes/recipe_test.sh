@@ -98,6 +98,11 @@ case $case_name in
     [ $code -eq 1 ] || fail "many-reports.sh with a broken data file exited with $code, expected 1"
     grep -q "broken.txt: exit code 5" err || fail "the failed run was not named: $(cat err)"
     same out2/branch-2.html "$r/many/expected/branch-2.html"
+    [ -e out2/broken.html ] && fail "the partial report of the failed run was left"
+    # A run that fails before it opens the report leaves the file of that name alone.
+    printf 'kept' >out2/missing.html
+    sh "$r/many/many-reports.sh" "$r/../list.html" out2 missing.txt 2>err
+    [ "$(cat out2/missing.html)" = kept ] || fail "a file the failed run never opened was removed"
     ;;
   pdf-check)
     # A converter that exits with 0 and writes nothing, as soffice does when its profile is busy.

@@ -1,0 +1,72 @@
+// The encoding that makes a data value safe in the report: the "_SYM" hex group, or RTF
+// escaping and the "|EOL:"/"|EOP:" breaks.
+#ifndef BRINDALE_ENGINE_VALUE_ENCODING_H_
+#define BRINDALE_ENGINE_VALUE_ENCODING_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/byte_scan.h"
+#include "engine/markers.h"
+
+namespace brindale {
+
+// The first byte at or after p that may start an escape, or end: '|' always, the RTF specials
+// ('\\', '{', '}') only in RTF mode.
+inline const char* FindEscapeStart(const char* p, const char* end, bool rtfMode) {
+  return rtfMode ? FindAnyOf(p, end, '|', '\\', '{', '}') : FindByte(p, end, '|');
+}
+
+// The "_SYM" group that a symbol value is written in.
+inline constexpr std::string_view kSymbolGroupOpen = "{\\f3\\lang1033\\langfe1049\\langnp1033 ";
+inline constexpr std::string_view kSymbolGroupClose = " }";
+
+// Appends the encoded value to out (anything with Append(const char*, size_t)): the "_SYM" hex
+// group, or RTF escaping and the "|EOL:"/"|EOP:" breaks, in one pass. The escapes hold no '|'
+// and no break text holds an escape or another break, so one pass equals escaping first and
+// replacing the breaks after.
+template <typename Out>
+void EncodeValueTo(std::string_view value, bool symbolName, bool rtfMode, Out& out) {
+  if (symbolName) {
+    out.Append(kSymbolGroupOpen.data(), kSymbolGroupOpen.size());
+    for (const char c : value) {
+      const auto byte = static_cast<unsigned char>(c);
+      const char escape[4] = {'\\', '\'', kUpperHexDigits[byte >> 4], kUpperHexDigits[byte & 0x0F]};
+      out.Append(escape, sizeof escape);
+    }
+    out.Append(kSymbolGroupClose.data(), kSymbolGroupClose.size());
+    return;
+  }
+  const std::string_view lineBreak = rtfMode ? kRtfLineBreak : kPlainLineBreak;
+  const std::string_view pageBreak = rtfMode ? kRtfPageBreak : kPlainPageBreak;
+  const char* done = value.data();
+  const char* const end = done + value.size();
+  for (const char* p = done; (p = FindEscapeStart(p, end, rtfMode)) != end; ++p) {
+    const char c = *p;
+    if (c == '|') {
+      if (end - p < 5 || p[2] != 'O' || p[1] != 'E' || p[4] != ':') continue;
+      const std::string_view* text = p[3] == 'L' ? &lineBreak : p[3] == 'P' ? &pageBreak : nullptr;
+      if (text == nullptr) continue;
+      out.Append(done, static_cast<std::size_t>(p - done));
+      out.Append(text->data(), text->size());
+      p += 4;
+      done = p + 1;
+    } else {
+      out.Append(done, static_cast<std::size_t>(p - done));
+      const char escape[4] = {'\\', '\'', kUpperHexDigits[static_cast<unsigned char>(c) >> 4],
+                              kUpperHexDigits[static_cast<unsigned char>(c) & 0x0F]};
+      out.Append(escape, sizeof escape);
+      done = p + 1;
+    }
+  }
+  out.Append(done, static_cast<std::size_t>(end - done));
+}
+
+// Encodes a data value for the report: the "_SYM" hex group, or RTF escaping and the
+// "|EOL:"/"|EOP:" breaks.
+std::string EncodeValue(std::string_view value, bool symbolName, bool rtfMode);
+
+}  // namespace brindale
+
+#endif  // BRINDALE_ENGINE_VALUE_ENCODING_H_
