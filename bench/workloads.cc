@@ -82,6 +82,10 @@ std::string Param(Syntax syntax, const std::string& name, bool inRow) {
   const char* close = syntax == Syntax::kBrindale    ? "#"
                       : syntax == Syntax::kCtemplate ? "}}"
                                                      : " }}";
+  // Jinja2 takes a name beginning with a digit for a number: such names are looked up by text.
+  if (syntax == Syntax::kJinja && !name.empty() && name[0] >= '0' && name[0] <= '9') {
+    return std::string(inRow ? "{{ r[\"" : "{{ p[\"") + name + "\"] }}";
+  }
   std::string text(open);
   text.append(name).append(close);
   return text;

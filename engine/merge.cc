@@ -4,6 +4,7 @@
 #include "engine/merge.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/byte_scan.h"
 #include "engine/markers.h"
@@ -181,15 +182,31 @@ void MergeState::MergeParamLine(const DataRecord& record) {
       MoveHeadTo(sectionStart);
     }
   }
-  std::string& value = value_;
-  value.clear();
-  StringOut out{value};
-  EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, out);
-  // Stored first, so that a large value is held twice at most while it fills the buffer: by the
-  // store and by the buffer.
-  const std::string_view stored = store_.Store(marker, hash, value);
-  if (value.capacity() > kLargeValue) std::string().swap(value);
-  reportBuffer_.ReplaceAll(marker, hash, stored);
+  // The value is held once besides the line it comes from: in the store, which the ReportBuffer
+  // shares when the value is large, and copies when it is small.
+  std::string_view stored;
+  std::shared_ptr<const std::string> shared;
+  if (field.plain && !field.symbolName) {
+    if (field.rawValue.size() > ParamStore::kSharedValue) {
+      shared = store_.StoreShared(marker, hash, std::string(field.rawValue));
+    } else {
+      stored = store_.Store(marker, hash, field.rawValue);
+    }
+  } else {
+    std::string& value = value_;
+    value.clear();
+    StringOut out{value};
+    EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, out);
+    if (value.size() > ParamStore::kSharedValue) {
+      shared = store_.StoreShared(marker, hash, std::move(value));
+      value = std::string();
+    } else {
+      stored = store_.Store(marker, hash, value);
+      if (value.capacity() > kLargeValue) std::string().swap(value);
+    }
+  }
+  if (shared != nullptr) stored = *shared;
+  reportBuffer_.ReplaceAll(marker, hash, stored, shared);
   EndStep(false);
   if (observer) {
     observer->OnMergeStep({MergeStep::Kind::kParameter, 0, waiting, headFrom, front_});

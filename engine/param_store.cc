@@ -33,7 +33,7 @@ std::string_view ParamStore::Store(std::string_view marker, std::uint64_t hash,
   if (notes_.size() + sizeof(Note) + marker.size() + value.size() > noteLimit_) {
     // Notes never pass their limit: a pair that would is entered at once, after those before.
     Settle();
-    return Enter(marker, hash, value);
+    return Value(Enter(marker, hash, value));
   }
   if (!noteRoomAsked_) {
     // Room for all the notes at once, so that they are not copied as they grow.
@@ -72,17 +72,24 @@ void ParamStore::Compact() {
   for (Entry& entry : entries_) {
     const std::size_t at = text.size();
     text.append(text_, entry.at, entry.nameSize);
-    text.append(text_, entry.valueAt, entry.valueSize);
+    if (entry.shared == nullptr) text.append(text_, entry.valueAt, entry.valueSize);
     entry.at = at;
     entry.valueAt = at + entry.nameSize;
-    entry.valueRoom = entry.valueSize;
+    entry.valueRoom = entry.shared == nullptr ? entry.valueSize : 0;
   }
   text_.swap(text);
   unused_ = 0;
 }
 
-std::string_view ParamStore::Enter(std::string_view marker, std::uint64_t hash,
-                                   std::string_view value) {
+std::shared_ptr<const std::string> ParamStore::StoreShared(std::string_view marker,
+                                                           std::uint64_t hash, std::string value) {
+  Settle();
+  const std::size_t index = Enter(marker, hash, std::string_view());
+  entries_[index].shared = std::make_shared<const std::string>(std::move(value));
+  return entries_[index].shared;
+}
+
+std::size_t ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::string_view value) {
   if (2 * (entries_.size() + 1) > table_.size()) Grow();
   const std::size_t mask = table_.size() - 1;
   std::size_t place = hash & mask;
@@ -91,6 +98,7 @@ std::string_view ParamStore::Enter(std::string_view marker, std::uint64_t hash,
     const std::size_t index = static_cast<std::size_t>(table_[place] & ~kHashHalf) - 1;
     Entry& entry = entries_[index];
     if (entry.hash != hash || Name(index) != marker) continue;
+    entry.shared.reset();
     if (value.size() <= entry.valueRoom) {
       std::memmove(text_.data() + entry.valueAt, value.data(), value.size());
     } else {
@@ -101,15 +109,15 @@ std::string_view ParamStore::Enter(std::string_view marker, std::uint64_t hash,
     }
     entry.valueSize = value.size();
     if (unused_ > 4096 && unused_ > text_.size() / 2) Compact();
-    return Value(index);
+    return index;
   }
   table_[place] = (hash & kHashHalf) | (entries_.size() + 1);
   const std::size_t at = text_.size();
   entries_.push_back(
-      Entry{at, marker.size(), at + marker.size(), value.size(), value.size(), hash});
+      Entry{at, marker.size(), at + marker.size(), value.size(), value.size(), hash, nullptr});
   text_.append(marker);
   text_.append(value);
-  return Value(entries_.size() - 1);
+  return entries_.size() - 1;
 }
 
 void StoreParam(ParamStore& store, std::string_view name, std::string_view value) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,9 @@ class ParamStore {
     return std::string_view(text_).substr(entries_[i].at, entries_[i].nameSize);
   }
   std::string_view Value(std::size_t i) const {
-    return std::string_view(text_).substr(entries_[i].valueAt, entries_[i].valueSize);
+    const Entry& entry = entries_[i];
+    if (entry.shared != nullptr) return *entry.shared;
+    return std::string_view(text_).substr(entry.valueAt, entry.valueSize);
   }
   // HashName of Name(i) without its marker bytes.
   std::uint64_t Hash(std::size_t i) const { return entries_[i].hash; }
@@ -41,6 +44,12 @@ class ParamStore {
   // only noted until the next Settle unless the notes would pass their limit. hash is HashName
   // of the name inside the marker. Returns the stored copy of value, valid until the next call.
   std::string_view Store(std::string_view marker, std::uint64_t hash, std::string_view value);
+  // A value larger than this is kept in a string of its own, which the ReportBuffer then shares
+  // instead of copying it.
+  static constexpr std::size_t kSharedValue = std::size_t{1} << 20;
+  // Store for such a value: entered at once, and the value is not copied again.
+  std::shared_ptr<const std::string> StoreShared(std::string_view marker, std::uint64_t hash,
+                                                 std::string value);
   // Notes of more than this many bytes are entered at once (the merge allows the size of the
   // template, which it holds anyway).
   void LimitNotes(std::size_t bytes) {
@@ -56,6 +65,7 @@ class ParamStore {
     std::size_t valueSize;
     std::size_t valueRoom;
     std::uint64_t hash;
+    std::shared_ptr<const std::string> shared;  // a large value, instead of the room in text_
   };
   struct Note {
     std::size_t nameSize;
@@ -63,7 +73,8 @@ class ParamStore {
     std::uint64_t hash;
   };
   static constexpr std::uint64_t kHashHalf = 0xFFFFFFFF00000000ull;
-  std::string_view Enter(std::string_view marker, std::uint64_t hash, std::string_view value);
+  // The index of the entry.
+  std::size_t Enter(std::string_view marker, std::uint64_t hash, std::string_view value);
   void Grow();
   void Compact();
 

@@ -202,7 +202,7 @@ void ReportText::HashAfter(std::size_t id, std::size_t to) {
   std::size_t from = slot.close + 1;
   for (std::size_t k = id + 1; k < slots_.size() && slots_[k].open < to; ++k) {
     EmitRange(from, slots_[k].open, out);
-    out.Append(values_.data() + slots_[k].valueAt, slots_[k].valueSize);
+    out.Append(slots_[k].value, slots_[k].valueSize);
     from = slots_[k].close + 1;
   }
   EmitRange(from, to, out);
@@ -293,7 +293,7 @@ void ReportText::Tokenize() {
         }
         const std::size_t id = slots_.size();
         slots_.push_back(
-            Slot{pendingOpen_, at, kNone, 0, kNone, lastLive_, kNone, TextHash(), false, false});
+            Slot{pendingOpen_, at, nullptr, 0, kNone, lastLive_, kNone, TextHash(), false, false});
         if (lastLive_ != kNone) slots_[lastLive_].nextLive = id;
         lastLive_ = id;
         tailSize_ = 0;
@@ -329,9 +329,9 @@ template <typename Out>
 void ReportText::Render(Out& out) const {
   ViewCursor text(views_, viewStarts_);
   for (const Slot& slot : slots_) {
-    if (slot.valueAt == kNone) continue;
+    if (slot.value == nullptr) continue;
     text.EmitTo(slot.open, out);
-    out.Append(values_.data() + slot.valueAt, slot.valueSize);
+    out.Append(slot.value, slot.valueSize);
     text.SkipTo(slot.close + 1);
   }
   text.EmitTo(size_, out);
@@ -344,7 +344,7 @@ void ReportText::RenderStripped(Out& out) const {
   ViewCursor text(views_, viewStarts_);
   for (const Slot& slot : slots_) {
     text.EmitTo(slot.open, out);
-    if (slot.valueAt != kNone) out.Append(values_.data() + slot.valueAt, slot.valueSize);
+    if (slot.value != nullptr) out.Append(slot.value, slot.valueSize);
     text.SkipTo(slot.close + 1);
   }
   if (pendingOpen_ != kNone) {
@@ -388,7 +388,7 @@ void ReportText::Watch(std::size_t size) {
   }
   for (std::size_t id = 0; id < slots_.size(); ++id) {
     const Slot& slot = slots_[id];
-    if (slot.valueAt == kNone && slot.afterKnown && slot.after.size == size) {
+    if (slot.value == nullptr && slot.afterKnown && slot.after.size == size) {
       HashAfter(id, StretchEnd(slot));
       stretches_.Add(slots_[id].after.Key());
     }
@@ -413,12 +413,12 @@ bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
   return flatText_.find(marker) != std::string::npos;
 }
 
-void ReportText::FillSlot(std::size_t id, std::size_t valueAt, std::string_view value) {
+void ReportText::FillSlot(std::size_t id, std::string_view value) {
   Slot& slot = slots_[id];
   const std::size_t previous = slot.prevLive;
   const std::size_t next = slot.nextLive;
   const std::size_t end = slot.afterKnown ? StretchEnd(slot) : kNone;
-  slot.valueAt = valueAt;
+  slot.value = value.data();
   slot.valueSize = value.size();
   --unfilledCount_;
   ++filledCount_;
@@ -464,7 +464,29 @@ void ReportText::FillSlot(std::size_t id, std::size_t valueAt, std::string_view 
   }
 }
 
-void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value) {
+// Values stay where they are put until the flush: they are appended to blocks that never grow
+// past the room they were made with. A shared value is referred to, not copied.
+std::string_view ReportText::Keep(std::string_view value,
+                                  const std::shared_ptr<const std::string>& shared) {
+  static constexpr char kEmpty[] = "";
+  if (value.empty()) return std::string_view(kEmpty, 0);
+  if (shared != nullptr) {
+    keptValues_.push_back(shared);
+    return value;
+  }
+  if (valueBlocks_.empty() ||
+      valueBlocks_.back().capacity() - valueBlocks_.back().size() < value.size()) {
+    if (valueBlocks_.size() != 1 || !valueBlocks_.back().empty()) valueBlocks_.emplace_back();
+    valueBlocks_.back().reserve(std::max(kValueBlock, value.size()));
+  }
+  std::string& block = valueBlocks_.back();
+  const std::size_t at = block.size();
+  block.append(value);
+  return std::string_view(block).substr(at);
+}
+
+void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value,
+                            const std::shared_ptr<const std::string>& keep) {
   const std::string_view name = InnerName(marker);
   if (!HasParamMarkerByte(name) && Split()) {
     Watch(name.size());
@@ -473,13 +495,11 @@ void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::st
     const bool spelled = StretchSpells(hash);
     if (!spelled && !unfilled) return;
     if (!spelled && !HasParamMarkerByte(value)) {
-      const std::size_t valueAt = values_.size();
-      values_.append(value);
+      const std::string_view stored = Keep(value, keep);
       valueHasFieldByte_ = valueHasFieldByte_ || HasFieldMarkerByte(value);
-      const std::string_view stored = std::string_view(values_).substr(valueAt);
       for (std::size_t id = entry->first; id != kNone;) {
         const std::size_t next = slots_[id].nextSameName;
-        FillSlot(id, valueAt, stored);
+        FillSlot(id, stored);
         id = next;
       }
       entry->first = kNone;
@@ -598,7 +618,10 @@ void ReportText::Clear() {
   viewStarts_.clear();
   size_ = 0;
   slots_.clear();
-  values_.clear();
+  // The first block stays for the next flush unless it is large.
+  if (valueBlocks_.size() > 1) valueBlocks_.resize(1);
+  if (!valueBlocks_.empty()) Release(valueBlocks_.front());
+  keptValues_.clear();
   valueHasFieldByte_ = false;
   for (const std::size_t place : used_) table_[place].text = nullptr;
   used_.clear();

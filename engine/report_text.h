@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -31,7 +32,9 @@ class ReportText {
   void Append(std::string_view text);
   // Whether marker (0x03 name 0x03) occurs in the text; hash is HashName of the name.
   bool Contains(std::string_view marker, std::uint64_t hash);
-  void ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value);
+  // keep, when set, holds value: the text refers to it instead of copying it.
+  void ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value,
+                  const std::shared_ptr<const std::string>& keep = nullptr);
   // ReplaceAll of every stored parameter, from the first stored to the last.
   void ApplyStored(ParamStore& store);
   // Starts loading where a name of this hash would be, so that the lookup waits less.
@@ -58,7 +61,7 @@ class ReportText {
   struct Slot {
     std::size_t open;
     std::size_t close;
-    std::size_t valueAt;  // in values_, kNone until filled
+    const char* value;  // null until filled
     std::size_t valueSize;
     std::size_t nextSameName;  // the next unfilled slot of the name
     std::size_t prevLive;
@@ -144,7 +147,9 @@ class ReportText {
     return slot.nextLive != kNone ? slots_[slot.nextLive].open : pendingOpen_;
   }
   // Fills one live slot, joining the stretches on both sides with the value between.
-  void FillSlot(std::size_t id, std::size_t valueAt, std::string_view value);
+  void FillSlot(std::size_t id, std::string_view value);
+  // Where a filled value is held until the flush.
+  std::string_view Keep(std::string_view value, const std::shared_ptr<const std::string>& shared);
   // Whether the step can run on the split text; makes the text literal when it cannot.
   bool Split();
   void Flatten();
@@ -163,8 +168,11 @@ class ReportText {
   std::vector<std::size_t> viewStarts_;
   std::size_t size_ = 0;
   std::vector<Slot> slots_;
-  // Filled values, one after the other.
-  std::string values_;
+  // Filled values, one after the other in blocks that keep their place, and the shared values
+  // referred to.
+  static constexpr std::size_t kValueBlock = std::size_t{1} << 16;
+  std::deque<std::string> valueBlocks_;
+  std::vector<std::shared_ptr<const std::string>> keptValues_;
   bool valueHasFieldByte_ = false;
   // Open addressing (or empty); only the places in use, listed in used_, are freed at a flush.
   std::vector<Name> table_;

@@ -283,7 +283,20 @@ TEST(Merge, ValueBetweenMarkersSpellsTheNextName) {
 TEST(Merge, EdgesOfTheFastStructures) {
   const std::string x256(256, 'x');
   const std::string y5000(5000, 'y');
+  // Values larger than the store keeps in its own text: shared with the buffer, not copied.
+  std::string big;
+  std::string bigEncoded;
+  for (std::size_t i = 0; i < 700000; ++i) {
+    big += "a{";
+    bigEncoded += "a\\'7B";
+  }
+  const std::string plainBig(3000000, 'v');
   const MergeRow rows[] = {
+      // The line setting A again pulls the section's body, which the last flush drops.
+      {"a large value fills two markers and is set again", "#A#-#B#-#A##D1#(#A#)#D1#",
+       "|0:A:" + plainBig + "\n|0:B:x\n|0:A:y\n|1:\n", plainBig + "-x-" + plainBig},
+      {"a large value with escapes", "{\\rtf1 #A#|#A#}", "|0:A:" + big + "\n",
+       "{\\rtf1 " + bigEncoded + "|" + bigEncoded + "}"},
       // The filled value makes a stretch spelling a name of a size no line has asked for yet.
       {"value spells a name of a new size", "#X##K##YY#.", "|0:K:YY\n|0:YY:w\n", "."},
       {"value spells a long name of a new size", "#X##K##" + y5000 + "#.",
