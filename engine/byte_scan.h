@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,23 +36,30 @@ inline ScanTier BestScanTier() {
 }
 
 namespace scan_detail {
-inline ScanTier& TierSlot() {
-  static ScanTier tier = BestScanTier();
-  return tier;
+// The widest tier a test allows; read on every search, so a plain value rather than one made
+// on first use, which would be tested on every read.
+inline constinit ScanTier tierLimit = ScanTier::kAvx2;
+
+inline bool WideStepsAllowed() {
+#if defined(BRINDALE_WIDE_SCAN)
+  return tierLimit == ScanTier::kAvx2 && __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
 }
 }  // namespace scan_detail
 
 // The tier searches use: the best one unless a test chose a narrower one.
 inline ScanTier CurrentScanTier() {
-  return scan_detail::TierSlot();
+  const ScanTier best = BestScanTier();
+  return scan_detail::tierLimit < best ? scan_detail::tierLimit : best;
 }
 
 // For tests, which run every search on each tier: searches use tier from now on, or the best one
 // where that is narrower. Returns the tier used before.
 inline ScanTier SetScanTier(ScanTier tier) {
-  const ScanTier best = BestScanTier();
-  const ScanTier previous = scan_detail::TierSlot();
-  scan_detail::TierSlot() = tier < best ? tier : best;
+  const ScanTier previous = CurrentScanTier();
+  scan_detail::tierLimit = tier;
   return previous;
 }
 
@@ -113,21 +121,29 @@ struct OneByte {
     };
   }
 #endif
-  // The library takes wider steps on every processor.
+  // The library takes wider steps on every processor, and lands on the byte itself.
+  static constexpr bool kSkipLandsOnIt = true;
   const char* SkipLong(const char* p, const char* end) const {
     const void* hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
     return hit == nullptr ? end : static_cast<const char*>(hit);
   }
 };
 
-// Any of four bytes.
+// Any of four bytes known when the program is built; one at a time, a table tells them.
+template <char kA, char kB, char kC, char kD>
 struct AnyOfFour {
-  char a, b, c, d;
-  bool Has(char x) const { return x == a || x == b || x == c || x == d; }
+  static constexpr auto kTable = [] {
+    struct Table {
+      bool has[256] = {};
+    } table;
+    for (const char x : {kA, kB, kC, kD}) table.has[static_cast<unsigned char>(x)] = true;
+    return table;
+  }();
+  bool Has(char x) const { return kTable.has[static_cast<unsigned char>(x)]; }
 #if defined(__SSE2__)
   auto Mask16() const {
-    return [va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c),
-            vd = _mm_set1_epi8(d)](const char* at) {
+    return [va = _mm_set1_epi8(kA), vb = _mm_set1_epi8(kB), vc = _mm_set1_epi8(kC),
+            vd = _mm_set1_epi8(kD)](const char* at) {
       const __m128i bytes = Load16(at);
       return MaskOf(
           _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb)),
@@ -135,9 +151,10 @@ struct AnyOfFour {
     };
   }
 #endif
+  static constexpr bool kSkipLandsOnIt = false;
   const char* SkipLong(const char* p, const char* end) const {
 #if defined(BRINDALE_WIDE_SCAN)
-    if (CurrentScanTier() == ScanTier::kAvx2) return SkipWide(p, end, a, b, c, d);
+    if (WideStepsAllowed()) return SkipWide(p, end, kA, kB, kC, kD);
 #else
     (void)end;
 #endif
@@ -159,9 +176,10 @@ struct AtMost {
     };
   }
 #endif
+  static constexpr bool kSkipLandsOnIt = false;
   const char* SkipLong(const char* p, const char* end) const {
 #if defined(BRINDALE_WIDE_SCAN)
-    if (CurrentScanTier() == ScanTier::kAvx2) return SkipWideAtMost(p, end, limit);
+    if (WideStepsAllowed()) return SkipWideAtMost(p, end, limit);
 #else
     (void)end;
 #endif
@@ -196,11 +214,16 @@ inline const char* FirstStop(const char* at, unsigned mask, Stop& stop) {
 template <typename Set, typename Stop>
 inline const char* ScanSse2(const char* p, const char* end, const Set& set, Stop& stop) {
   const auto mask = set.Mask16();
-  for (int chunk = 1; end - p >= 16; ++chunk) {
+  // Most stretches are short, where a call costs more than it saves: four steps first.
+  for (int step = 0; step < 4 && end - p >= 16; ++step, p += 16) {
     if (const char* hit = FirstStop(p, mask(p), stop); hit != nullptr) return hit;
-    p += 16;
-    // Most stretches are short, where a call costs more than it saves.
-    if (chunk == 4 && end - p >= 64) p = set.SkipLong(p, end);
+  }
+  if (end - p >= 64) {
+    p = set.SkipLong(p, end);
+    if constexpr (Set::kSkipLandsOnIt && std::is_same_v<Stop, EveryByte>) return p;
+  }
+  for (; end - p >= 16; p += 16) {
+    if (const char* hit = FirstStop(p, mask(p), stop); hit != nullptr) return hit;
   }
   if (p == end) return end;
   // The last bytes with one load that ends at end, leaving out those already looked at.
@@ -216,7 +239,7 @@ inline const char* ScanSse2(const char* p, const char* end, const Set& set, Stop
 template <typename Set, typename Stop = scan_detail::EveryByte>
 inline const char* ScanFor(const char* p, const char* end, const Set& set, Stop stop = {}) {
 #if defined(__SSE2__)
-  if (end - p >= 16 && CurrentScanTier() != ScanTier::kScalar) {
+  if (end - p >= 16 && scan_detail::tierLimit != ScanTier::kScalar) {
     return scan_detail::ScanSse2(p, end, set, stop);
   }
 #endif
@@ -228,9 +251,10 @@ inline const char* FindByte(const char* p, const char* end, char c) {
   return ScanFor(p, end, scan_detail::OneByte{c});
 }
 
-// The first of a, b, c and d in [p, end), or end.
-inline const char* FindAnyOf(const char* p, const char* end, char a, char b, char c, char d) {
-  return ScanFor(p, end, scan_detail::AnyOfFour{a, b, c, d});
+// The first of the bytes kA, kB, kC and kD in [p, end), or end.
+template <char kA, char kB, char kC, char kD>
+inline const char* FindAnyOf(const char* p, const char* end) {
+  return ScanFor(p, end, scan_detail::AnyOfFour<kA, kB, kC, kD>{});
 }
 
 // The first byte up to limit in [p, end) at which stop holds, or end.

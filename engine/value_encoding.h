@@ -15,7 +15,7 @@ namespace brindale {
 // The first byte at or after p that may start an escape, or end: '|' always, the RTF specials
 // ('\\', '{', '}') only in RTF mode.
 inline const char* FindEscapeStart(const char* p, const char* end, bool rtfMode) {
-  return rtfMode ? FindAnyOf(p, end, '|', '\\', '{', '}') : FindByte(p, end, '|');
+  return rtfMode ? FindAnyOf<'|', '\\', '{', '}'>(p, end) : FindByte(p, end, '|');
 }
 
 // The "_SYM" group that a symbol value is written in.

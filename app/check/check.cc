@@ -4,9 +4,12 @@
 #include "app/check/check.h"
 
 #include <memory>
+#include <sstream>
 
 #include "app/check/data_check.h"
 #include "app/check/diagnostics.h"
+#include "app/check/repair.h"
+#include "app/check/structure.h"
 #include "app/check/template_checks.h"
 #include "app/check/template_facts.h"
 #include "engine/inspect.h"
@@ -15,9 +18,11 @@ namespace brindale {
 
 const char kCheckUsageText[] =
     "usage: brindale-check TEMPLATE [DATA] [--trace]\n"
+    "       brindale-check TEMPLATE [DATA] --fix OUT\n"
     "  Lists the directives of TEMPLATE and what is wrong with them; with DATA, checks the data\n"
     "  file against the template; --trace shows what the merge does with every data line.\n"
-    "  Reads only: no report is written and no viewer is started.\n"
+    "  Reads only: no report is written and no viewer is started. --fix writes a repaired copy\n"
+    "  of TEMPLATE to OUT, says what it changed and then checks OUT.\n"
     "  Exit code: 0 clean, 1 warnings, 2 errors, 64 wrong command line.\n";
 
 namespace {
@@ -52,9 +57,20 @@ bool ReadWhole(Platform& platform, const std::string& fileName, std::string& tex
 bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest& request,
                          std::string& reason) {
   std::vector<std::string> files;
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (argument == "--trace") {
       request.trace = true;
+    } else if (argument == "--fix") {
+      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+        reason = "--fix needs the name of the file to write";
+        return false;
+      }
+      if (!request.fixOutput.empty()) {
+        reason = "--fix is given twice";
+        return false;
+      }
+      request.fixOutput = arguments[++i];
     } else if (argument.size() > 1 && argument[0] == '-') {
       reason = "unknown option " + argument;
       return false;
@@ -70,12 +86,17 @@ bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest
     reason = "--trace needs a data file";
     return false;
   }
+  if (request.trace && !request.fixOutput.empty()) {
+    reason = "--trace and --fix do not go together";
+    return false;
+  }
   request.templateFile = files[0];
   if (files.size() == 2) request.dataFile = files[1];
   return true;
 }
 
 int RunCheck(const CheckRequest& request, Platform& platform, std::ostream& out) {
+  if (!request.fixOutput.empty()) return RunFix(request, platform, out);
   std::string text;
   if (!ReadWhole(platform, request.templateFile, text)) {
     out << request.templateFile << ": error: cannot read the template file\n";
@@ -84,6 +105,7 @@ int RunCheck(const CheckRequest& request, Platform& platform, std::ostream& out)
   const TemplateFacts facts(request.templateFile, std::move(text), platform);
   Diagnostics diagnostics(facts.positions);
   CheckTemplate(facts, diagnostics);
+  CheckSectionBoundaries(facts, diagnostics);
   ListDirectives(facts, out);
   std::unique_ptr<DataCheck> data;
   if (!request.dataFile.empty() && !facts.unclosed) {
@@ -96,6 +118,27 @@ int RunCheck(const CheckRequest& request, Platform& platform, std::ostream& out)
   }
   diagnostics.Print(out, request.templateFile, request.dataFile);
   return diagnostics.ExitCode();
+}
+
+bool CollectRepairFacts(const CheckRequest& request, Platform& platform, RepairFacts& repair) {
+  std::string text;
+  if (!ReadWhole(platform, request.templateFile, text)) return false;
+  const TemplateFacts facts(request.templateFile, std::move(text), platform);
+  Diagnostics diagnostics(facts.positions);
+  std::ostringstream discarded;
+  std::unique_ptr<DataCheck> data;
+  if (!request.dataFile.empty() && !facts.unclosed) {
+    data = std::make_unique<DataCheck>(facts, request.dataFile, false, diagnostics, discarded);
+    data->Run(platform);
+  }
+  repair = RepairFactsOf(facts);
+  if (data) {
+    repair.haveData = true;
+    for (const auto& [name, indices] : facts.params) {
+      if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
+    }
+  }
+  return true;
 }
 
 }  // namespace brindale

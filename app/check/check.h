@@ -22,6 +22,7 @@ struct CheckRequest {
   std::string templateFile;
   std::string dataFile;  // empty: the template alone
   bool trace = false;
+  std::string fixOutput;  // --fix: where the repaired copy goes
 };
 
 // Arguments without the program's name. False with a reason when they are wrong.
@@ -31,6 +32,11 @@ bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest
 // The listing, the trace and the diagnostics go to out; returns kCheckClean, kCheckWarnings or
 // kCheckErrors. platform must never write (ReadOnlyPlatform).
 int RunCheck(const CheckRequest& request, Platform& platform, std::ostream& out);
+
+struct RepairFacts;
+// Runs the checks without a word of output and hands over what the repair needs; false when the
+// template cannot be read.
+bool CollectRepairFacts(const CheckRequest& request, Platform& platform, RepairFacts& facts);
 
 }  // namespace brindale
 

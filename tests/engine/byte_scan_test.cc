@@ -32,7 +32,7 @@ TEST_P(ByteScan, EverySearchFindsTheFirstOfItsBytesAnywhere) {
       {"one byte", [](const char* p, const char* end) { return FindByte(p, end, ':'); }, ":",
        Bytes("9;\xBA\x00", 4)},
       {"any of four",
-       [](const char* p, const char* end) { return FindAnyOf(p, end, '|', '\\', '{', '}'); },
+       [](const char* p, const char* end) { return FindAnyOf<'|', '\\', '{', '}'>(p, end); },
        "|\\{}", Bytes("z[]\x00\x80\xFC", 6)},
       {"up to a limit",
        [](const char* p, const char* end) {

@@ -59,7 +59,12 @@ case $case_name in
   table-row)
     run_ok "$r/table-row/prices-data.txt" "$r/table-row/prices.rtf" prices-report.rtf
     same prices-report.rtf "$r/table-row/expected/prices-report.rtf"
-    run_ok "$r/table-row/prices-lo-data.txt" "$r/table-row/prices-lo.rtf" prices-lo-report.rtf
+    # The template LibreOffice saved, repaired as the recipe says, then merged.
+    "$(dirname "$program")/brindale-check" "$r/table-row/prices-lo.rtf" \
+      "$r/table-row/prices-lo-data.txt" --fix prices-lo-fixed.rtf >fix.txt ||
+      fail "brindale-check --fix exited with $?: $(cat fix.txt)"
+    same prices-lo-fixed.rtf "$r/table-row/prices-lo-fixed.rtf"
+    run_ok "$r/table-row/prices-lo-data.txt" "$r/table-row/prices-lo-fixed.rtf" prices-lo-report.rtf
     same prices-lo-report.rtf "$r/table-row/expected/prices-lo-report.rtf"
     ;;
   html)

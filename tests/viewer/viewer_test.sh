@@ -34,7 +34,7 @@ report "$r/multi-line/letter-data.txt" "$r/multi-line/letter.rtf" letter-report.
 report "$r/optional-block/with-discount.txt" "$r/optional-block/notice.rtf" notice-with-discount.rtf
 report "$r/optional-block/without-discount.txt" "$r/optional-block/notice.rtf" notice-without-discount.rtf
 report "$r/table-row/prices-data.txt" "$r/table-row/prices.rtf" prices-report.rtf
-report "$r/table-row/prices-lo-data.txt" "$r/table-row/prices-lo.rtf" prices-lo-report.rtf
+report "$r/table-row/prices-lo-data.txt" "$r/table-row/prices-lo-fixed.rtf" prices-lo-report.rtf
 sh "$r/html/make-data.sh" 'Contacts & notes' <"$r/html/people.tsv" >people-data.txt
 report people-data.txt "$r/html/people.html" people-report.html
 

@@ -1,0 +1,46 @@
+// brindale-check --fix: a repaired copy of a template that a word processor wrote. Names that
+// formatting broke are written as they read, sections are moved to the starts of their rows or
+// paragraphs, and field directives are written so that what they drop shows nothing. Every
+// other byte stays as it was.
+#ifndef BRINDALE_APP_CHECK_REPAIR_H_
+#define BRINDALE_APP_CHECK_REPAIR_H_
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/check/check.h"
+#include "app/check/structure.h"
+
+namespace brindale {
+
+struct RepairNote {
+  std::size_t offset = 0;  // in the template as saved
+  bool fixed = true;       // false: the place was left alone, and why
+  std::string text;
+};
+
+struct Repair {
+  std::string text;
+  std::vector<RepairNote> notes;  // in the order of the template
+};
+
+Repair RepairTemplate(const RepairFacts& facts);
+
+// The name a broken parameter name reads as, and the formatting that came between its letters,
+// in order. False when it holds a hex escape (the engine keeps such names as written).
+bool SplitBrokenName(std::string_view rawName, std::string& name, std::string& formatting);
+
+// Writes bytes to a new file beside name and renames it to name, so that a failed write leaves
+// name as it was. False with the reason.
+bool WriteFileReplacing(const std::string& name, std::string_view bytes, std::string& reason);
+
+// The whole of --fix: refuses an OUT that is one of the inputs, repairs, writes OUT, prints one
+// line per repair, then checks OUT and returns that check's result.
+int RunFix(const CheckRequest& request, Platform& platform, std::ostream& out);
+
+}  // namespace brindale
+
+#endif  // BRINDALE_APP_CHECK_REPAIR_H_
