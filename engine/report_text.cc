@@ -304,7 +304,6 @@ void ReportText::Tokenize() {
         ++unfilledCount_;
         pendingOpen_ = kNone;
       }
-      lastMarker_ = at;
     }
     ExtendTail(std::string_view(segment, static_cast<std::size_t>(end - segment)));
     enter();
@@ -628,7 +627,6 @@ void ReportText::Clear() {
   spanningNames_.clear();
   unfilledCount_ = 0;
   filledCount_ = 0;
-  lastMarker_ = kNone;
   pendingOpen_ = kNone;
   lastLive_ = kNone;
   tailSize_ = 0;

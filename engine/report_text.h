@@ -181,7 +181,6 @@ class ReportText {
   std::deque<std::string> spanningNames_;
   std::size_t unfilledCount_ = 0;
   std::size_t filledCount_ = 0;
-  std::size_t lastMarker_ = kNone;
   std::size_t pendingOpen_ = kNone;
   std::size_t lastLive_ = kNone;
   // The size of the text since the last live slot's closing byte, while no 0x03 byte follows.
