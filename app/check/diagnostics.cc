@@ -97,7 +97,11 @@ std::string Shown(std::string_view text, std::size_t limit) {
 }
 
 std::string Quoted(std::string_view text) {
-  return "\"" + Shown(text) + "\"";
+  // Built in steps: GCC 12 at -O3 warns falsely (-Wrestrict) about "\"" + std::string.
+  std::string quoted(1, '"');
+  quoted += Shown(text);
+  quoted += '"';
+  return quoted;
 }
 
 std::string LineList(const std::vector<std::int32_t>& lines) {

@@ -73,7 +73,12 @@ std::string TableControlWord(std::string_view rtf) {
     std::size_t end = i + 1;
     while (end < rtf.size() && IsLetter(static_cast<unsigned char>(rtf[end]))) ++end;
     const std::string_view word = rtf.substr(i + 1, end - i - 1);
-    if (word == "trowd" || word == "cell" || word == "row") return "\\" + std::string(word);
+    if (word == "trowd" || word == "cell" || word == "row") {
+      // Built in steps: GCC 12 at -O3 warns falsely (-Wrestrict) about "\\" + std::string.
+      std::string control(1, '\\');
+      control += word;
+      return control;
+    }
     if (end == i + 1) ++i;  // an escaped backslash starts no control word
   }
   return std::string();

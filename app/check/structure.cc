@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <numeric>
+
+#include "app/check/rtf_text.h"
 
 namespace brindale {
 
@@ -120,15 +123,17 @@ void Set(std::map<std::string, std::string, std::less<>>& props, std::string_vie
 
 // The formatting and the place in the structure at one offset.
 struct Point {
-  Props props;
+  std::shared_ptr<const Props> props;
   bool inRow = false;
   bool atUnitStart = false;
   int depth = 0;
   std::size_t visible = 0;
 };
 
+// Groups share their properties with the group around them until a word changes them, so that
+// the many small groups of a word processor's RTF cost no copies.
 struct Frame {
-  Props props;
+  std::shared_ptr<Props> props;
   bool ignorable = false;
   bool first = true;  // no control word yet
 };
@@ -139,6 +144,7 @@ class Walker {
     std::sort(skip_.begin(), skip_.end(),
               [](const SkippedRange& a, const SkippedRange& b) { return a.from < b.from; });
     frames_.push_back(Frame());
+    frames_.back().props = std::make_shared<Props>();
   }
 
   // Walks the whole text; points get the state at each offset of queries.
@@ -152,7 +158,7 @@ class Walker {
     std::size_t nextSkip = 0;
     std::size_t i = 0;
     while (true) {
-      while (nextQuery < order.size() && queries[order[nextQuery]] <= i)
+      while (nextQuery < order.size() && (queries[order[nextQuery]] <= i || i >= text_.size()))
         points[order[nextQuery++]] = Here();
       if (i >= text_.size()) break;
       while (nextSkip < skip_.size() && skip_[nextSkip].to <= i) ++nextSkip;
@@ -243,6 +249,13 @@ class Walker {
     return j;
   }
 
+  // The innermost group's properties, its own from now on.
+  Props& Own() {
+    Frame& frame = frames_.back();
+    if (frame.props.use_count() > 1) frame.props = std::make_shared<Props>(*frame.props);
+    return *frame.props;
+  }
+
   void Word(std::string_view word, std::string_view parameter, std::size_t from, std::size_t to) {
     Frame& frame = frames_.back();
     const bool first = frame.first;
@@ -252,20 +265,19 @@ class Walker {
       frame.ignorable = true;
       return;
     }
-    Props& props = frame.props;
     if (rowDefOpen_) {
       if (word != "pard" && word != "plain" && word != "intbl" && word != "cell" && word != "row" &&
           word != "par" && ClassOf(word) != WordClass::kCharacter) {
-        props.rowDefTo = to;
+        Own().rowDefTo = to;
         return;
       }
       rowDefOpen_ = false;
     }
     if (word == "pard") {
-      props.paragraph.clear();
+      Own().paragraph.clear();
       if (boundaries.empty()) Boundary(from);
     } else if (word == "plain") {
-      props.character.clear();
+      Own().character.clear();
       atUnitStart_ = false;
     } else if (word == "trowd") {
       if (boundaries.empty()) Boundary(from);
@@ -273,8 +285,8 @@ class Walker {
       inRow_ = true;
       atUnitStart_ = false;
       rowDefOpen_ = true;
-      props.rowDefFrom = from;
-      props.rowDefTo = to;
+      Own().rowDefFrom = from;
+      Own().rowDefTo = to;
     } else if (word == "row") {
       inRow_ = false;
       rowDefOpen_ = false;
@@ -286,11 +298,11 @@ class Walker {
     } else {
       switch (ClassOf(word)) {
         case WordClass::kParagraph:
-          Set(props.paragraph, word, parameter);
+          Set(Own().paragraph, word, parameter);
           atUnitStart_ = false;
           break;
         case WordClass::kCharacter:
-          Set(props.character, word, parameter);
+          Set(Own().character, word, parameter);
           atUnitStart_ = false;
           break;
         case WordClass::kOther:
@@ -331,29 +343,8 @@ UnitMap MapUnits(std::string_view text, const std::vector<SkippedRange>& skip,
 }
 
 bool DropShows(std::string_view dropped) {
-  for (std::size_t i = 0; i < dropped.size();) {
-    const char c = dropped[i];
-    if (c == '\\' && i + 1 < dropped.size()) {
-      if (IsLetter(dropped[i + 1])) {
-        std::size_t j = i + 1;
-        while (j < dropped.size() && IsLetter(dropped[j])) ++j;
-        const std::string_view word = dropped.substr(i + 1, j - i - 1);
-        if (word == "trowd" || word == "cell" || word == "row") return true;
-        if (j < dropped.size() && dropped[j] == '-') ++j;
-        while (j < dropped.size() && dropped[j] >= '0' && dropped[j] <= '9') ++j;
-        if (j < dropped.size() && dropped[j] == ' ') ++j;
-        i = j;
-      } else if (dropped[i + 1] == '\'') {
-        return true;
-      } else {
-        i += 2;
-      }
-      continue;
-    }
-    if (c != '{' && c != '}' && c != '\n' && c != '\r' && c != ' ' && c != '\t') return true;
-    ++i;
-  }
-  return false;
+  return VisibleRtfText(dropped).find_first_not_of(" \t") != std::string::npos ||
+         !TableControlWord(dropped).empty();
 }
 
 std::vector<SectionFault> FindSectionFaults(std::string_view text,
@@ -390,15 +381,16 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text,
     if (a.atUnitStart && b.atUnitStart) {
       if (a.depth == b.depth) continue;
       fault.kind = SectionFault::Kind::kGroups;
-    } else if (a.inRow && b.inRow && RowDef(text, a.props) != RowDef(text, b.props)) {
+    } else if (a.inRow && b.inRow && RowDef(text, *a.props) != RowDef(text, *b.props)) {
       fault.kind = SectionFault::Kind::kRowLayout;
-      fault.place = b.props.rowDefFrom;
+      fault.place = b.props->rowDefFrom;
     } else if (a.inRow != b.inRow) {
       fault.kind = a.inRow ? SectionFault::Kind::kOutsideTable : SectionFault::Kind::kIntoTable;
-      if (b.inRow) fault.place = b.props.rowDefFrom;
+      if (b.inRow) fault.place = b.props->rowDefFrom;
     } else if (a.depth != b.depth) {
       fault.kind = SectionFault::Kind::kGroups;
-    } else if (a.props.paragraph != b.props.paragraph || a.props.character != b.props.character) {
+    } else if (a.props->paragraph != b.props->paragraph ||
+               a.props->character != b.props->character) {
       fault.kind = a.inRow ? SectionFault::Kind::kCell : SectionFault::Kind::kParagraph;
     } else {
       continue;

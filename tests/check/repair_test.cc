@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "app/check/check.h"
 #include "app/check/structure.h"
+#include "engine/inspect.h"
 #include "platform/fake_platform.h"
 
 namespace brindale {
@@ -141,6 +143,52 @@ TEST(RepairTemplate, ItsOutputHasNoSectionFaults) {
     ASSERT_FALSE(FindSectionFaults(before.text, before.directives, before.sections).empty());
     const RepairFacts after = FactsOf(RepairTemplate(before).text);
     EXPECT_TRUE(FindSectionFaults(after.text, after.directives, after.sections).empty()) << input;
+  }
+}
+
+// On random small templates: the repair changes nothing where it reports no fix, and its copy
+// compiles to the same result code as the template.
+TEST(RepairTemplate, KeepsRandomTemplatesWhole) {
+  static const char* const kPieces[] = {"\\trowd",
+                                        "\\cellx100 ",
+                                        "\\pard",
+                                        "\\intbl ",
+                                        "\\cell",
+                                        "\\row",
+                                        "\\par ",
+                                        "{",
+                                        "}",
+                                        "#D1#",
+                                        "#D1##A#",
+                                        "#NA}{\\b\nME#",
+                                        "{\\*\\bkmkstart b}",
+                                        "\\b ",
+                                        "x",
+                                        "#",
+                                        "##",
+                                        "#@$#",
+                                        "$D1$",
+                                        "\\qc ",
+                                        "#D2#"};
+  constexpr std::size_t kCount = sizeof kPieces / sizeof kPieces[0];
+  std::mt19937 random(5);
+  FakePlatform fake;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = "{\\rtf1 ";
+    for (std::size_t i = random() % 30; i > 0; --i) text += kPieces[random() % kCount];
+    const Repair repair = RepairTemplate(FactsOf(text));
+    bool fixed = false;
+    for (const RepairNote& note : repair.notes) fixed = fixed || note.fixed;
+    if (!fixed) {
+      ASSERT_EQ(repair.text, text);
+      continue;
+    }
+    std::string before = text;
+    std::string after = repair.text;
+    std::string delimiter = "#";
+    const EngineError code = CompileDirectives(before, true, delimiter, fake);
+    delimiter = "#";
+    ASSERT_EQ(CompileDirectives(after, true, delimiter, fake), code) << text;
   }
 }
 
