@@ -86,20 +86,6 @@ bool ParseOneField(std::string_view line, std::size_t& pos, std::int32_t* fieldN
 
 }  // namespace
 
-void ReplaceChar(char ch, std::string_view replacement, std::string& text) {
-  if (text.find(ch) == std::string::npos) return;
-  std::string out;
-  out.reserve(text.size() + text.size() / 4);
-  for (const char c : text) {
-    if (c == ch) {
-      out.append(replacement);
-    } else {
-      out += c;
-    }
-  }
-  text.swap(out);
-}
-
 void ParseDataRecord(std::string_view line, DataRecord& record, std::size_t maxFields) {
   record.line = line;
   record.fields.clear();

@@ -56,9 +56,6 @@ void ParseDataLine(std::string& line, std::string& name, std::string& value,
 void ParseDataLineAt(const std::string& line, std::size_t& pos, std::string& name,
                      std::string& value, std::int32_t& fieldNumber, bool rtfMode);
 
-// Replaces every ch that text held when the call began by replacement.
-void ReplaceChar(char ch, std::string_view replacement, std::string& text);
-
 }  // namespace brindale
 
 #endif  // BRINDALE_ENGINE_DATA_LINE_PARSER_H_

@@ -296,7 +296,8 @@ std::int32_t ToIntOrZero(std::string_view text) {
 
 std::string HexEscape(std::string_view text) {
   const auto byte = static_cast<unsigned char>(text[0]);
-  return std::string{'\\', '\'', kUpperHexDigits[byte >> 4], kUpperHexDigits[byte & 0x0F]};
+  const auto escape = RtfHexEscape(byte);
+  return std::string(escape.data(), escape.size());
 }
 
 // Why the pass ends: every directive either ends in input not yet rescanned, so the unread input

@@ -3,6 +3,7 @@
 #ifndef BRINDALE_ENGINE_MARKERS_H_
 #define BRINDALE_ENGINE_MARKERS_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,11 @@ inline constexpr std::string_view kPlainLineBreak = "\r\n";
 
 // The digits of field markers and of RTF hex escapes.
 inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+
+// The RTF escape of a byte: a backslash, an apostrophe and the byte in two hex digits.
+inline std::array<char, 4> RtfHexEscape(unsigned char byte) {
+  return {'\\', '\'', kUpperHexDigits[byte >> 4], kUpperHexDigits[byte & 0x0F]};
+}
 
 // 0x03, name, 0x03.
 std::string ParamMarkerText(std::string_view name);

@@ -31,9 +31,8 @@ void EncodeValueTo(std::string_view value, bool symbolName, bool rtfMode, Out& o
   if (symbolName) {
     out.Append(kSymbolGroupOpen.data(), kSymbolGroupOpen.size());
     for (const char c : value) {
-      const auto byte = static_cast<unsigned char>(c);
-      const char escape[4] = {'\\', '\'', kUpperHexDigits[byte >> 4], kUpperHexDigits[byte & 0x0F]};
-      out.Append(escape, sizeof escape);
+      const auto escape = RtfHexEscape(static_cast<unsigned char>(c));
+      out.Append(escape.data(), escape.size());
     }
     out.Append(kSymbolGroupClose.data(), kSymbolGroupClose.size());
     return;
@@ -54,9 +53,8 @@ void EncodeValueTo(std::string_view value, bool symbolName, bool rtfMode, Out& o
       done = p + 1;
     } else {
       out.Append(done, static_cast<std::size_t>(p - done));
-      const char escape[4] = {'\\', '\'', kUpperHexDigits[static_cast<unsigned char>(c) >> 4],
-                              kUpperHexDigits[static_cast<unsigned char>(c) & 0x0F]};
-      out.Append(escape, sizeof escape);
+      const auto escape = RtfHexEscape(static_cast<unsigned char>(c));
+      out.Append(escape.data(), escape.size());
       done = p + 1;
     }
   }

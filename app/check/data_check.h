@@ -19,7 +19,7 @@
 
 namespace brindale {
 
-class DataCheck : public MergeObserver {
+class DataCheck final : public MergeObserver {
  public:
   DataCheck(const TemplateFacts& facts, std::string dataFile, bool trace, Diagnostics& diagnostics,
             std::ostream& out);

@@ -52,7 +52,8 @@ std::string FieldDirective(const DirectiveSpan& d) {
 
 class Planner {
  public:
-  explicit Planner(const RepairFacts& facts) : facts_(facts), text_(facts.text) {}
+  explicit Planner(const RepairFacts& facts)
+      : facts_(facts), text_(facts.text), positions_(facts.text) {}
 
   Repair Plan() {
     Repair repair;
@@ -214,9 +215,7 @@ class Planner {
            " after the field directive, which no data line sets, is gone with it";
   }
 
-  std::size_t LineOf(std::size_t offset) const {
-    return static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + offset, '\n') + 1);
-  }
+  std::size_t LineOf(std::size_t offset) const { return positions_.Line(offset); }
 
   void PlanStrayFields() {
     for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
@@ -280,6 +279,7 @@ class Planner {
 
   const RepairFacts& facts_;
   const std::string& text_;
+  const TextPositions positions_;
   std::vector<std::size_t> queries_;
   UnitMap units_;
   std::vector<Edit> edits_;

@@ -156,28 +156,5 @@ TEST(DataLineParser, ValueEncodingInBothModes) {
   }
 }
 
-TEST(DataLineParser, ReplaceCharReplacesOnlyBytesTheTextHeld) {
-  struct Row {
-    char ch;
-    std::string replacement;
-    std::string text;
-    std::string result;
-  };
-  const Row rows[] = {
-      {'a', "aa", "banana", "baanaanaa"},
-      {'\\', "\\'5C", "\\\\", "\\'5C\\'5C"},
-      {'x', "", "xaxbx", "ab"},
-      {'q', "zz", "none here", "none here"},
-      {'\0', "0", Bytes("\0a\0", 3), "0a0"},
-      {'a', "b", "", ""},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    std::string text = row.text;
-    ReplaceChar(row.ch, row.replacement, text);
-    EXPECT_EQ(text, row.result);
-  }
-}
-
 }  // namespace
 }  // namespace brindale
