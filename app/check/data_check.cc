@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/check/edit_distance.h"
+#include "app/check/swapped_inputs.h"
 
 namespace brindale {
 namespace {
@@ -14,29 +15,12 @@ namespace {
 // At most this many names are compared for typing slips, so a template and data file with
 // thousands of names cost no more than that.
 constexpr std::size_t kSlipSearches = 200;
+// Whether a file with no parameter or record line is a template shows in its first lines.
+constexpr std::size_t kSniffLimit = 64 * 1024;
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return text;
-}
-
-// Whether the bytes from i start a well-formed UTF-8 sequence of two to four bytes; sets len.
-bool Utf8SequenceAt(const std::string& text, std::size_t i, std::size_t& len) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-  } else {
-    return false;
-  }
-  if (i + len > text.size()) return false;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -78,7 +62,7 @@ void DataCheck::Run(Platform& platform) {
   out_ << dataFile_ << ": " << lines << (lines == 1 ? " line" : " lines") << ", " << paramLines_
        << (paramLines_ == 1 ? " parameter line" : " parameter lines") << ", " << recordLines_
        << (recordLines_ == 1 ? " record line" : " record lines") << "\n";
-  Finish();
+  Finish(platform);
 }
 
 std::int32_t DataCheck::LineSetting(const std::string& name) const {
@@ -90,6 +74,13 @@ std::int32_t DataCheck::LineSetting(const std::string& name) const {
 void DataCheck::OnLine(std::int32_t number, const std::string& line) {
   trace_.StartLine(number);
   lineNumber_ = number;
+  const std::size_t index = linesDelivered_++;
+  const std::string_view text = index == 0 ? encoding_.FirstLine(number, line) : line;
+  if (paramLines_ + recordLines_ == 0 && sniffed_.size() < kSniffLimit) {
+    sniffed_.append(line);
+    sniffed_ += '\n';
+  }
+  if (oemMode_) encoding_.NoteOemLine(number);
   switch (KindOfDataLine(line)) {
     case DataLineKind::kEmpty:
       trace_.SetLabel("empty");
@@ -98,6 +89,7 @@ void DataCheck::OnLine(std::int32_t number, const std::string& line) {
       trace_.SetLabel("comment");
       return;
     case DataLineKind::kOemSwitch:
+      if (!oemMode_) encoding_.NoteOemSwitch(number, index);
       oemMode_ = true;
       trace_.SetLabel(std::string(kOemSwitchLine), "OEM code page from the next line");
       return;
@@ -106,7 +98,7 @@ void DataCheck::OnLine(std::int32_t number, const std::string& line) {
       trace_.SetLabel(std::string(kAnsiSwitchLine), "ANSI code page from the next line");
       return;
     case DataLineKind::kFields:
-      if (!oemMode_) NoteEncoding(number, line);
+      if (!oemMode_) encoding_.NoteAnsiLine(number, text);
       CheckFieldsLine(number, line);
       return;
   }
@@ -181,7 +173,8 @@ void DataCheck::CheckParamLine(std::int32_t number, const std::string& plain) {
 
 void DataCheck::CheckLookAlikes(std::int32_t number, const std::string& line, std::int32_t field) {
   if (line[0] != '|') {
-    if (line.find('|') != kNone) {
+    // A byte-order mark has its own finding.
+    if (line.find('|') != kNone && !(linesDelivered_ == 1 && encoding_.ByteOrderMark())) {
       diagnostics_.AddLine(number, Severity::kWarning,
                            "this line does not begin with \"|\", so it is neither a parameter nor "
                            "a record and is ignored");
@@ -216,27 +209,6 @@ void DataCheck::CheckLookAlikes(std::int32_t number, const std::string& line, st
       "the prefix " + Quoted(prefix) + " reads as field " + std::to_string(field) +
           "; only the same text " + Quoted(prefix) + " starts the line's further parameters" +
           (swallows ? ", so " + Quoted(canonical) + " later on the line is part of a value" : ""));
-}
-
-void DataCheck::NoteEncoding(std::int32_t number, const std::string& line) {
-  for (std::size_t i = 0; i < line.size();) {
-    if (static_cast<unsigned char>(line[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    if (!highBytesSeen_) {
-      highBytesSeen_ = true;
-      firstHighLine_ = number;
-    }
-    std::size_t len = 0;
-    if (Utf8SequenceAt(line, i, len)) {
-      if (firstUtf8Line_ == 0) firstUtf8Line_ = number;
-      i += len;
-    } else {
-      highBytesUtf8_ = false;
-      ++i;
-    }
-  }
 }
 
 bool DataCheck::HasSectionFrom(std::int32_t field, std::size_t front) {
@@ -281,7 +253,8 @@ void DataCheck::OnMergeStep(const MergeStep& step) {
   trace_.DescribeStep(step, std::move(taken), sectionLeftAt_);
 }
 
-void DataCheck::Finish() {
+void DataCheck::Finish(Platform& platform) {
+  CheckSwapped(platform);
   for (const auto& [culprit, fields] : lostRecords_) {
     for (const auto& [n, lines] : fields) {
       const std::string number = std::to_string(n);
@@ -296,7 +269,7 @@ void DataCheck::Finish() {
                                  : "the records of " + LineList(lines) + " are lost"));
     }
   }
-  CheckEncodingAtEnd();
+  encoding_.Finish(dataFile_, facts_, platform, diagnostics_);
   for (const auto& [field, lines] : recordsWithoutSection_) {
     const std::string n = std::to_string(field);
     diagnostics_.AddLine(lines.front(), Severity::kWarning,
@@ -317,23 +290,14 @@ void DataCheck::Finish() {
   CheckUnsetParams();
 }
 
-void DataCheck::CheckEncodingAtEnd() {
-  if (!highBytesSeen_) return;
-  const std::int32_t declared = facts_.declaredCodePage;
-  if (highBytesUtf8_ && declared != 65001) {
-    diagnostics_.AddLine(firstUtf8Line_, Severity::kWarning,
-                         "the data reads as UTF-8 (the first such line is this one); Brindale's "
-                         "strings are single-byte, so its letters would come out garbled: convert "
-                         "the file with \"iconv -f UTF-8 -t CP1251 " +
-                             dataFile_ + " > converted.txt\" and give that file instead");
-  } else if (!highBytesUtf8_ && declared != 0 && declared != 1251) {
-    diagnostics_.AddLine(firstHighLine_, Severity::kWarning,
-                         "bytes of 0x80 and above are read in ANSI mode and copied as they are, "
-                         "while the template declares " +
-                             facts_.declaredCodePageText + " (" +
-                             facts_.Place(facts_.declaredCodePageAt) +
-                             "): they will show as that code page's letters");
-  }
+void DataCheck::CheckSwapped(Platform& platform) {
+  if (paramLines_ + recordLines_ != 0 || sniffed_.empty()) return;
+  const std::string sign = TemplateSign(sniffed_, platform);
+  if (sign.empty()) return;
+  diagnostics_.AddLine(0, Severity::kError,
+                       "this file reads as a template, not a data file: " + sign +
+                           ", and none of its lines is a parameter or record line; " +
+                           std::string(kSwappedAdvice));
 }
 
 // Template parameters no data line sets.
@@ -352,8 +316,16 @@ void DataCheck::CheckUnsetParams() {
       if (which.empty()) continue;
       which = " (no record of field " + which + " gives it)";
     }
+    const std::size_t at = facts_.directives[indices.front()].anchor;
+    if (facts_.separators.count(name) != 0) {
+      diagnostics_.AddAt(at, Severity::kNote,
+                         "no data line sets the parameter " + Shown(name) + which +
+                             ": right after a field directive it is taken for a separator, and "
+                             "the report leaves it out");
+      continue;
+    }
     diagnostics_.AddAt(
-        facts_.directives[indices.front()].anchor, Severity::kWarning,
+        at, Severity::kWarning,
         "no data line sets the parameter " + Shown(name) + which + SimilarDataName(name));
   }
 }

@@ -10,9 +10,11 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/check/data_encoding.h"
 #include "app/check/diagnostics.h"
 #include "app/check/template_facts.h"
 #include "app/check/trace.h"
@@ -38,12 +40,11 @@ class DataCheck final : public MergeObserver {
   void CheckFieldsLine(std::int32_t number, const std::string& line);
   void CheckParamLine(std::int32_t number, const std::string& name);
   void CheckLookAlikes(std::int32_t number, const std::string& line, std::int32_t field);
-  void NoteEncoding(std::int32_t number, const std::string& line);
   // The sections a step moved out of the template while they could still receive records.
   std::vector<std::int32_t> SectionsTaken(const MergeStep& step);
   bool HasSectionFrom(std::int32_t field, std::size_t front);
-  void Finish();
-  void CheckEncodingAtEnd();
+  void Finish(Platform& platform);
+  void CheckSwapped(Platform& platform);
   void CheckUnsetParams();
 
   // For a name the template lacks: where a broken name would have read as it, or empty.
@@ -60,6 +61,7 @@ class DataCheck final : public MergeObserver {
   Trace trace_;
 
   std::int32_t lineNumber_ = 0;  // the line being handled
+  std::size_t linesDelivered_ = 0;
   bool oemMode_ = false;
   std::size_t paramLines_ = 0;
   std::size_t recordLines_ = 0;
@@ -72,11 +74,10 @@ class DataCheck final : public MergeObserver {
   std::set<std::string> reportedAbsent_;
   std::set<std::string> checkedInsideOnly_;  // each name is looked at once
 
-  // Bytes of 0x80 and above outside OEM mode, and whether they all read as UTF-8.
-  bool highBytesSeen_ = false;
-  bool highBytesUtf8_ = true;
-  std::int32_t firstHighLine_ = 0;
-  std::int32_t firstUtf8Line_ = 0;
+  // The first lines of a file with no parameter or record line yet, to tell whether it is a
+  // template.
+  std::string sniffed_;
+  DataEncoding encoding_;
 
   // Offsets of each field's marker in the compiled template, found when first needed.
   std::map<std::int32_t, std::vector<std::size_t>> markerOffsets_;

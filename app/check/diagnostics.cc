@@ -34,9 +34,12 @@ void Diagnostics::AddLine(std::int32_t line, Severity severity, std::string text
   list_.push_back(std::move(d));
 }
 
-bool Diagnostics::HasErrors() const {
-  return std::any_of(list_.begin(), list_.end(),
-                     [](const Diagnostic& d) { return d.severity == Severity::kError; });
+void Diagnostics::AddTemplateFile(Severity severity, std::string text) {
+  Diagnostic d;
+  d.sequence = list_.size();
+  d.severity = severity;
+  d.text = std::move(text);
+  list_.push_back(std::move(d));
 }
 
 void Diagnostics::Print(std::ostream& out, const std::string& templateFile,

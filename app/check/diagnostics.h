@@ -33,8 +33,9 @@ class Diagnostics {
   void AddAt(std::size_t templateOffset, Severity severity, std::string text);
   // A data file line as the engine counts it; 0 for the file as a whole.
   void AddLine(std::int32_t line, Severity severity, std::string text);
+  // About the template file as a whole.
+  void AddTemplateFile(Severity severity, std::string text);
 
-  bool HasErrors() const;
   // Sorts, prints every finding and the line of totals.
   void Print(std::ostream& out, const std::string& templateFile, const std::string& dataFile);
   // kCheckClean, kCheckWarnings or kCheckErrors.

@@ -46,7 +46,7 @@ std::string SafeFieldDirective(std::string_view directive) {
   return "{" + std::string(directive) + "}{}";
 }
 
-std::string FieldDirective(const DirectiveSpan& d) {
+std::string FieldDirective(const Directive& d) {
   return SafeFieldDirective(d.delimiter + "D" + std::to_string(d.fieldNumber) + d.delimiter);
 }
 
@@ -83,7 +83,7 @@ class Planner {
   // a moved directive drops nothing there any more.
   void MapTemplate() {
     std::vector<SkippedRange> skip;
-    for (const DirectiveSpan& d : facts_.directives) {
+    for (const Directive& d : facts_.directives) {
       if (d.open == kNone) continue;
       const bool invisible = d.kind == DirectiveKind::kField || d.kind == DirectiveKind::kDelimiter;
       skip.push_back({d.open, d.end, !invisible});
@@ -111,7 +111,7 @@ class Planner {
   std::string Obstacle(std::size_t offset, std::size_t from, std::size_t to,
                        const std::set<std::size_t>& moving) const {
     for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
-      const DirectiveSpan& d = facts_.directives[k];
+      const Directive& d = facts_.directives[k];
       if (d.open == kNone || moving.count(k) != 0) continue;
       if (d.kind == DirectiveKind::kDelimiter && d.open >= from && d.open < to)
         return "a delimiter change lies between its old and new place";
@@ -126,9 +126,9 @@ class Planner {
   // The parameter written right after a closing field directive only to end its drop, when no
   // data line sets it: it goes with the directive. (After an opening one it is the first field.)
   std::size_t SeparatorEnd(std::size_t index) {
-    const DirectiveSpan& d = facts_.directives[index];
+    const Directive& d = facts_.directives[index];
     if (!facts_.haveData || index + 1 >= facts_.directives.size()) return d.end;
-    const DirectiveSpan& next = facts_.directives[index + 1];
+    const Directive& next = facts_.directives[index + 1];
     if (next.kind != DirectiveKind::kParameter || next.open != d.end || next.name.empty() ||
         facts_.namesSet.count(next.name) != 0) {
       return d.end;
@@ -142,8 +142,8 @@ class Planner {
     for (const SectionFault& f : FindSectionFaults(text_, facts_.directives, facts_.sections))
       faulty.insert(f.directiveIndex);
     for (const SectionEnds& s : facts_.sections) {
-      const DirectiveSpan& o = facts_.directives[s.openIndex];
-      const DirectiveSpan& c = facts_.directives[s.closeIndex];
+      const Directive& o = facts_.directives[s.openIndex];
+      const Directive& c = facts_.directives[s.closeIndex];
       if (o.open == kNone || c.open == kNone) continue;
       const bool drops = DropShows(Dropped(o)) || DropShows(Dropped(c));
       if (faulty.count(s.openIndex) == 0 && !drops) continue;
@@ -156,13 +156,13 @@ class Planner {
     }
   }
 
-  std::string_view Dropped(const DirectiveSpan& d) const {
+  std::string_view Dropped(const Directive& d) const {
     if (d.keptFrom == kNone || d.keptFrom <= d.end) return std::string_view();
     return std::string_view(text_).substr(d.end, d.keptFrom - d.end);
   }
 
   // Empty when planned; otherwise why not.
-  std::string PlanSection(const SectionEnds& s, const DirectiveSpan& o, const DirectiveSpan& c) {
+  std::string PlanSection(const SectionEnds& s, const Directive& o, const Directive& c) {
     if (o.delimiter != c.delimiter || o.delimiter.find_first_of("{}") != kNone)
       return "its field directives are written with another delimiter";
     const auto& b = units_.boundaries;
@@ -219,7 +219,7 @@ class Planner {
 
   void PlanStrayFields() {
     for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
-      const DirectiveSpan& d = facts_.directives[k];
+      const Directive& d = facts_.directives[k];
       if (d.kind != DirectiveKind::kField || d.open == kNone || sectionEnds_.count(k) != 0)
         continue;
       if (!DropShows(Dropped(d))) continue;
@@ -236,7 +236,7 @@ class Planner {
   }
 
   void PlanNames() {
-    for (const DirectiveSpan& d : facts_.directives) {
+    for (const Directive& d : facts_.directives) {
       if (d.kind != DirectiveKind::kParameter || d.open == kNone) continue;
       if (d.rawName.find_first_of("\\{}") == kNone) continue;
       std::string name;

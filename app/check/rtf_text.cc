@@ -1,6 +1,6 @@
 // RTF read the way a word processor shows it: a control word is a backslash, letters, an
 // optional signed number and one optional space; a control symbol is a backslash and one other
-// byte; braces only group.
+// byte; a group that begins "{\*" is a destination, none of which shows; other braces only group.
 #include "app/check/rtf_text.h"
 
 #include "engine/inspect.h"
@@ -24,10 +24,32 @@ std::size_t ControlWordEnd(std::string_view rtf, std::size_t i) {
 
 }  // namespace
 
+bool IsDestinationAt(std::string_view rtf, std::size_t at) {
+  return rtf.substr(at, 3) == "{\\*";
+}
+
+std::size_t DestinationEnd(std::string_view rtf, std::size_t at) {
+  std::size_t depth = 0;
+  for (std::size_t i = at; i < rtf.size(); ++i) {
+    if (rtf[i] == '\\') {
+      ++i;  // an escaped brace or backslash
+    } else if (rtf[i] == '{') {
+      ++depth;
+    } else if (rtf[i] == '}' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return rtf.size();
+}
+
 std::string VisibleRtfText(std::string_view rtf) {
   std::string seen;
   for (std::size_t i = 0; i < rtf.size();) {
     const char c = rtf[i];
+    if (IsDestinationAt(rtf, i)) {
+      i = DestinationEnd(rtf, i);
+      continue;
+    }
     if (c == '\\' && i + 1 < rtf.size()) {
       const auto next = static_cast<unsigned char>(rtf[i + 1]);
       if (IsLetter(next)) {
@@ -50,6 +72,10 @@ std::string StripControlWords(std::string_view raw) {
   std::string kept;
   for (std::size_t i = 0; i < raw.size();) {
     const char c = raw[i];
+    if (IsDestinationAt(raw, i)) {
+      i = DestinationEnd(raw, i);
+      continue;
+    }
     if (c == '\\' && i + 1 < raw.size()) {
       const auto next = static_cast<unsigned char>(raw[i + 1]);
       if (IsLetter(next)) {

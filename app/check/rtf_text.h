@@ -3,18 +3,26 @@
 #ifndef BRINDALE_APP_CHECK_RTF_TEXT_H_
 #define BRINDALE_APP_CHECK_RTF_TEXT_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace brindale {
 
+// Where the destination group "{\*..." that opens at rtf[at] ends: after its closing brace, or
+// at the end of rtf when the group does not close in it. None of a destination (a bookmark, a
+// field's instruction) shows.
+std::size_t DestinationEnd(std::string_view rtf, std::size_t at);
+// Whether a destination group opens at rtf[at].
+bool IsDestinationAt(std::string_view rtf, std::size_t at);
+
 // The text a reader would see of an RTF fragment: control words, control symbols other than
-// hex escapes, group braces and line breaks taken out; a hex escape is kept as written and
-// counts as one character.
+// hex escapes, destinations, group braces and line breaks taken out; a hex escape is kept as
+// written and counts as one character.
 std::string VisibleRtfText(std::string_view rtf);
 
-// A parameter name with every RTF control word, control symbol, group brace and line break taken
-// out, and then only the bytes a cleaned name keeps: what the user typed.
+// A parameter name with every RTF control word, control symbol, destination, group brace and
+// line break taken out, and then only the bytes a cleaned name keeps: what the user typed.
 std::string StripControlWords(std::string_view rawName);
 
 // The first control word of an RTF fragment that builds a table row (\trowd, \cell, \row), or

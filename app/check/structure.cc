@@ -348,10 +348,10 @@ bool DropShows(std::string_view dropped) {
 }
 
 std::vector<SectionFault> FindSectionFaults(std::string_view text,
-                                            const std::vector<DirectiveSpan>& directives,
+                                            const std::vector<Directive>& directives,
                                             const std::vector<SectionEnds>& sections) {
   std::vector<SkippedRange> skip;
-  for (const DirectiveSpan& d : directives) {
+  for (const Directive& d : directives) {
     if (d.open == kNone) continue;
     const bool field = d.kind == DirectiveKind::kField;
     const bool shows = !field && d.kind != DirectiveKind::kDelimiter;
@@ -360,8 +360,8 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text,
   std::vector<std::size_t> queries;
   std::vector<const SectionEnds*> looked;
   for (const SectionEnds& s : sections) {
-    const DirectiveSpan& open = directives[s.openIndex];
-    const DirectiveSpan& close = directives[s.closeIndex];
+    const Directive& open = directives[s.openIndex];
+    const Directive& close = directives[s.closeIndex];
     if (open.open == kNone || close.open == kNone) continue;
     queries.push_back(std::max(open.keptFrom, open.end));
     queries.push_back(close.open);
@@ -402,20 +402,7 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text,
 
 namespace {
 
-void SpansOf(const TemplateFacts& facts, std::vector<DirectiveSpan>& spans,
-             std::vector<SectionEnds>& sections) {
-  for (const Directive& d : facts.directives) {
-    DirectiveSpan span;
-    span.open = d.open;
-    span.end = d.end;
-    span.keptFrom = d.keptFrom;
-    span.kind = d.kind;
-    span.fieldNumber = d.fieldNumber;
-    span.delimiter = d.delimiter;
-    span.rawName = d.rawName;
-    span.name = d.name;
-    spans.push_back(std::move(span));
-  }
+void SectionsOf(const TemplateFacts& facts, std::vector<SectionEnds>& sections) {
   for (const auto& [n, span] : facts.fields) {
     if (span.count >= 2) sections.push_back({n, span.openIndex, span.closeIndex});
   }
@@ -428,16 +415,16 @@ RepairFacts RepairFactsOf(const TemplateFacts& facts) {
   repair.text = facts.original;
   repair.rtf = facts.inspected.rtfMode;
   repair.unclosed = facts.unclosed;
-  SpansOf(facts, repair.directives, repair.sections);
+  repair.directives = facts.directives;
+  SectionsOf(facts, repair.sections);
   return repair;
 }
 
 void CheckSectionBoundaries(const TemplateFacts& facts, Diagnostics& diagnostics) {
   if (!facts.inspected.rtfMode) return;
-  std::vector<DirectiveSpan> spans;
   std::vector<SectionEnds> sections;
-  SpansOf(facts, spans, sections);
-  for (const SectionFault& fault : FindSectionFaults(facts.original, spans, sections)) {
+  SectionsOf(facts, sections);
+  for (const SectionFault& fault : FindSectionFaults(facts.original, facts.directives, sections)) {
     diagnostics.AddAt(facts.directives[fault.directiveIndex].anchor, Severity::kWarning,
                       SectionFaultText(fault, facts.positions.Line(fault.place)));
   }

@@ -17,18 +17,6 @@
 
 namespace brindale {
 
-// A directive as the checker found it, with offsets in the file as saved.
-struct DirectiveSpan {
-  std::size_t open = std::string::npos;  // npos: it came out of a replacement
-  std::size_t end = std::string::npos;
-  std::size_t keptFrom = std::string::npos;  // after what an RTF field directive drops
-  DirectiveKind kind = DirectiveKind::kParameter;
-  std::int32_t fieldNumber = 0;
-  std::string delimiter;
-  std::string rawName;
-  std::string name;  // a parameter's cleaned name
-};
-
 // A section as the merge finds it: the first two field directives of its number.
 struct SectionEnds {
   std::int32_t field = 0;
@@ -41,7 +29,7 @@ struct RepairFacts {
   std::string text;  // as saved
   bool rtf = false;
   bool unclosed = false;
-  std::vector<DirectiveSpan> directives;
+  std::vector<Directive> directives;
   std::vector<SectionEnds> sections;
   bool haveData = false;
   std::set<std::string> namesSet;  // every name a data line sets
@@ -89,7 +77,7 @@ struct SectionFault {
 // Only sections whose two directives lie in the text (not in a replacement) are looked at; a
 // section that begins and ends at unit boundaries is sound whatever the formatting around it.
 std::vector<SectionFault> FindSectionFaults(std::string_view text,
-                                            const std::vector<DirectiveSpan>& directives,
+                                            const std::vector<Directive>& directives,
                                             const std::vector<SectionEnds>& sections);
 // The warning's text; line is that of the fault's place.
 std::string SectionFaultText(const SectionFault& fault, std::size_t line);

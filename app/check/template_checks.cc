@@ -6,9 +6,18 @@
 #include <string>
 
 #include "app/check/rtf_text.h"
+#include "app/check/swapped_inputs.h"
 
 namespace brindale {
 namespace {
+
+void CheckReadsAsData(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  if (!TemplateReadsAsData(facts)) return;
+  diagnostics.AddTemplateFile(Severity::kError,
+                              "this file reads as a data file, not a template: its lines are "
+                              "parameter, record and comment lines, not text with directives; " +
+                                  std::string(kSwappedAdvice));
+}
 
 void CheckUnclosed(const TemplateFacts& facts, Diagnostics& diagnostics) {
   if (!facts.unclosed) return;
@@ -28,6 +37,19 @@ void CheckCharsets(const TemplateFacts& facts, Diagnostics& diagnostics) {
           (charsets.size() == 1 ? " charset declaration " : " charset declarations ") +
           Quoted(kCharsetFrom) + " (Western) will be written as " + Quoted(kCharsetTo) +
           " (Cyrillic)");
+}
+
+// The engine writes Windows-1251 text into the template and switches only the charset
+// declarations, so an RTF code page of another kind misleads readers that go by it.
+void CheckCodePage(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  if (!facts.inspected.rtfMode || facts.declaredCodePage == 0 || facts.declaredCodePage == 1251)
+    return;
+  diagnostics.AddAt(facts.declaredCodePageAt, Severity::kNote,
+                    "the template declares " + facts.declaredCodePageText +
+                        ", while Brindale's text is Windows-1251 and the engine changes only " +
+                        Quoted(kCharsetFrom) + " to " + Quoted(kCharsetTo) +
+                        ": readers that go by the code page show Cyrillic as its letters; "
+                        "declare \\ansicpg1251");
 }
 
 // Field directives that make no section, and fields written once, or more than twice, or out of
@@ -202,8 +224,10 @@ void CheckEmptyNames(const TemplateFacts& facts, Diagnostics& diagnostics) {
 }  // namespace
 
 void CheckTemplate(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  CheckReadsAsData(facts, diagnostics);
   CheckUnclosed(facts, diagnostics);
   CheckCharsets(facts, diagnostics);
+  CheckCodePage(facts, diagnostics);
   CheckFields(facts, diagnostics);
   CheckSectionOrder(facts, diagnostics);
   CheckRescanned(facts, diagnostics);

@@ -2,6 +2,7 @@
 // parameters and broken names are then read off the recorded directives.
 #include "app/check/template_facts.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/check/diagnostics.h"
@@ -167,6 +168,15 @@ TemplateFacts::TemplateFacts(std::string file, std::string text, Platform& platf
       if (directives[i].kind == DirectiveKind::kParameter)
         paramSections[directives[i].name].insert(n);
     }
+  }
+  for (const auto& [name, indices] : params) {
+    const bool separates = std::all_of(indices.begin(), indices.end(), [this](std::size_t i) {
+      if (i == 0 || directives[i].open == kNone) return false;
+      const Directive& before = directives[i - 1];
+      return before.kind == DirectiveKind::kField && before.keptFrom == directives[i].open;
+    });
+    // Inside a section a name is the records' to set; after the closing directive it separates.
+    if (separates && paramSections.count(name) == 0) separators.insert(name);
   }
   for (const auto& [name, indices] : params) {
     const Directive& d = directives[indices.front()];

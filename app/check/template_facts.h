@@ -65,6 +65,10 @@ struct TemplateFacts {
   std::map<std::string, std::vector<std::size_t>> params;
   // Parameter name -> fields whose section body holds it.
   std::map<std::string, std::set<std::int32_t>> paramSections;
+  // Names outside sections every directive of which stands right after a field directive (the
+  // separator idiom, "#D1##END#"): left unset, such a name only keeps the field directive from
+  // dropping text.
+  std::set<std::string> separators;
   // Name -> what stripping every control word gives, for names formatting broke.
   std::map<std::string, std::string> brokenNames;
   // The code page the template declares: "\ansicpg" in RTF, "charset=" in other text; 0 for

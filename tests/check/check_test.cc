@@ -26,9 +26,11 @@ TEST(StripControlWords, TakesOutWhatWordProcessorsPutIntoNames) {
       {"TI}{\\loch\\b\\loch\nTL}{\\loch\nE", "TITLE"},  // control words ended by line breaks
       {"{\\b TI}TLE", "TITLE"},
       {"\\lang1049 NAME", "NAME"},
-      {"\\fs-24 A\\~B", "AB"},        // negative parameter, control symbol
-      {"A\\'c8B", "AB"},              // a hex escape is no name byte
-      {"{\\*\\bkmkstart x}N", "xN"},  // destination text stays: it is text
+      {"\\fs-24 A\\~B", "AB"},                                 // negative parameter, control symbol
+      {"A\\'c8B", "AB"},                                       // a hex escape is no name byte
+      {"NO{\\*\\bkmkstart bm1}{\\*\\bkmkend bm1}TE", "NOTE"},  // bookmarks do not show
+      {"A{\\*\\x {\\y \\}z}}B", "AB"},  // nested groups and an escaped brace in a destination
+      {"A{\\*\\x B", "A"},              // a destination the name cuts short
       {"_a1", "_a1"},
   };
   for (const Row& row : rows) EXPECT_EQ(StripControlWords(row.raw), row.stripped) << row.raw;
@@ -210,6 +212,182 @@ class DroppingFake : public FakePlatform {
     return 0;
   }
 };
+
+// What the checker prints of template t and data file d (none when data is null), without the
+// template's header and directive listing.
+std::string Findings(const std::string& templateText, const char* data, bool trace = false) {
+  DroppingFake fake;
+  fake.AddFile("t", templateText);
+  CheckRequest request;
+  request.templateFile = "t";
+  if (data != nullptr) {
+    fake.AddFile("d", data);
+    request.dataFile = "d";
+  }
+  request.trace = trace;
+  std::ostringstream out;
+  RunCheck(request, fake, out);
+  std::istringstream lines(out.str());
+  std::string kept;
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] >= '0' && line[2] <= '9')
+      continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
+// Inputs that broken copies of the checker got wrong, with what the checker prints of each.
+TEST(RunCheck, PrintsWhatBrokenCopiesGotWrong) {
+  struct Row {
+    const char* name;
+    const char* templateText;
+    const char* data;
+    const char* findings;
+  };
+  const Row rows[] = {
+      {"a DEL byte is shown escaped", "#A#",
+       "|0:A\x7F"
+       "B:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:1: warning: no data line sets the parameter A\n"
+       "d:1:1: warning: the template has no parameter A\\x7FB; this line sets nothing\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"a long list of lines ends in a count", "#D1#x#D1#",
+       "|2:\n|2:\n|2:\n|2:\n|2:\n|2:\n|2:\n|2:\n|2:\n|2:\n",
+       "d: 10 lines, 0 parameter lines, 10 record lines\n"
+       "d:1:1: warning: the template has no section 2: records of field 2 are ignored (lines 1, 2, "
+       "3, 4, 5, 6, 7, 8 and 2 more)\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"two changes in four bytes are no slip", "#XYBQ#", "|0:XYAB:1\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:1: warning: no data line sets the parameter XYBQ\n"
+       "d:1:1: warning: the template has no parameter XYAB; this line sets nothing\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"two changes in six bytes are no slip", "#ABCDEF#", "|0:ABXYEF:1\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:1: warning: no data line sets the parameter ABCDEF\n"
+       "d:1:1: warning: the template has no parameter ABXYEF; this line sets nothing\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"a name the template holds is offered for no other", "#ABCD##ABCE#", "|0:ABCD:1\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:7: warning: no data line sets the parameter ABCE\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"a drop that takes a row end", "{\\rtf1 {#D1#\\row}{#D1#}}", nullptr,
+       "t:1:9: warning: this field directive drops the table control word \"\\row\" that follows "
+       "it, so the table's rows come out broken: write the field directive directly before "
+       "another directive\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"an escaped backslash starts no control word", "{\\rtf1 {#D1#\\\\cell}{#D1#}}", nullptr,
+       "t:1:9: warning: this field directive drops the text \"cell\" that follows it: the drop "
+       "ends "
+       "only at the next \"}\" or directive\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"a replacement that opens directives is named once", "#@0#0DATE0Y0", nullptr,
+       "t:1:5: warning: what this directive is replaced by holds the delimiter \"0\" again, so it "
+       "opens the directive \"05.0\" that is not in the template text\n"
+       "t:1:5: note: \"5\" is a parameter: a field directive needs a D before or after the "
+       "digits\n"
+       "0 errors, 1 warning, 1 note\n"},
+      {"a drop of blanks shows nothing", "{\\rtf1 {#D1#  }{#D1#}}", nullptr,
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a group without a space is formatting that broke the name", "#{X}Y#", nullptr,
+       "t:1:1: warning: the parameter name \"Y\" keeps the letters of RTF control words that a "
+       "word "
+       "processor put into it; without them it reads \"XY\"\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"a control word ended by its space leaves the name whole", "#{\\b A}#", nullptr,
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a bookmark inside a name", "{\\rtf1 #NO{\\*\\bkmkstart bm1}{\\*\\bkmkend bm1}TE#}",
+       "|0:NOTE:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:8: warning: the parameter name \"NObm1bm1TE\" keeps the letters of RTF control words "
+       "that a word processor put into it; without them it reads \"NOTE\"; did you mean NOTE, set "
+       "at line 1?\n"
+       "d:1:1: warning: the template has no parameter NOTE; this line sets nothing (t:1:8 reads "
+       "\"NObm1bm1TE\": word-processor formatting broke the name)\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"field 999 is in range", "#A#", "|999:A:x\n",
+       "d: 1 line, 0 parameter lines, 1 record line\n"
+       "d:1:1: warning: the template has no section 999: records of field 999 are ignored (line "
+       "1)\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"a name the template lacks is named once", "#A#", "|0:ZZ:1\n|0:ZZ:2\n",
+       "d: 2 lines, 2 parameter lines, 0 record lines\n"
+       "t:1:1: warning: no data line sets the parameter A\n"
+       "d:1:1: warning: the template has no parameter ZZ; this line sets nothing\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"a field written once has no section to miss", "#D1#x#A#", "|1:A:v\n",
+       "d: 1 line, 0 parameter lines, 1 record line\n"
+       "t:1:1: error: the field directive of field 1 is written only once: section 1 never "
+       "closes, so every record of field 1 is dropped\n"
+       "d:1:1: warning: the template has no section 1: records of field 1 are ignored (line 1)\n"
+       "1 error, 1 warning, 0 notes\n"},
+      {"a name of another section", "#D1#x#A##D1##D2#x#B##D2#", "|1:B:x\n",
+       "d: 1 line, 0 parameter lines, 1 record line\n"
+       "t:1:6: warning: no data line sets the parameter A (no record of field 1 gives it)\n"
+       "d:1:1: warning: B is not in section 1, so it fills no record's copy (line 1)\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"a parameter also after its section", "#D1##A##D1##A#", "|0:A:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"high bytes and no declared code page", "#A#", "|0:A:\xC8\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a separator inside a section is the records' to set", "#D1##A##D1#", "|1:\n",
+       "d: 1 line, 0 parameter lines, 1 record line\n"
+       "t:1:5: warning: no data line sets the parameter A (no record of field 1 gives it)\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"a separator is one only where every directive of it is", "#D1##D1##END# #END#", "|1:\n",
+       "d: 1 line, 0 parameter lines, 1 record line\n"
+       "t:1:9: warning: no data line sets the parameter END\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"a byte-order mark before text that needs no conversion", "#A#", "\xEF\xBB\xBF|0:A:x\n",
+       "d: 1 line, 0 parameter lines, 0 record lines\n"
+       "t:1:1: warning: no data line sets the parameter A\n"
+       "d:1:1: warning: this line begins with a UTF-8 byte-order mark (the bytes EF BB BF), which "
+       "the engine reads as part of the line, so the line is not read as what it shows and is "
+       "ignored: convert the file with \"sed '1s/^\\xEF\\xBB\\xBF//' d > converted.txt\" and give "
+       "that file instead\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"a byte-order mark alone, then UTF-8", "#A#", "\xEF\xBB\xBF\n|0:A:\xD0\x98\n",
+       "d: 2 lines, 1 parameter line, 0 record lines\n"
+       "d:2:1: warning: the data reads as UTF-8 (the first such line is this one); Brindale's "
+       "strings are single-byte, so its letters would come out garbled: convert the file with "
+       "\"sed '1s/^\\xEF\\xBB\\xBF//' d | iconv -f UTF-8 -t CP1251 > converted.txt\" and give "
+       "that file instead\n"
+       "0 errors, 1 warning, 0 notes\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
+  }
+}
+
+TEST(RunCheck, TracesAParameterLineThatFindsNothing) {
+  EXPECT_EQ(
+      Findings("#A#", "|0:NOPE:x\n", true),
+      "d: what the merge does with each line\n"
+      "      1  parameter  stored NOPE; the template does not hold it\n"
+      "      -  end of data: moved the rest of the template, filled the stored parameters and "
+      "wrote it\n"
+      "d: 1 line, 1 parameter line, 0 record lines\n"
+      "t:1:1: warning: no data line sets the parameter A\n"
+      "d:1:1: warning: the template has no parameter NOPE; this line sets nothing\n"
+      "0 errors, 2 warnings, 0 notes\n");
+}
+
+TEST(ParseCheckArguments, TakesALoneDashForAFileName) {
+  CheckRequest request;
+  std::string reason;
+  ASSERT_TRUE(ParseCheckArguments({"-", "d"}, request, reason)) << reason;
+  EXPECT_EQ(request.templateFile, "-");
+  EXPECT_EQ(request.dataFile, "d");
+  EXPECT_FALSE(ParseCheckArguments({"-x"}, request, reason));
+  EXPECT_EQ(reason, "unknown option -x");
+}
 
 // Random templates and data files of the pieces that trip the checks: every run ends with one
 // of the checker's codes and a count line.

@@ -1,0 +1,177 @@
+// UTF-8 is told by well-formed sequences, Windows-1251 after "|DOS:" by its capitals (code page
+// 866's pseudo-graphics) and small letters with none of the letters only code page 866 has.
+#include "app/check/data_encoding.h"
+
+namespace brindale {
+namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::int32_t kUtf8CodePage = 65001;
+
+// Whether the bytes from i start a well-formed UTF-8 sequence of two to four bytes; sets len.
+bool Utf8SequenceAt(std::string_view text, std::size_t i, std::size_t& len) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+  } else {
+    return false;
+  }
+  if (i + len > text.size()) return false;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+// Bytes 0x80 to 0xAF are code page 866's letters, except those that Windows-1251 text holds too
+// as punctuation (ellipsis, quotes, dashes, no-break space, the letter Yo, guillemet).
+bool Is866LetterOnly(unsigned char c) {
+  if (c < 0x80 || c > 0xAF) return false;
+  switch (c) {
+    case 0x85:
+    case 0x93:
+    case 0x94:
+    case 0x96:
+    case 0x97:
+    case 0xA0:
+    case 0xA8:
+    case 0xAB:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+std::string_view DataEncoding::FirstLine(std::int32_t number, std::string_view line) {
+  if (line.substr(0, kUtf8ByteOrderMark.size()) != kUtf8ByteOrderMark) return line;
+  byteOrderMark_ = true;
+  line.remove_prefix(kUtf8ByteOrderMark.size());
+  if (!line.empty()) markedLine_ = number;
+  return line;
+}
+
+void DataEncoding::NoteAnsiLine(std::int32_t number, std::string_view line) {
+  for (std::size_t i = 0; i < line.size();) {
+    if (static_cast<unsigned char>(line[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    if (!highBytesSeen_) {
+      highBytesSeen_ = true;
+      firstHighLine_ = number;
+    }
+    std::size_t len = 0;
+    if (Utf8SequenceAt(line, i, len)) {
+      if (firstUtf8Line_ == 0) firstUtf8Line_ = number;
+      i += len;
+    } else {
+      highBytesUtf8_ = false;
+      ++i;
+    }
+  }
+}
+
+void DataEncoding::NoteOemSwitch(std::int32_t number, std::size_t index) {
+  oemStretches_.push_back({number, index + 1, {}});
+}
+
+std::string DataEncoding::ConversionCommand(const std::string& dataFile,
+                                            std::int32_t declaredCodePage) const {
+  if (!byteOrderMark_) return "iconv -f UTF-8 -t CP1251 " + dataFile + " > converted.txt";
+  // iconv stops at the mark, which code page 1251 lacks, so it goes first.
+  const bool utf8 = highBytesSeen_ && highBytesUtf8_ && declaredCodePage != kUtf8CodePage;
+  return "sed '1s/^\\xEF\\xBB\\xBF//' " + dataFile + (utf8 ? " | iconv -f UTF-8 -t CP1251" : "") +
+         " > converted.txt";
+}
+
+void DataEncoding::Finish(const std::string& dataFile, const TemplateFacts& facts,
+                          Platform& platform, Diagnostics& diagnostics) {
+  const std::int32_t declared = facts.declaredCodePage;
+  if (markedLine_ != 0) {
+    diagnostics.AddLine(markedLine_, Severity::kWarning,
+                        "this line begins with a UTF-8 byte-order mark (the bytes EF BB BF), "
+                        "which the engine reads as part of the line, so the line is not read as "
+                        "what it shows and is ignored: convert the file with \"" +
+                            ConversionCommand(dataFile, declared) +
+                            "\" and give that file instead");
+  }
+  CheckOemStretches(dataFile, platform, diagnostics);
+  if (!highBytesSeen_) return;
+  if (highBytesUtf8_ && declared != kUtf8CodePage) {
+    diagnostics.AddLine(firstUtf8Line_, Severity::kWarning,
+                        "the data reads as UTF-8 (the first such line is this one); Brindale's "
+                        "strings are single-byte, so its letters would come out garbled: convert "
+                        "the file with \"" +
+                            ConversionCommand(dataFile, declared) +
+                            "\" and give that file instead");
+  } else if (!highBytesUtf8_ && declared != 0 && declared != 1251) {
+    diagnostics.AddLine(firstHighLine_, Severity::kWarning,
+                        "bytes of 0x80 and above are read in ANSI mode and copied as they are, "
+                        "while the template declares " +
+                            facts.declaredCodePageText + " (" +
+                            facts.Place(facts.declaredCodePageAt) +
+                            "): they will show as that code page's letters");
+  }
+}
+
+void DataEncoding::CheckOemStretches(const std::string& dataFile, Platform& platform,
+                                     Diagnostics& diagnostics) {
+  if (oemStretches_.empty()) return;
+  FileId file = kNoFile;
+  FileKey key;
+  if (platform.OpenFile(dataFile, FileMode::kReadExisting, &file, &key) != 0) return;
+  struct Tally {
+    std::size_t capitals = 0;  // Windows-1251 capitals: code page 866's pseudo-graphics
+    std::size_t small = 0;     // Windows-1251 small letters
+    std::size_t oemLetters = 0;
+    std::int32_t firstCapitalLine = 0;
+  };
+  std::vector<Tally> tallies(oemStretches_.size());
+  // Every CR and LF ends one delivered line, as the engine's reader cuts them.
+  std::size_t index = 0;  // of the line the next byte belongs to
+  std::size_t stretch = 0;
+  char block[kFileBlockSize];
+  while (stretch < oemStretches_.size()) {
+    bool atEnd = false;
+    std::size_t got = 0;
+    if (platform.AtEnd(file, &atEnd) != 0 || atEnd) break;
+    if (platform.ReadFile(file, block, sizeof block, &got) != 0 || got == 0) break;
+    for (std::size_t i = 0; i < got && stretch < oemStretches_.size(); ++i) {
+      const auto c = static_cast<unsigned char>(block[i]);
+      const OemStretch& s = oemStretches_[stretch];
+      if (c == '\r' || c == '\n') {
+        if (++index >= s.firstIndex + s.numbers.size()) ++stretch;
+        continue;
+      }
+      if (c < 0x80 || index < s.firstIndex) continue;
+      Tally& tally = tallies[stretch];
+      if (c >= 0xC0 && c <= 0xDF) {
+        if (tally.capitals++ == 0) tally.firstCapitalLine = s.numbers[index - s.firstIndex];
+      } else if (c >= 0xE0) {
+        ++tally.small;
+      } else if (Is866LetterOnly(c)) {
+        ++tally.oemLetters;
+      }
+    }
+  }
+  platform.CloseFile(file);
+  for (std::size_t k = 0; k < tallies.size(); ++k) {
+    const Tally& tally = tallies[k];
+    if (tally.capitals == 0 || tally.small == 0 || tally.oemLetters != 0) continue;
+    diagnostics.AddLine(oemStretches_[k].switchLine, Severity::kWarning,
+                        "the lines after this " + Quoted(kOemSwitchLine) +
+                            " read as Windows-1251 text, not as code page 866: the conversion "
+                            "turns their capitals into pseudo-graphics (the first at line " +
+                            std::to_string(tally.firstCapitalLine) +
+                            ") and their small letters into other letters; leave out " +
+                            Quoted(kOemSwitchLine) + " for text saved in Windows-1251");
+  }
+}
+
+}  // namespace brindale
