@@ -37,7 +37,7 @@ constexpr std::array<const char*, 9> kErrorTexts = {
 struct RunState {
   explicit RunState(Platform& p) : platform(p) {}
   Platform& platform;
-  std::string directiveDelimiter = "#";
+  std::string directiveDelimiter{kFirstDelimiter};
   bool rtfMode = false;
   ParamStore paramStore;
   FileId inputFile = kNoFile;
