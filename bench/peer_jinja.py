@@ -30,6 +30,7 @@ def main():
     env = jinja2.Environment(keep_trailing_newline=True, autoescape=False, newline_sequence="\r\n")
     template = env.from_string(text)
     params["rows"] = rows
+    params["p"] = dict(params)  # for names that are not identifiers
     with open(report_path, "w", encoding="latin-1", newline="") as report:
         for chunk in template.generate(**params):
             report.write(chunk)

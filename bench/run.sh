@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds a Release Brindale (preset "bench", build-bench/), generates the workloads W1 to W5 at
+# Builds a Release Brindale (preset "bench", build-bench/), generates the workloads W1 to W11 at
 # two sizes ten times apart from a fixed seed into build-bench/workloads/ (never committed), runs
 # Brindale, the floor (the same report bytes written from memory, one write call per record),
 # the ctemplate peer and the Jinja2 peer on each, checks that every report has the expected text
@@ -47,7 +47,13 @@ esac
 
 install_missing
 cmake --preset bench >/dev/null || exit 1
-cmake --build --preset bench >/dev/null || { cmake --build --preset bench; exit 1; }
+# Only what the table runs, unless the micro-benchmarks are asked for.
+targets=()
+if [ "$mode" != micro ]; then
+  targets=(--target brindale workloads)
+  cmake --build --preset bench --target help 2>/dev/null | grep -q '^peer_ctemplate' && targets+=(peer_ctemplate)
+fi
+cmake --build --preset bench "${targets[@]}" >/dev/null || { cmake --build --preset bench "${targets[@]}"; exit 1; }
 
 if [ "$mode" = micro ]; then
   for b in bench_compile bench_merge; do
@@ -109,6 +115,11 @@ run_workload() {
   # The inputs just written are still being written out; the first tool would pay for that.
   sync
   for tool in "${tools[@]}"; do
+    # W10 and W11 have no peer templates: their sections have no match in the peers' syntax.
+    case "$tool" in
+      ctemplate) [ -f "$dir/template.ctpl" ] || continue ;;
+      jinja2) [ -f "$dir/template.jinja" ] || continue ;;
+    esac
     times=""
     peak=0
     status_all=same
@@ -134,10 +145,13 @@ run_workload() {
 }
 
 if [ "$mode" = stress ]; then
-  sets=("S1 25000" "S1 200000" "S2 50000" "L 100000000" "L 300000000" "T 100000000" "T 300000000")
+  sets=("S1 25000" "S1 200000" "S2 50000" "L 100000000" "L 300000000" "T 100000000" "T 300000000"
+        "G 5000000" "P 200000000")
 else
   all=("W1 100000" "W1 1000000" "W2 10000" "W2 100000" "W3 10000" "W3 100000"
-       "W4 5000000" "W4 50000000" "W5 2000" "W5 20000")
+       "W4 5000000" "W4 50000000" "W5 2000" "W5 20000" "W6 10000" "W6 100000"
+       "W7 10000" "W7 100000" "W8 10000" "W8 100000" "W9 10000" "W9 100000"
+       "W10 10000" "W10 100000" "W11 10000" "W11 100000")
   sets=()
   for s in "${all[@]}"; do
     if [ $# -eq 0 ] || [[ " $* " == *" ${s%% *} "* ]]; then sets+=("$s"); fi
@@ -170,7 +184,7 @@ for s in "${sets[@]}"; do
   w=${s% *}; n=${s#* }
   if [ -z "${small[$w]:-}" ]; then small[$w]=$n; else large[$w]=$n; fi
 done
-for w in W1 W2 W3 W4 W5; do
+for w in W1 W2 W3 W4 W5 W6 W7 W8 W9 W10 W11; do
   [ -n "${large[$w]:-}" ] || continue
   line=$(printf '%-4s' "$w")
   for tool in brindale floor ctemplate jinja2; do

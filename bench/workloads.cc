@@ -10,11 +10,17 @@
 // W1: SIZE records of 5 fields in an RTF table row. W2: SIZE distinct parameters in a template
 // of about 100 bytes per parameter, set by SIZE parameter lines in shuffled order. W3: SIZE
 // records of 50 fields. W4: one record of 5 values totalling SIZE bytes. W5: SIZE groups of a
-// parameter line (a name the template lacks) and 10 records.
+// parameter line (a name the template lacks) and 10 records. W6: W2 with values 0 to 99 and every
+// tenth name again in a summary. W7: SIZE parameter lines filling dates in three parts. W8: CSV
+// rows of digits-only names with values 0 to 999. W9: an RTF grid of 6-byte names between
+// "\cell " stretches of 6 bytes. W10: SIZE groups, a parameter line between every two records.
+// W11: SIZE records whose first value spells the next marker's name (the literal rules' case).
+// W10 and W11 have no peer templates.
 //
 // Stress inputs, Brindale only: S1: a record value of SIZE distinct unpaired 0x02 groups (the
 // byte 0x02 and three other bytes); S2: a plain template holding SIZE such groups; L: one data
-// line of SIZE bytes; T: a template of SIZE bytes with a few parameters and one section.
+// line of SIZE bytes; T: a template of SIZE bytes with a few parameters and one section; G: SIZE
+// records of a section ending in an unpaired 0x03; P: one parameter line of SIZE bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -76,6 +82,10 @@ std::string Param(Syntax syntax, const std::string& name, bool inRow) {
   const char* close = syntax == Syntax::kBrindale    ? "#"
                       : syntax == Syntax::kCtemplate ? "}}"
                                                      : " }}";
+  // Jinja2 takes a name beginning with a digit for a number: such names are looked up by text.
+  if (syntax == Syntax::kJinja && !name.empty() && name[0] >= '0' && name[0] <= '9') {
+    return std::string(inRow ? "{{ r[\"" : "{{ p[\"") + name + "\"] }}";
+  }
   std::string text(open);
   text.append(name).append(close);
   return text;
@@ -320,6 +330,189 @@ bool W5(std::size_t groups, const std::string& dir) {
   return out.Close();
 }
 
+// W6: W2's shape with short values (0 to 99) and every tenth name again in a summary at the end.
+bool W6(std::size_t params, const std::string& dir) {
+  Random random(kSeed);
+  Shape shape;
+  shape.head.push_back({false, RtfHead()});
+  for (std::size_t i = 0; i < params; ++i) {
+    shape.head.push_back({false, "\\pard\\sa60\\f0\\fs20 " + random.Words(50) + " "});
+    shape.head.push_back({true, "F" + std::to_string(i)});
+    shape.head.push_back({false, "\\par\r\n"});
+  }
+  shape.head.push_back({false, "\\pard Summary: "});
+  for (std::size_t i = 9; i < params; i += 10) {
+    shape.head.push_back({true, "F" + std::to_string(i)});
+    shape.head.push_back({false, "; "});
+  }
+  shape.head.push_back({false, "\\par\r\n}\r\n"});
+  std::vector<std::size_t> order(params);
+  for (std::size_t i = 0; i < params; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), random.Engine());
+  Output out(dir, shape);
+  for (const std::size_t i : order) {
+    out.ParamLine("F" + std::to_string(i), std::to_string(random.Below(100)));
+  }
+  out.Head();
+  return out.Close();
+}
+
+// W7: dates in three parts, DAYi.MONTHi.YEARi, a parameter line for each part.
+bool W7(std::size_t lines, const std::string& dir) {
+  Random random(kSeed);
+  Shape shape;
+  shape.head.push_back({false, RtfHead()});
+  const std::size_t dates = lines / 3;
+  for (std::size_t i = 0; i < dates; ++i) {
+    const std::string n = std::to_string(i);
+    shape.head.push_back({false, "\\pard Item " + n + " due "});
+    shape.head.push_back({true, "DAY" + n});
+    shape.head.push_back({false, "."});
+    shape.head.push_back({true, "MONTH" + n});
+    shape.head.push_back({false, "."});
+    shape.head.push_back({true, "YEAR" + n});
+    shape.head.push_back({false, "\\par\r\n"});
+  }
+  shape.head.push_back({false, "}\r\n"});
+  Output out(dir, shape);
+  const auto two = [](std::size_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  for (std::size_t i = 0; i < dates; ++i) {
+    const std::string n = std::to_string(i);
+    out.ParamLine("DAY" + n, two(1 + random.Below(28)));
+    out.ParamLine("MONTH" + n, two(1 + random.Below(12)));
+    out.ParamLine("YEAR" + n, std::to_string(2000 + random.Below(30)));
+  }
+  out.Head();
+  return out.Close();
+}
+
+// W8: CSV rows of ten digits-only names, each set by a parameter line to a number 0 to 999.
+bool W8(std::size_t params, const std::string& dir) {
+  Random random(kSeed);
+  Shape shape;
+  for (std::size_t i = 0; i < params; ++i) {
+    shape.head.push_back({true, std::to_string(10000 + i)});
+    shape.head.push_back({false, i % 10 == 9 ? "\r\n" : ","});
+  }
+  std::vector<std::size_t> order(params);
+  for (std::size_t i = 0; i < params; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), random.Engine());
+  Output out(dir, shape);
+  for (const std::size_t i : order) {
+    out.ParamLine(std::to_string(10000 + i), std::to_string(random.Below(1000)));
+  }
+  out.Head();
+  return out.Close();
+}
+
+// W9: an RTF grid of 6-byte names, each between "\cell " stretches of the same 6 bytes.
+bool W9(std::size_t params, const std::string& dir) {
+  Random random(kSeed);
+  Shape shape;
+  shape.head.push_back({false, RtfHead()});
+  for (std::size_t i = 0; i < params; ++i) {
+    if (i % 8 == 0) shape.head.push_back({false, kRowFormat});
+    char name[8];
+    std::snprintf(name, sizeof name, "G%05zu", i % 100000);
+    shape.head.push_back({true, name});
+    shape.head.push_back({false, i % 8 == 7 ? "\\cell\\row\r\n" : "\\cell "});
+  }
+  shape.head.push_back({false, "\\pard\\par\r\n}\r\n"});
+  Output out(dir, shape);
+  for (std::size_t i = 0; i < params && i < 100000; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "G%05zu", i);
+    out.ParamLine(name, std::to_string(random.Below(1000)));
+  }
+  out.Head();
+  return out.Close();
+}
+
+// Writes the Brindale template, the data and the expected report of a shape the peers' section
+// syntax has no match for; the peers are skipped.
+bool WriteBrindaleOnly(const std::string& dir, const std::string& templateText,
+                       const std::string& data, const std::vector<std::string>& chunks) {
+  std::ofstream templateFile(dir + "/template.rtf", std::ios::binary);
+  templateFile << templateText;
+  std::ofstream dataFile(dir + "/data.txt", std::ios::binary);
+  dataFile << data;
+  std::ofstream expected(dir + "/expected.rtf", std::ios::binary);
+  std::ofstream sizes(dir + "/chunks", std::ios::binary);
+  for (const std::string& chunk : chunks) {
+    expected << chunk;
+    sizes << chunk.size() << '\n';
+  }
+  return templateFile && dataFile && expected && sizes;
+}
+
+// W10: SIZE groups, each a heading with two parameters and a section of two records; a
+// parameter line between every two records sets the next heading's first parameter, and the
+// second stays unfilled in the text it pulls.
+bool W10(std::size_t groups, const std::string& dir) {
+  Random random(kSeed);
+  std::string templateText = "Groups\r\n";
+  std::string data;
+  std::vector<std::string> chunks;
+  std::string pending = "Groups\r\n";
+  for (std::size_t g = 0; g < groups; ++g) {
+    const std::string n = std::to_string(g);
+    templateText += "Group " + n + ": #P" + n + "# (#Q" + n + "#)\r\n#D1#  #NAME# #QTY#\r\n#D1#";
+    const std::string value = random.Word();
+    data += "|0:P" + n + ":" + value + "\n";
+    pending += "Group " + n + ": " + value + " ()\r\n";
+    for (int r = 0; r < 2; ++r) {
+      const std::string name = random.Word();
+      const std::string qty = std::to_string(1 + random.Below(100));
+      data += "|1:NAME:" + name + "|1:QTY:" + qty + "\n";
+      pending += "  " + name + " " + qty + "\r\n";
+      chunks.push_back(pending);
+      pending.clear();
+    }
+  }
+  templateText += "End\r\n";
+  chunks.push_back("End\r\n");
+  return WriteBrindaleOnly(dir, templateText, data, chunks);
+}
+
+// W11: records whose first value spells the name of the marker after it: between the two
+// markers around it, the value and their bytes spell that name, which the next parameter fills.
+bool W11(std::size_t records, const std::string& dir) {
+  Random random(kSeed);
+  const std::string templateText = "Spelled\r\n#D1#<#X##K##Y#> #V#\r\n#D1#End\r\n";
+  std::string data;
+  std::vector<std::string> chunks;
+  std::string pending = "Spelled\r\n";
+  for (std::size_t i = 0; i < records; ++i) {
+    const std::string words = random.Words(20);
+    data += "|1:K:Y|1:Y:w|1:V:" + words + "\n";
+    pending += "<> " + words + "\r\n";
+    chunks.push_back(pending);
+    pending.clear();
+  }
+  chunks.push_back("End\r\n");
+  return WriteBrindaleOnly(dir, templateText, data, chunks);
+}
+
+// G: SIZE records of a section whose text between two markers ends in an unpaired 0x03.
+bool G(std::size_t records, const std::string& dir) {
+  const std::string gap(63, 'g');
+  const std::string templateText = "#D1##A#" + gap + "#B#\x03#D1#";
+  std::string data;
+  std::vector<std::string> chunks;
+  for (std::size_t i = 0; i < records; ++i) {
+    data += "|1:A:v\n";
+    chunks.push_back("v" + gap);
+  }
+  return WriteBrindaleOnly(dir, templateText, data, chunks);
+}
+
+// P: one parameter line whose value is SIZE bytes, in a plain template.
+bool P(std::size_t bytes, const std::string& dir) {
+  Random random(kSeed);
+  const std::string value = random.Words(bytes);
+  return WriteBrindaleOnly(dir, "<p>#A#</p>\n", "|0:A:" + value + "\n", {"<p>" + value + "</p>\n"});
+}
+
 // The i-th of many distinct groups: 0x02 and three printable bytes other than '#' and '|'.
 std::string Group(std::size_t i) {
   static const std::string kBytes = [] {
@@ -432,8 +625,9 @@ int main(int argc, char** argv) {
     const std::string dir = argv[4];
     using Generator = bool (*)(std::size_t, const std::string&);
     static const std::pair<const char*, Generator> kGenerators[] = {
-        {"W1", W1}, {"W2", W2}, {"W3", W3}, {"W4", W4}, {"W5", W5},
-        {"S1", S1}, {"S2", S2}, {"L", L},   {"T", T}};
+        {"W1", W1}, {"W2", W2}, {"W3", W3}, {"W4", W4},   {"W5", W5},   {"W6", W6},
+        {"W7", W7}, {"W8", W8}, {"W9", W9}, {"W10", W10}, {"W11", W11}, {"S1", S1},
+        {"S2", S2}, {"L", L},   {"T", T},   {"G", G},     {"P", P}};
     const auto found = std::find_if(std::begin(kGenerators), std::end(kGenerators),
                                     [&](const auto& entry) { return workload == entry.first; });
     if (found == std::end(kGenerators)) return 64;
@@ -442,6 +636,6 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "floor") == 0) return Floor(argv[2], argv[3]);
   std::fprintf(stderr,
-               "usage: workloads gen W1..W5|S1|S2|L|T SIZE DIR | workloads floor DIR OUT\n");
+               "usage: workloads gen W1..W11|S1|S2|L|T|G|P SIZE DIR | workloads floor DIR OUT\n");
   return 64;
 }

@@ -62,13 +62,13 @@ EngineError RunDataPhase(DataPhase& phase) {
       // Parameter lines tend to come in runs, each a lookup in tables too large for the caches:
       // the next line's name is looked for ahead, so its memory is on the way.
       PrefetchNextName(reader, phase.merge);
-      MergeParamLine(phase.merge, record);  // it sets the first parameter only
+      phase.merge.MergeParamLine(record);  // it sets the first parameter only
     } else {
-      MergeRecordLine(phase.merge, record, errorCode);
+      phase.merge.MergeRecordLine(record, errorCode);
       if (errorCode != kOk) return errorCode;
     }
   }
-  FinishMerge(phase.merge, errorCode);
+  phase.merge.FinishMerge(errorCode);
   return errorCode;
 }
 

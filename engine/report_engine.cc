@@ -138,7 +138,8 @@ EngineError OpenFilesAndRead(RunState& run, const std::string& dataFileName,
 
 EngineError RunSteps(RunState& run, const std::string& dataFileName,
                      const std::string& templateFileName, const std::string& reportFileName,
-                     const LineCallback& lineCallback, std::int32_t& lineNumber) {
+                     const LineCallback& lineCallback, std::int32_t& lineNumber,
+                     const MergeOptions& options, MergePaths* paths) {
   std::string templateText;
   EngineError errorCode =
       OpenFilesAndRead(run, dataFileName, templateFileName, reportFileName, templateText);
@@ -148,9 +149,10 @@ EngineError RunSteps(RunState& run, const std::string& dataFileName,
   }
   if (errorCode == kOk) {
     MergeState merge(std::move(templateText), run.paramStore, run.rtfMode,
-                     ReportSink{run.platform, run.reportFile});
+                     ReportSink{run.platform, run.reportFile}, options);
     DataPhase phase{run.platform, run.inputFile, lineCallback, lineNumber, merge, run.rtfMode};
     errorCode = RunDataPhase(phase);
+    if (paths != nullptr) *paths = merge.Paths();
     if (phase.endTestFailed) run.fatalText = "The end of the data file could not be tested.";
   }
   return errorCode;
@@ -166,6 +168,14 @@ std::string EngineErrorText(EngineError code) {
 EngineError GenerateReport(const std::string& dataFileName, const std::string& templateFileName,
                            const std::string& reportFileName, const LineCallback& lineCallback,
                            std::int32_t& lineNumber, Platform& platform) {
+  return GenerateReportWith(MergeOptions(), nullptr, dataFileName, templateFileName, reportFileName,
+                            lineCallback, lineNumber, platform);
+}
+
+EngineError GenerateReportWith(const MergeOptions& options, MergePaths* paths,
+                               const std::string& dataFileName, const std::string& templateFileName,
+                               const std::string& reportFileName, const LineCallback& lineCallback,
+                               std::int32_t& lineNumber, Platform& platform) {
   RunState run(platform);
   lineNumber = 0;
   // Made before anything large is allocated, so that running out of memory can still be told.
@@ -174,8 +184,8 @@ EngineError GenerateReport(const std::string& dataFileName, const std::string& t
   const std::string* fatalText = nullptr;
   EngineError errorCode = kOk;
   try {
-    errorCode =
-        RunSteps(run, dataFileName, templateFileName, reportFileName, lineCallback, lineNumber);
+    errorCode = RunSteps(run, dataFileName, templateFileName, reportFileName, lineCallback,
+                         lineNumber, options, paths);
     if (!run.fatalText.empty()) fatalText = &run.fatalText;
   } catch (const std::bad_alloc&) {
     // No code of its own: the run ends as a failed operation without one does.

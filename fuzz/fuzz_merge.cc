@@ -1,12 +1,14 @@
 // The engine's merge against the plain reference data phase (tests/support/reference_merge.h) on
-// a template and a data file cut from the input: the indexed and one-pass paths must give the
-// bytes of the literal one. Byte 0 picks a write to fail (low three bits, 0: none) and a line
-// at which the step-through callback cancels (high bits, 0: none); byte 1 the template's share
-// of the rest. Report bytes, write sizes, codes and DataLineNumber must agree.
+// a template and a data file cut from the input, run both ways (its fast structures, and every
+// step on the literal text): both must give the bytes of the reference. Byte 0 picks a write to
+// fail (low three bits, 0: none) and a line at which the step-through callback cancels (high bits,
+// 0: none); byte 1 the template's share of the rest. Report bytes, write sizes, codes and
+// DataLineNumber must agree.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "engine/merge.h"
 #include "engine/report_engine.h"
 #include "platform/fake_platform.h"
 #include "tests/support/reference_merge.h"
@@ -31,20 +33,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   const brindale::LineCallback callback = cancelAt != 0 ? cancel : brindale::LineCallback();
 
-  brindale::FakePlatform fake;
-  fake.AddFile("template.rtf", templateText);
-  fake.AddFile("data.txt", dataText);
-  if (failingWrite != 0) fake.FailNth(brindale::PlatformOp::kWrite, failingWrite);
-  std::int32_t lineNumber = 0;
-  const brindale::EngineError code = brindale::GenerateReport(
-      "data.txt", "template.rtf", "report.rtf", callback, lineNumber, fake);
-
   brindale::FakePlatform referencePlatform;
   const brindale::ReferenceReport expected = brindale::ReferenceGenerateReport(
       templateText, dataText, callback, failingWrite, referencePlatform);
-  if (code != expected.code) std::abort();
-  if (lineNumber != expected.lineNumber) std::abort();
-  if (fake.FileBytes("report.rtf") != expected.report) std::abort();
-  if (fake.WriteSizes("report.rtf") != expected.writes) std::abort();
+  for (const bool literalOnly : {false, true}) {
+    brindale::FakePlatform fake;
+    fake.AddFile("template.rtf", templateText);
+    fake.AddFile("data.txt", dataText);
+    if (failingWrite != 0) fake.FailNth(brindale::PlatformOp::kWrite, failingWrite);
+    std::int32_t lineNumber = 0;
+    const brindale::EngineError code =
+        brindale::GenerateReportWith(brindale::MergeOptions{literalOnly}, nullptr, "data.txt",
+                                     "template.rtf", "report.rtf", callback, lineNumber, fake);
+    if (code != expected.code) std::abort();
+    if (lineNumber != expected.lineNumber) std::abort();
+    if (fake.FileBytes("report.rtf") != expected.report) std::abort();
+    if (fake.WriteSizes("report.rtf") != expected.writes) std::abort();
+  }
   return 0;
 }

@@ -170,13 +170,13 @@ TEST(MergeObserver, SeesEveryStepWithTheHeadBeforeAndAfter) {
     ParseDataRecord(text, record, 100);
     return record;
   };
-  MergeParamLine(merge, line("|0:T:x"));
-  MergeParamLine(merge, line("|0:U:y"));  // pulled with T, waiting in the buffer
-  MergeRecordLine(merge, line("|1:N:a"), code);
-  MergeRecordLine(merge, line("|2:"), code);
-  MergeParamLine(merge, line("|0:S:z"));
-  MergeRecordLine(merge, line("|1:N:b"), code);
-  FinishMerge(merge, code);
+  merge.MergeParamLine(line("|0:T:x"));
+  merge.MergeParamLine(line("|0:U:y"));  // pulled with T, waiting in the buffer
+  merge.MergeRecordLine(line("|1:N:a"), code);
+  merge.MergeRecordLine(line("|2:"), code);
+  merge.MergeParamLine(line("|0:S:z"));
+  merge.MergeRecordLine(line("|1:N:b"), code);
+  merge.FinishMerge(code);
   ASSERT_EQ(code, kOk);
   using K = MergeStep::Kind;
   struct Expected {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/merge.h"
 #include "engine/report_engine.h"
 #include "engine/report_writer.h"
 #include "platform/fake_platform.h"
@@ -143,29 +144,54 @@ std::string MakeData(Random& random) {
   return data;
 }
 
-// Runs the engine and the plain reference on the same template and data, with a callback and a
-// failing write (0: none), and checks that they agree on all a caller sees.
+// Runs the engine both ways (its fast structures, and every step on the literal text) and the
+// plain reference on the same template and data, with a callback and a failing write (0: none),
+// and checks that all three agree on all a caller sees. paths adds up the ways the steps took.
 void ExpectSameAsReference(const std::string& templateText, const std::string& data,
-                           const LineCallback& callback = LineCallback(), int failingWrite = 0) {
-  FakePlatform fake;
-  fake.AddFile("t.txt", templateText);
-  fake.AddFile("d.txt", data);
-  if (failingWrite != 0) fake.FailNth(PlatformOp::kWrite, failingWrite);
-  std::int32_t lineNumber = -1;
-  const EngineError code = GenerateReport("d.txt", "t.txt", "r.txt", callback, lineNumber, fake);
+                           MergePaths& paths, const LineCallback& callback = LineCallback(),
+                           int failingWrite = 0) {
   FakePlatform referencePlatform;
   const ReferenceReport expected =
       ReferenceGenerateReport(templateText, data, callback, failingWrite, referencePlatform);
-  ASSERT_EQ(code, expected.code);
-  ASSERT_EQ(lineNumber, expected.lineNumber);
-  const std::string report = fake.FileBytes("r.txt");
-  if (report != expected.report) {
-    ASSERT_EQ(ShowMarkers(report), ShowMarkers(expected.report));
+  for (const bool literalOnly : {false, true}) {
+    SCOPED_TRACE(literalOnly ? "literal only" : "fast");
+    FakePlatform fake;
+    fake.AddFile("t.txt", templateText);
+    fake.AddFile("d.txt", data);
+    if (failingWrite != 0) fake.FailNth(PlatformOp::kWrite, failingWrite);
+    std::int32_t lineNumber = -1;
+    MergePaths taken;
+    const EngineError code = GenerateReportWith(MergeOptions{literalOnly}, &taken, "d.txt", "t.txt",
+                                                "r.txt", callback, lineNumber, fake);
+    ASSERT_EQ(code, expected.code);
+    ASSERT_EQ(lineNumber, expected.lineNumber);
+    const std::string report = fake.FileBytes("r.txt");
+    if (report != expected.report) {
+      ASSERT_EQ(ShowMarkers(report), ShowMarkers(expected.report));
+    }
+    ASSERT_EQ(fake.WriteSizes("r.txt"), expected.writes);
+    if (literalOnly) {
+      ASSERT_EQ(taken.onePass + taken.inPlace + taken.spelled, 0u);
+      continue;
+    }
+    paths.onePass += taken.onePass;
+    paths.inPlace += taken.inPlace;
+    paths.literal += taken.literal;
+    paths.spelled += taken.spelled;
   }
-  ASSERT_EQ(fake.WriteSizes("r.txt"), expected.writes);
+}
+
+// The generated inputs must have taken every way: the one-pass record fill, markers filled in
+// place, the literal text, and that because text between markers really spelled a name.
+void ExpectEveryWayTaken(const MergePaths& paths) {
+  EXPECT_GT(paths.onePass, 0u);
+  EXPECT_GT(paths.inPlace, 0u);
+  EXPECT_GT(paths.literal, 0u);
+  EXPECT_GT(paths.spelled, 0u);
 }
 
 TEST(MergeCompare, EngineAgreesWithThePlainReference) {
+  MergePaths paths;
   for (std::uint64_t seed = 1; seed <= 20000; ++seed) {
     Random random(seed);
     const std::string templateText = MakeTemplate(random);
@@ -178,15 +204,17 @@ TEST(MergeCompare, EngineAgreesWithThePlainReference) {
     const LineCallback callback = cancelAt >= 0 ? cancel : LineCallback();
     SCOPED_TRACE("seed " + std::to_string(seed) + "\ntemplate: " + ShowMarkers(templateText) +
                  "\ndata: " + ShowMarkers(data));
-    ExpectSameAsReference(templateText, data, callback, failingWrite);
+    ExpectSameAsReference(templateText, data, paths, callback, failingWrite);
     if (HasFatalFailure()) return;
   }
+  ExpectEveryWayTaken(paths);
 }
 
 // Rows as reports have them, so that the one-pass record fill is taken often: a section of many
 // parameters with short text between them, values of every length around the names' length,
 // names that spell the text between two markers, and parameter lines between the records.
 TEST(MergeCompare, RowsOfManyParametersAgreeWithThePlainReference) {
+  MergePaths paths;
   const char* const names[] = {"A", "B", "AB", "x", "-", ", ", "N1"};
   const char* const between[] = {"", "-", ", ", "x", " | ", "\\cell "};
   for (std::uint64_t seed = 1; seed <= 3000; ++seed) {
@@ -223,9 +251,10 @@ TEST(MergeCompare, RowsOfManyParametersAgreeWithThePlainReference) {
     }
     SCOPED_TRACE("seed " + std::to_string(seed) + "\ntemplate: " + ShowMarkers(templateText) +
                  "\ndata: " + ShowMarkers(data));
-    ExpectSameAsReference(templateText, data);
+    ExpectSameAsReference(templateText, data, paths);
     if (HasFatalFailure()) return;
   }
+  ExpectEveryWayTaken(paths);
 }
 
 // Many distinct names, as in a long form filled by parameter lines: tables that grow while they
@@ -233,6 +262,7 @@ TEST(MergeCompare, RowsOfManyParametersAgreeWithThePlainReference) {
 // and set again with longer values, text between markers that spells a name, and record lines
 // between the parameter lines, so the ReportBuffer is filled, flushed and reused.
 TEST(MergeCompare, ManyNamesAgreeWithThePlainReference) {
+  MergePaths paths;
   for (std::uint64_t seed = 1; seed <= 400; ++seed) {
     Random random(seed);
     std::vector<std::string> names;
@@ -291,9 +321,10 @@ TEST(MergeCompare, ManyNamesAgreeWithThePlainReference) {
       data += "\n";
     }
     SCOPED_TRACE("seed " + std::to_string(seed));
-    ExpectSameAsReference(templateText, data);
+    ExpectSameAsReference(templateText, data, paths);
     if (HasFatalFailure()) return;
   }
+  ExpectEveryWayTaken(paths);
 }
 
 // Long buffers: block boundaries and many markers, compared with the plain stripping rule.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/replace_all.h"
 #include "engine/report_engine.h"
 #include "platform/fake_platform.h"
 #include "tests/support/bytes.h"
@@ -89,6 +90,20 @@ TEST(Merge, StoreParamKeepsFirstOrderAndReplacesValues) {
       "B\x03";
   ApplyStoredParams(store, buffer);
   EXPECT_EQ(buffer, "23");
+}
+
+TEST(Merge, StoreKeepsTheNameHashAndNotesUpToItsLimit) {
+  ParamStore store;
+  store.LimitNotes(std::size_t{1} << 16);
+  // Well over half the limit, yet within it: noted, not entered.
+  StoreParam(store, "\x03name\x03", std::string(40000, 'v'));
+  EXPECT_EQ(store.Size(), 0u);
+  // Past the limit: entered at once, after the pair noted before.
+  StoreParam(store, "\x03other\x03", std::string(40000, 'w'));
+  ASSERT_EQ(store.Size(), 2u);
+  EXPECT_EQ(store.Name(0), "\x03name\x03");
+  EXPECT_EQ(store.Hash(0), HashName("name"));
+  EXPECT_EQ(store.Hash(1), HashName("other"));
 }
 
 // Many names set again and again with values of every length, so that values outgrow their
@@ -260,6 +275,45 @@ TEST(Merge, ValueBetweenMarkersSpellsTheNextName) {
   const MergeRow rows[] = {
       {"record", "H#D1##X##K##Y#.#D1#Z", "|1:K:Y|1:Y:w\n", "H.Z"},
       {"parameter lines", "#X##K##Y#.", "|0:K:Y\n|0:Y:w\n", "."},
+  };
+  ExpectReports(rows, std::size(rows));
+}
+
+// Inputs on which a broken copy of the merge gives other bytes than the literal rules.
+TEST(Merge, EdgesOfTheFastStructures) {
+  const std::string x256(256, 'x');
+  const std::string y5000(5000, 'y');
+  // Values larger than the store keeps in its own text: shared with the buffer, not copied.
+  std::string big;
+  std::string bigEncoded;
+  for (std::size_t i = 0; i < 700000; ++i) {
+    big += "a{";
+    bigEncoded += "a\\'7B";
+  }
+  const std::string plainBig(3000000, 'v');
+  const MergeRow rows[] = {
+      // The line setting A again pulls the section's body, which the last flush drops.
+      {"a large value fills two markers and is set again", "#A#-#B#-#A##D1#(#A#)#D1#",
+       "|0:A:" + plainBig + "\n|0:B:x\n|0:A:y\n|1:\n", plainBig + "-x-" + plainBig},
+      {"a large value with escapes", "{\\rtf1 #A#|#A#}", "|0:A:" + big + "\n",
+       "{\\rtf1 " + bigEncoded + "|" + bigEncoded + "}"},
+      // The filled value makes a stretch spelling a name of a size no line has asked for yet.
+      {"value spells a name of a new size", "#X##K##YY#.", "|0:K:YY\n|0:YY:w\n", "."},
+      {"value spells a long name of a new size", "#X##K##" + y5000 + "#.",
+       "|0:K:" + y5000 + "\n|0:" + y5000 + ":w\n", "."},
+      // The head's 0x03 and the section's text before its first marker spell the name QR.
+      {"marker split across two pieces of the buffer", "A\x03Q#D1#R#P##D1#", "|1:QR:zz\n", "AzzP"},
+      {"a 256-byte stretch spells a 256-byte name", "#A#" + x256 + "#B#", "|0:" + x256 + ":v\n",
+       ""},
+      {"record name as long as the longest, spelled by a stretch", "#D1##P#a#A#b#Q##D1#",
+       "|1:A:|1:ab:zz\n", ""},
+      // Four page breaks encode to four bytes: the filled value spells the next name.
+      {"value that encodes to a fifth of its raw size", "#D1##P##A##Q##D1#",
+       "|1:A:|EOP:|EOP:|EOP:|EOP:|1:\x0E\x0E\x0E\x0E:zz\n", ""},
+      {"parameter name holding a 0x03 byte", "H#D1#r#D1#M#A#B\x03T",
+       "|0:X:1\n|0:Y:2\n|0:A\x03"
+       "B:v\n|1:\n",
+       "HMvT"},
   };
   ExpectReports(rows, std::size(rows));
 }

@@ -1,0 +1,114 @@
+#ifndef BRINDALE_ENGINE_PARAM_STORE_H_
+#define BRINDALE_ENGINE_PARAM_STORE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/name_hash.h"
+
+namespace brindale {
+
+// Named parameters: marker (0x03 name 0x03) and latest encoded value, in the order in which the
+// names were first stored, each name once. The texts live in one string and a table of their
+// positions finds a name in constant time, so many names cost no allocation each.
+//
+// The store is read only when stored parameters are applied, and most runs apply them to text
+// that has nothing left to fill, or never again: so pairs are first only noted, in order, and
+// entered when the store is read (Settle) or when the notes outgrow their limit.
+class ParamStore {
+ public:
+  // Whether nothing was ever stored.
+  bool Empty() const { return entries_.empty() && notes_.empty(); }
+  // Enters the pairs noted since the last call; the readers below see only entered pairs.
+  void Settle();
+  std::size_t Size() const { return entries_.size(); }
+  std::string_view Name(std::size_t i) const {
+    return std::string_view(text_).substr(entries_[i].at, entries_[i].nameSize);
+  }
+  std::string_view Value(std::size_t i) const {
+    const Entry& entry = entries_[i];
+    if (entry.shared != nullptr) return *entry.shared;
+    return std::string_view(text_).substr(entry.valueAt, entry.valueSize);
+  }
+  // HashName of Name(i) without its marker bytes.
+  std::uint64_t Hash(std::size_t i) const { return entries_[i].hash; }
+  // The entered pairs whose name has this hash, in no order: f(index).
+  template <typename F>
+  void EachWithHash(std::uint64_t hash, F f) const;
+
+  // Adds the pair, or replaces the value of the entry with the same marker (byte for byte);
+  // only noted until the next Settle unless the notes would pass their limit. hash is HashName
+  // of the name inside the marker. Returns the stored copy of value, valid until the next call.
+  std::string_view Store(std::string_view marker, std::uint64_t hash, std::string_view value);
+  // A value larger than this is kept in a string of its own, which the ReportBuffer then shares
+  // instead of copying it.
+  static constexpr std::size_t kSharedValue = std::size_t{1} << 20;
+  // Store for such a value: entered at once, and the value is not copied again.
+  std::shared_ptr<const std::string> StoreShared(std::string_view marker, std::uint64_t hash,
+                                                 std::string value);
+  // Notes of more than this many bytes are entered at once (the merge allows the size of the
+  // template, which it holds anyway).
+  void LimitNotes(std::size_t bytes) {
+    noteLimit_ = bytes;
+    noteRoomAsked_ = false;
+  }
+
+ private:
+  struct Entry {
+    std::size_t at;  // the marker, then room for the value
+    std::size_t nameSize;
+    std::size_t valueAt;
+    std::size_t valueSize;
+    std::size_t valueRoom;
+    std::uint64_t hash;
+    std::shared_ptr<const std::string> shared;  // a large value, instead of the room in text_
+  };
+  struct Note {
+    std::size_t nameSize;
+    std::size_t valueSize;
+    std::uint64_t hash;
+  };
+  static constexpr std::uint64_t kHashHalf = 0xFFFFFFFF00000000ull;
+  // The index of the entry.
+  std::size_t Enter(std::string_view marker, std::uint64_t hash, std::string_view value);
+  void Grow();
+  void Compact();
+
+  // Pairs not yet entered, one after the other: a Note, the marker, the value.
+  std::string notes_;
+  std::size_t noteLimit_ = 0;
+  bool noteRoomAsked_ = false;
+
+  std::string text_;
+  std::vector<Entry> entries_;
+  // Open addressing, a power of two in size: the high half of the entry's hash and its index
+  // plus one; 0 for a free place.
+  std::vector<std::uint64_t> table_;
+  // Bytes of text_ left behind by values that outgrew their room.
+  std::size_t unused_ = 0;
+};
+
+template <typename F>
+void ParamStore::EachWithHash(std::uint64_t hash, F f) const {
+  if (table_.empty()) return;
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t place = hash & mask; table_[place] != 0; place = (place + 1) & mask) {
+    if ((table_[place] & kHashHalf) != (hash & kHashHalf)) continue;
+    const std::size_t index = static_cast<std::size_t>(table_[place] & ~kHashHalf) - 1;
+    if (entries_[index].hash == hash) f(index);
+  }
+}
+
+// Adds the pair, or replaces the value of the entry with the same name (byte for byte).
+void StoreParam(ParamStore& store, std::string_view name, std::string_view value);
+
+// ReplaceAll of every stored parameter, from the first stored to the last.
+void ApplyStoredParams(ParamStore& store, std::string& buffer);
+
+}  // namespace brindale
+
+#endif  // BRINDALE_ENGINE_PARAM_STORE_H_

@@ -1,0 +1,636 @@
+#include "engine/report_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "engine/markers.h"
+#include "engine/replace_all.h"
+#include "engine/string_out.h"
+
+namespace brindale {
+namespace {
+
+std::string_view InnerName(std::string_view marker) {
+  return marker.substr(1, marker.size() - 2);
+}
+
+// Starts loading the cache line at address; only a hint.
+inline void PrefetchAt(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// Slots beyond this many, or a name longer than this, would not fit the table's fields.
+constexpr std::size_t kMostNames = 0xFFFFFFF0u;
+
+std::uint64_t NameHead(std::string_view name) {
+  std::uint64_t head = 0;
+  std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), sizeof head));
+  return head;
+}
+
+// Emits the views' text from position on, in order; positions only grow.
+class ViewCursor {
+ public:
+  ViewCursor(const std::vector<std::string_view>& views, const std::vector<std::size_t>& starts)
+      : views_(views), starts_(starts) {}
+
+  template <typename Out>
+  void EmitTo(std::size_t to, Out& out) {
+    while (done_ < to) {
+      while (starts_[v_] + views_[v_].size() <= done_) ++v_;
+      const std::size_t offset = done_ - starts_[v_];
+      const std::size_t take = std::min(views_[v_].size() - offset, to - done_);
+      out.Append(views_[v_].data() + offset, take);
+      done_ += take;
+    }
+  }
+  void SkipTo(std::size_t position) { done_ = position; }
+
+ private:
+  const std::vector<std::string_view>& views_;
+  const std::vector<std::size_t>& starts_;
+  std::size_t v_ = 0;
+  std::size_t done_ = 0;
+};
+
+// A large literal text is not kept for the next flush.
+constexpr std::size_t kKeptText = std::size_t{1} << 20;
+
+void Release(std::string& text) {
+  if (text.capacity() > kKeptText) {
+    std::string().swap(text);
+  } else {
+    text.clear();
+  }
+}
+
+}  // namespace
+
+// ---- StretchSet ----
+
+bool ReportText::StretchSet::Has(std::uint64_t key) const {
+  if (used_ == 0) return false;
+  const std::size_t mask = places_.size() - 1;
+  for (std::size_t place = PlaceOf(key); places_[place].count != 0; place = (place + 1) & mask) {
+    if (places_[place].key == key) return true;
+  }
+  return false;
+}
+
+void ReportText::StretchSet::Add(std::uint64_t key) {
+  ++addedSinceClear_;
+  if (2 * (used_ + 1) > places_.size()) {
+    std::vector<Place> old(std::max<std::size_t>(16, 2 * places_.size()), Place{0, 0});
+    old.swap(places_);
+    const std::size_t mask = places_.size() - 1;
+    for (const Place& entry : old) {
+      if (entry.count == 0) continue;
+      std::size_t place = PlaceOf(entry.key);
+      while (places_[place].count != 0) place = (place + 1) & mask;
+      places_[place] = entry;
+    }
+  }
+  const std::size_t mask = places_.size() - 1;
+  std::size_t place = PlaceOf(key);
+  for (; places_[place].count != 0; place = (place + 1) & mask) {
+    if (places_[place].key == key) {
+      ++places_[place].count;
+      return;
+    }
+  }
+  places_[place] = Place{key, 1};
+  ++used_;
+}
+
+void ReportText::StretchSet::Remove(std::uint64_t key) {
+  const std::size_t mask = places_.size() - 1;
+  std::size_t free = PlaceOf(key);
+  while (places_[free].key != key || places_[free].count == 0) free = (free + 1) & mask;
+  if (--places_[free].count != 0) return;
+  --used_;
+  // Later keys of the run move up, so that none lies behind a free place from its own place.
+  for (std::size_t next = (free + 1) & mask; places_[next].count != 0; next = (next + 1) & mask) {
+    const std::size_t home = PlaceOf(places_[next].key);
+    const bool stays = free <= next ? (home > free && home <= next) : (home > free || home <= next);
+    if (stays) continue;
+    places_[free] = places_[next];
+    places_[next].count = 0;
+    free = next;
+  }
+}
+
+// Cleared at every flush, so the table's size follows what one flush added, not the largest.
+void ReportText::StretchSet::Clear() {
+  if (addedSinceClear_ == 0) return;
+  if (places_.size() > 64 && places_.size() > 8 * addedSinceClear_) {
+    std::vector<Place>().swap(places_);
+  } else {
+    std::fill(places_.begin(), places_.end(), Place{0, 0});
+  }
+  used_ = 0;
+  addedSinceClear_ = 0;
+}
+
+// ---- ReportText ----
+
+ReportText::ReportText(bool literalOnly)
+    : literalOnly_(literalOnly), flat_(literalOnly), mayUnflatten_(!literalOnly) {}
+
+void ReportText::Append(std::string_view text) {
+  if (text.empty()) return;
+  if (flat_) {
+    flatText_.append(text);
+    return;
+  }
+  views_.push_back(text);
+  viewStarts_.push_back(size_);
+  size_ += text.size();
+}
+
+std::size_t ReportText::Find(std::string_view name, std::uint64_t hash) const {
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  const std::uint64_t head = NameHead(name);
+  const std::size_t size = table_.size();
+  for (std::size_t place = PlaceOf(tag);; place = place + 1 == size ? 0 : place + 1) {
+    const Name& entry = table_[place];
+    if (entry.text == nullptr) return place;
+    if (entry.tag == tag && entry.size == name.size() && entry.head == head &&
+        (name.size() <= sizeof head ||
+         std::memcmp(entry.text + sizeof head, name.data() + sizeof head,
+                     name.size() - sizeof head) == 0)) {
+      return place;
+    }
+  }
+}
+
+void ReportText::Prefetch(std::uint64_t hash) const {
+  if (!table_.empty()) PrefetchAt(&table_[PlaceOf(static_cast<std::uint32_t>(hash >> 32))]);
+}
+
+// At most seven tenths of the table in use, so that a search ends soon at a free place.
+void ReportText::Reserve(std::size_t more) {
+  const std::size_t needed = used_.size() + more;
+  if (10 * needed <= 7 * table_.size()) return;
+  std::vector<Name> old(std::max<std::size_t>(16, 2 * needed), Name{0, nullptr, kNone, 0, 0});
+  old.swap(table_);
+  const std::size_t size = table_.size();
+  for (std::size_t& at : used_) {
+    std::size_t place = PlaceOf(old[at].tag);
+    while (table_[place].text != nullptr) place = place + 1 == size ? 0 : place + 1;
+    table_[place] = old[at];
+    at = place;
+  }
+}
+
+void ReportText::ExtendTail(std::string_view text) {
+  if (lastLive_ != kNone && pendingOpen_ == kNone) tailSize_ += text.size();
+}
+
+void ReportText::HashAfter(std::size_t id, std::size_t to) {
+  Slot& slot = slots_[id];
+  if (slot.afterHashed) return;
+  struct HashOut {
+    TextHash hash;
+    void Append(const char* data, std::size_t size) { hash.Append(std::string_view(data, size)); }
+  } out;
+  // The slots up to the next live one are filled: their values stand in their place.
+  std::size_t from = slot.close + 1;
+  for (std::size_t k = id + 1; k < slots_.size() && slots_[k].open < to; ++k) {
+    EmitRange(from, slots_[k].open, out);
+    out.Append(slots_[k].value, slots_[k].valueSize);
+    from = slots_[k].close + 1;
+  }
+  EmitRange(from, to, out);
+  slot.after = out.hash;
+  slot.afterHashed = true;
+}
+
+// Markers are found only when a name is first looked for: text that is only written out (the
+// rest of the template at the end, with nothing stored) is never searched.
+void ReportText::Tokenize() {
+  for (; tokenizedViews_ < views_.size(); ++tokenizedViews_) {
+    const std::string_view text = views_[tokenizedViews_];
+    const std::size_t base = viewStarts_[tokenizedViews_];
+    const char* data = text.data();
+    const char* end = data + text.size();
+    // Room for the slots first: growing the tables as they fill costs as much as filling them.
+    std::size_t count = 0;
+    for (const char* p = data;
+         (p = static_cast<const char*>(std::memchr(p, kParamMarkerByte, end - p))) != nullptr;
+         ++p) {
+      ++count;
+    }
+    if (count == 0) {
+      ExtendTail(text);
+      continue;
+    }
+    const std::size_t slots = slots_.size() + count / 2 + 1;
+    if (slots > kMostNames || size_ > kMostNames) {
+      Flatten();
+      return;
+    }
+    if (slots > slots_.capacity()) slots_.reserve(std::max(slots, 2 * slots_.capacity()));
+    Reserve(count / 2 + 1);
+    // Names go into the table a few at a time, their places loaded while the next are found.
+    constexpr std::size_t kBatch = 16;
+    struct Found {
+      std::size_t slot;
+      std::string_view name;
+      std::uint64_t hash;
+    };
+    Found batch[kBatch];
+    std::size_t batched = 0;
+    const auto enter = [&] {
+      for (std::size_t k = 0; k < batched; ++k) {
+        const Found& found = batch[k];
+        Name& entry = table_[Find(found.name, found.hash)];
+        if (entry.text == nullptr) {
+          entry = Name{NameHead(found.name), found.name.data(), found.slot,
+                       static_cast<std::uint32_t>(found.name.size()),
+                       static_cast<std::uint32_t>(found.hash >> 32)};
+          used_.push_back(static_cast<std::size_t>(&entry - table_.data()));
+        } else {
+          // Filling does not depend on the order of a name's slots: newest first.
+          slots_[found.slot].nextSameName = entry.first;
+          entry.first = found.slot;
+        }
+      }
+      batched = 0;
+    };
+    const char* segment = data;
+    for (const char* p = data;
+         (p = static_cast<const char*>(std::memchr(p, kParamMarkerByte, end - p))) != nullptr;
+         ++p) {
+      ExtendTail(std::string_view(segment, static_cast<std::size_t>(p - segment)));
+      segment = p + 1;
+      const std::size_t at = base + static_cast<std::size_t>(p - data);
+      if (pendingOpen_ == kNone) {
+        if (lastLive_ != kNone) {
+          Slot& last = slots_[lastLive_];
+          last.after.size = tailSize_;
+          last.afterKnown = true;
+          if (Watched(tailSize_)) {
+            HashAfter(lastLive_, at);
+            stretches_.Add(last.after.Key());
+          }
+        }
+        tailSize_ = 0;
+        pendingOpen_ = at;
+      } else {
+        std::string_view name;
+        if (pendingOpen_ >= base) {
+          name = std::string_view(data + (pendingOpen_ + 1 - base), at - pendingOpen_ - 1);
+        } else {
+          std::string& copy = spanningNames_.emplace_back();
+          StringOut out{copy};
+          EmitRange(pendingOpen_ + 1, at, out);
+          name = copy;
+        }
+        const std::size_t id = slots_.size();
+        slots_.push_back(
+            Slot{pendingOpen_, at, nullptr, 0, kNone, lastLive_, kNone, TextHash(), false, false});
+        if (lastLive_ != kNone) slots_[lastLive_].nextLive = id;
+        lastLive_ = id;
+        tailSize_ = 0;
+        const std::uint64_t hash = HashName(name);
+        Prefetch(hash);
+        batch[batched++] = Found{id, name, hash};
+        if (batched == kBatch) enter();
+        ++unfilledCount_;
+        pendingOpen_ = kNone;
+      }
+    }
+    ExtendTail(std::string_view(segment, static_cast<std::size_t>(end - segment)));
+    enter();
+  }
+}
+
+template <typename Out>
+void ReportText::EmitRange(std::size_t from, std::size_t to, Out& out) const {
+  if (from >= to) return;
+  std::size_t v = static_cast<std::size_t>(
+      std::upper_bound(viewStarts_.begin(), viewStarts_.end(), from) - viewStarts_.begin() - 1);
+  while (from < to) {
+    const std::size_t offset = from - viewStarts_[v];
+    const std::size_t take = std::min(views_[v].size() - offset, to - from);
+    out.Append(views_[v].data() + offset, take);
+    from += take;
+    ++v;
+  }
+}
+
+template <typename Out>
+void ReportText::Render(Out& out) const {
+  ViewCursor text(views_, viewStarts_);
+  for (const Slot& slot : slots_) {
+    if (slot.value == nullptr) continue;
+    text.EmitTo(slot.open, out);
+    out.Append(slot.value, slot.valueSize);
+    text.SkipTo(slot.close + 1);
+  }
+  text.EmitTo(size_, out);
+}
+
+// Stripping pairs each 0x03 with the next one. Every 0x03 of the text is an unfilled slot's or
+// the last unpaired one, so the pairs are the unfilled slots, and the last one goes alone.
+template <typename Out>
+void ReportText::RenderStripped(Out& out) const {
+  ViewCursor text(views_, viewStarts_);
+  for (const Slot& slot : slots_) {
+    text.EmitTo(slot.open, out);
+    if (slot.value != nullptr) out.Append(slot.value, slot.valueSize);
+    text.SkipTo(slot.close + 1);
+  }
+  if (pendingOpen_ != kNone) {
+    text.EmitTo(pendingOpen_, out);
+    text.SkipTo(pendingOpen_ + 1);
+  }
+  text.EmitTo(size_, out);
+}
+
+void ReportText::Flatten() {
+  std::string text;
+  text.reserve(size_);
+  StringOut out{text};
+  Render(out);
+  Clear();
+  Release(ownText_);
+  flat_ = true;
+  mayUnflatten_ = false;
+  flatText_.swap(text);
+}
+
+bool ReportText::Split() {
+  if (flat_) {
+    if (!mayUnflatten_) return false;
+    // The literal text of the line before becomes the one view of a split text.
+    ownText_.swap(flatText_);
+    Release(flatText_);
+    flat_ = false;
+    Append(ownText_);
+  }
+  Tokenize();
+  return !flat_;
+}
+
+void ReportText::Watch(std::size_t size) {
+  if (Watched(size)) return;
+  if (size < kWatchedSizes) {
+    watched_[size] = true;
+  } else {
+    longWatched_.insert(size);
+  }
+  for (std::size_t id = 0; id < slots_.size(); ++id) {
+    const Slot& slot = slots_[id];
+    if (slot.value == nullptr && slot.afterKnown && slot.after.size == size) {
+      HashAfter(id, StretchEnd(slot));
+      stretches_.Add(slots_[id].after.Key());
+    }
+  }
+}
+
+bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
+  const std::string_view name = InnerName(marker);
+  if (!HasParamMarkerByte(name) && Split()) {
+    Watch(name.size());
+    if (!StretchSpells(hash)) {
+      if (used_.empty()) return false;
+      const Name& entry = table_[Find(name, hash)];
+      if (entry.text == nullptr || entry.first == kNone) return false;
+      PrefetchAt(&slots_[entry.first]);  // the fill that follows writes there
+      return true;
+    }
+    ++spelledSteps_;
+  }
+  if (!flat_) Flatten();
+  ++literalSteps_;
+  return flatText_.find(marker) != std::string::npos;
+}
+
+void ReportText::FillSlot(std::size_t id, std::string_view value) {
+  Slot& slot = slots_[id];
+  const std::size_t previous = slot.prevLive;
+  const std::size_t next = slot.nextLive;
+  const std::size_t end = slot.afterKnown ? StretchEnd(slot) : kNone;
+  slot.value = value.data();
+  slot.valueSize = value.size();
+  --unfilledCount_;
+  ++filledCount_;
+  if (previous != kNone) slots_[previous].nextLive = next;
+  if (next != kNone) slots_[next].prevLive = previous;
+  if (lastLive_ == id) lastLive_ = previous;
+  if (slot.afterKnown && Watched(slot.after.size)) stretches_.Remove(slot.after.Key());
+  if (previous == kNone) {
+    if (!slot.afterKnown) tailSize_ = 0;
+    return;
+  }
+  // The stretch before the slot, its value and the stretch after it are now one stretch.
+  Slot& before = slots_[previous];
+  if (Watched(before.after.size)) stretches_.Remove(before.after.Key());
+  const std::size_t size =
+      before.after.size + value.size() + (slot.afterKnown ? slot.after.size : tailSize_);
+  if (!slot.afterKnown) {
+    tailSize_ = size;
+    before.afterKnown = false;
+    before.afterHashed = false;
+    return;
+  }
+  if (!Watched(size)) {
+    before.after.size = size;
+    before.afterHashed = false;
+    return;
+  }
+  // Each part hashed once, then joined: a long stretch is not read again at every fill.
+  HashAfter(previous, slot.open);
+  HashAfter(id, end);
+  TextHash joined = slots_[previous].after;
+  joined.Append(value);
+  joined.Append(slot.after);
+  before.after = joined;
+  const std::uint64_t key = joined.Key();
+  stretches_.Add(key);
+  if (applying_ != nullptr) {
+    applying_->EachWithHash(key, [this](std::size_t index) {
+      if (index <= applyingIndex_) return;
+      toApply_.push_back(index);
+      std::push_heap(toApply_.begin(), toApply_.end(), std::greater<>());
+    });
+  }
+}
+
+// Values stay where they are put until the flush: they are appended to blocks that never grow
+// past the room they were made with. A shared value is referred to, not copied.
+std::string_view ReportText::Keep(std::string_view value,
+                                  const std::shared_ptr<const std::string>& shared) {
+  static constexpr char kEmpty[] = "";
+  if (value.empty()) return std::string_view(kEmpty, 0);
+  if (shared != nullptr) {
+    keptValues_.push_back(shared);
+    return value;
+  }
+  if (valueBlocks_.empty() ||
+      valueBlocks_.back().capacity() - valueBlocks_.back().size() < value.size()) {
+    if (valueBlocks_.size() != 1 || !valueBlocks_.back().empty()) valueBlocks_.emplace_back();
+    valueBlocks_.back().reserve(std::max(kValueBlock, value.size()));
+  }
+  std::string& block = valueBlocks_.back();
+  const std::size_t at = block.size();
+  block.append(value);
+  return std::string_view(block).substr(at);
+}
+
+void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value,
+                            const std::shared_ptr<const std::string>& keep) {
+  const std::string_view name = InnerName(marker);
+  if (!HasParamMarkerByte(name) && Split()) {
+    Watch(name.size());
+    Name* entry = used_.empty() ? nullptr : &table_[Find(name, hash)];
+    const bool unfilled = entry != nullptr && entry->text != nullptr && entry->first != kNone;
+    const bool spelled = StretchSpells(hash);
+    if (!spelled && !unfilled) return;
+    if (!spelled && !HasParamMarkerByte(value)) {
+      const std::string_view stored = Keep(value, keep);
+      valueHasFieldByte_ = valueHasFieldByte_ || HasFieldMarkerByte(value);
+      for (std::size_t id = entry->first; id != kNone;) {
+        const std::size_t next = slots_[id].nextSameName;
+        FillSlot(id, stored);
+        id = next;
+      }
+      entry->first = kNone;
+      return;
+    }
+    if (spelled) ++spelledSteps_;
+  }
+  if (!flat_) Flatten();
+  ++literalSteps_;
+  brindale::ReplaceAll(flatText_, marker, value);
+}
+
+void ReportText::CollectStored(const ParamStore& store, std::size_t from) {
+  toApply_.clear();
+  const auto add = [this, from](std::size_t index) {
+    if (index >= from) toApply_.push_back(index);
+  };
+  for (const std::size_t place : used_) {
+    const Name& entry = table_[place];
+    if (entry.first != kNone) store.EachWithHash(HashName({entry.text, entry.size}), add);
+  }
+  stretches_.Each([&store, &add](std::uint64_t key) { store.EachWithHash(key, add); });
+  std::make_heap(toApply_.begin(), toApply_.end(), std::greater<>());
+}
+
+// Only the stored names that can occur are applied, in stored order: those of unfilled markers,
+// those a stretch spells, and those a stretch comes to spell as markers are filled. The others
+// would change nothing.
+void ReportText::ApplyStored(ParamStore& store) {
+  if (store.Empty()) return;
+  if (!Split()) {
+    ++literalSteps_;
+    ApplyStoredParams(store, flatText_);
+    return;
+  }
+  // With at most one 0x03 byte left unfilled no marker can occur.
+  if (unfilledCount_ == 0) return;
+  store.Settle();
+  CollectStored(store, 0);
+  applying_ = &store;
+  bool started = false;
+  while (!toApply_.empty() && unfilledCount_ != 0) {
+    std::pop_heap(toApply_.begin(), toApply_.end(), std::greater<>());
+    const std::size_t index = toApply_.back();
+    toApply_.pop_back();
+    if (started && index == applyingIndex_) continue;
+    started = true;
+    applyingIndex_ = index;
+    ReplaceAll(store.Name(index), store.Hash(index), store.Value(index));
+    if (!flat_) continue;
+    // A literal step: the text is split again and looked at afresh for the entries after it.
+    mayUnflatten_ = true;
+    if (!Split()) {
+      for (std::size_t i = index + 1; i < store.Size(); ++i) {
+        brindale::ReplaceAll(flatText_, store.Name(i), store.Value(i));
+      }
+      break;
+    }
+    CollectStored(store, index + 1);
+  }
+  applying_ = nullptr;
+  toApply_.clear();
+}
+
+void ReportText::Flush(BlockWriter& out) {
+  if (flat_) {
+    StripMarkersInto(flatText_, out);
+  } else if (filledCount_ == 0 && views_.size() == 1) {
+    StripMarkersInto(views_[0], out);
+  } else if (!views_.empty() && !out.Failed()) {
+    bool fieldByte = filledCount_ == 0 || valueHasFieldByte_;
+    for (std::size_t v = 0; v < views_.size() && !fieldByte; ++v) {
+      fieldByte = HasFieldMarkerByte(views_[v]);
+    }
+    if (!fieldByte) Tokenize();
+    if (flat_) {
+      StripMarkersInto(flatText_, out);
+    } else if (!fieldByte) {
+      RenderStripped(out);
+    } else {
+      render_.clear();
+      StringOut text{render_};
+      Render(text);
+      StripMarkersInto(render_, out);
+    }
+  }
+  out.Finish();
+  Clear();
+}
+
+bool ReportText::WritePlain(BlockWriter& out) {
+  if (flat_) {
+    if (HasMarkerByte(flatText_)) return false;
+    out.Append(flatText_);
+    Clear();
+    return true;
+  }
+  Tokenize();
+  if (flat_) return WritePlain(out);
+  // Values hold no 0x03 byte here: one would have made the text literal.
+  if (unfilledCount_ != 0 || pendingOpen_ != kNone || valueHasFieldByte_) return false;
+  for (const std::string_view view : views_) {
+    if (HasFieldMarkerByte(view)) return false;
+  }
+  Render(out);
+  Clear();
+  return true;
+}
+
+void ReportText::Clear() {
+  flat_ = literalOnly_;
+  tokenizedViews_ = 0;
+  Release(flatText_);
+  Release(ownText_);
+  views_.clear();
+  viewStarts_.clear();
+  size_ = 0;
+  slots_.clear();
+  // The first block stays for the next flush unless it is large.
+  if (valueBlocks_.size() > 1) valueBlocks_.resize(1);
+  if (!valueBlocks_.empty()) Release(valueBlocks_.front());
+  keptValues_.clear();
+  valueHasFieldByte_ = false;
+  for (const std::size_t place : used_) table_[place].text = nullptr;
+  used_.clear();
+  spanningNames_.clear();
+  unfilledCount_ = 0;
+  filledCount_ = 0;
+  pendingOpen_ = kNone;
+  lastLive_ = kNone;
+  tailSize_ = 0;
+  stretches_.Clear();
+}
+
+}  // namespace brindale

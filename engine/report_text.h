@@ -1,0 +1,205 @@
+// The ReportBuffer between two flushes, kept so that a parameter line costs the markers it fills,
+// not the text waiting.
+#ifndef BRINDALE_ENGINE_REPORT_TEXT_H_
+#define BRINDALE_ENGINE_REPORT_TEXT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/name_hash.h"
+#include "engine/param_store.h"
+#include "engine/report_writer.h"
+
+namespace brindale {
+
+// Its text is views into the WorkTemplate (which never changes) with the parameter markers found
+// once and filled in place. It is handled literally (one string, the plain ReplaceAll) only for
+// the lines where filling in place could differ from the plain rules: a name or value holding a
+// 0x03 byte, or a stretch between two markers that spells the name being filled.
+class ReportText {
+ public:
+  // literalOnly: every step on the literal text, for tests that compare the two ways.
+  explicit ReportText(bool literalOnly = false);
+
+  bool Empty() const { return flat_ ? flatText_.empty() : views_.empty(); }
+  // text must stay valid until the next Flush.
+  void Append(std::string_view text);
+  // Whether marker (0x03 name 0x03) occurs in the text; hash is HashName of the name.
+  bool Contains(std::string_view marker, std::uint64_t hash);
+  // keep, when set, holds value: the text refers to it instead of copying it.
+  void ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value,
+                  const std::shared_ptr<const std::string>& keep = nullptr);
+  // ReplaceAll of every stored parameter, from the first stored to the last.
+  void ApplyStored(ParamStore& store);
+  // Starts loading where a name of this hash would be, so that the lookup waits less.
+  void Prefetch(std::uint64_t hash) const;
+  // Strips the text into out, finishes the flush and empties the text.
+  void Flush(BlockWriter& out);
+  // When the text holds no marker byte, and so nothing to strip and nothing a record could fill:
+  // writes it to out as it stands (without finishing the flush), empties it and returns true.
+  // Otherwise it writes nothing at all, so the caller may still flush the text another way.
+  bool WritePlain(BlockWriter& out);
+
+  // A new data line begins: a text made literal by the line before may be split again.
+  void BeginLine() { mayUnflatten_ = !literalOnly_; }
+  // Steps done on the literal text, and those among them taken because a stretch between
+  // markers spelled the name (not counting forced ones).
+  std::size_t LiteralSteps() const { return literalSteps_; }
+  std::size_t SpelledSteps() const { return spelledSteps_; }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // A marker: the 0x03 bytes at open and close and the name between. Unfilled ones are "live":
+  // they chain in text order by prevLive and nextLive, and each knows the stretch of text (with
+  // the filled values in it) up to the next live 0x03 byte.
+  struct Slot {
+    std::size_t open;
+    std::size_t close;
+    const char* value;  // null until filled
+    std::size_t valueSize;
+    std::size_t nextSameName;  // the next unfilled slot of the name
+    std::size_t prevLive;
+    std::size_t nextLive;
+    TextHash after;    // the stretch to the next live 0x03 byte, when afterKnown
+    bool afterKnown;   // false for the last live slot while no 0x03 byte follows it
+    bool afterHashed;  // after.poly and after.power are set (after.size always is)
+  };
+  // A name of this flush and its unfilled slots, which chain from first by nextSameName; a
+  // place of the table with text null is free.
+  struct Name {
+    std::uint64_t head;  // the first eight bytes, zero-padded: most names compare from here
+    const char* text;
+    std::size_t first;  // kNone when every slot of the name is filled
+    std::uint32_t size;
+    std::uint32_t tag;  // the high half of the name's hash, which also gives its place
+  };
+
+  // The keys (TextHash::Key) of the stretches between two live 0x03 bytes, with how many of each.
+  // Open addressing with the places of removed keys closed up, so a lookup stops at a free place.
+  class StretchSet {
+   public:
+    bool Has(std::uint64_t key) const;
+    void Add(std::uint64_t key);
+    void Remove(std::uint64_t key);
+    void Clear();
+    template <typename F>
+    void Each(F f) const {
+      for (const Place& place : places_) {
+        if (place.count != 0) f(place.key);
+      }
+    }
+
+   private:
+    struct Place {
+      std::uint64_t key;
+      std::size_t count;  // 0 for a free place
+    };
+    std::size_t PlaceOf(std::uint64_t key) const { return key & (places_.size() - 1); }
+    std::vector<Place> places_;
+    std::size_t used_ = 0;
+    std::size_t addedSinceClear_ = 0;
+  };
+
+  // The invariant of the split text, on which filling in place rests: no view and no filled value
+  // holds a 0x03 byte other than the live slots' and a last unpaired one (pendingOpen_); then an
+  // occurrence of 0x03 name 0x03 is two consecutive live 0x03 bytes with the name between, so
+  // ReplaceAll fills exactly the live slots of the name unless a stretch between live slots
+  // spells it. Whether one does is this lookup.
+  bool StretchSpells(std::uint64_t hash) const { return stretches_.Has(hash); }
+  // Only stretches of the sizes of names looked for so far are in the lookup (a name of a new
+  // size brings its stretches in), and only they are hashed, so that text no name is as long as
+  // is never read again.
+  bool Watched(std::size_t size) const {
+    return size < kWatchedSizes ? watched_[size]
+                                : !longWatched_.empty() && longWatched_.count(size) != 0;
+  }
+  void Watch(std::size_t size);
+
+  std::size_t PlaceOf(std::uint32_t tag) const {
+    return static_cast<std::size_t>((std::uint64_t{tag} * table_.size()) >> 32);
+  }
+  // The place of name in table_, or the free place where it would go.
+  std::size_t Find(std::string_view name, std::uint64_t hash) const;
+  // Room in table_ for this many more names.
+  void Reserve(std::size_t more);
+  template <typename Out>
+  void EmitRange(std::size_t from, std::size_t to, Out& out) const;
+  template <typename Out>
+  void Render(Out& out) const;
+  // The text as FlushReport would write it: unfilled markers and a last unpaired 0x03 left out.
+  // Exact only while no view and no value holds a 0x02 byte.
+  template <typename Out>
+  void RenderStripped(Out& out) const;
+  // Finds the markers of the views appended since the last call.
+  void Tokenize();
+  // Counts text of the current stretch (after the last live 0x03 byte).
+  void ExtendTail(std::string_view text);
+  // Hashes the stretch after live slot id, which ends at offset to, unless it is hashed.
+  void HashAfter(std::size_t id, std::size_t to);
+  // Where the stretch after live slot id ends.
+  std::size_t StretchEnd(const Slot& slot) const {
+    return slot.nextLive != kNone ? slots_[slot.nextLive].open : pendingOpen_;
+  }
+  // Fills one live slot, joining the stretches on both sides with the value between.
+  void FillSlot(std::size_t id, std::string_view value);
+  // Where a filled value is held until the flush.
+  std::string_view Keep(std::string_view value, const std::shared_ptr<const std::string>& shared);
+  // Whether the step can run on the split text; makes the text literal when it cannot.
+  bool Split();
+  void Flatten();
+  void Clear();
+  // The stored parameters from index from on that may occur in the text: those of the live
+  // slots and those a stretch spells.
+  void CollectStored(const ParamStore& store, std::size_t from);
+
+  const bool literalOnly_;
+  bool flat_;
+  bool mayUnflatten_;
+  std::string flatText_;
+  // The literal text of an earlier line, split again: the views point into it.
+  std::string ownText_;
+  std::vector<std::string_view> views_;
+  std::vector<std::size_t> viewStarts_;
+  std::size_t size_ = 0;
+  std::vector<Slot> slots_;
+  // Filled values, one after the other in blocks that keep their place, and the shared values
+  // referred to.
+  static constexpr std::size_t kValueBlock = std::size_t{1} << 16;
+  std::deque<std::string> valueBlocks_;
+  std::vector<std::shared_ptr<const std::string>> keptValues_;
+  bool valueHasFieldByte_ = false;
+  // Open addressing (or empty); only the places in use, listed in used_, are freed at a flush.
+  std::vector<Name> table_;
+  std::vector<std::size_t> used_;
+  // Names whose text spans two views, copied; a deque keeps them in place as it grows.
+  std::deque<std::string> spanningNames_;
+  std::size_t unfilledCount_ = 0;
+  std::size_t filledCount_ = 0;
+  std::size_t pendingOpen_ = kNone;
+  std::size_t lastLive_ = kNone;
+  // The size of the text since the last live slot's closing byte, while no 0x03 byte follows.
+  std::size_t tailSize_ = 0;
+  StretchSet stretches_;
+  static constexpr std::size_t kWatchedSizes = 4096;
+  std::vector<bool> watched_ = std::vector<bool>(kWatchedSizes, false);
+  std::unordered_set<std::size_t> longWatched_;
+  std::size_t tokenizedViews_ = 0;
+  std::string render_;
+  // While stored parameters are applied: the store, the entry being applied and the entries
+  // still to come (a min-heap), to which a stretch that comes to spell a later name is added.
+  const ParamStore* applying_ = nullptr;
+  std::size_t applyingIndex_ = 0;
+  std::vector<std::size_t> toApply_;
+  std::size_t literalSteps_ = 0;
+  std::size_t spelledSteps_ = 0;
+};
+
+}  // namespace brindale
+
+#endif  // BRINDALE_ENGINE_REPORT_TEXT_H_
