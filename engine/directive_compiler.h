@@ -14,6 +14,9 @@ namespace brindale {
 
 enum class DirectiveKind { kEscape, kDelimiter, kField, kDate, kTime, kPageBreak, kParameter };
 
+// The delimiter every run starts with.
+inline constexpr std::string_view kFirstDelimiter = "#";
+
 // The names the pass knows: a font file follows the prefix; the others are whole cleaned names.
 inline constexpr std::string_view kFontPrefix = "FONT=";
 inline constexpr std::string_view kDateName = "DATE";

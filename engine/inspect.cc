@@ -12,7 +12,7 @@ namespace brindale {
 InspectedTemplate InspectTemplate(std::string templateText, EnginePlatform& platform,
                                   DirectiveObserver& observer) {
   InspectedTemplate result;
-  std::string delimiter = "#";
+  std::string delimiter{kFirstDelimiter};
   PrepareTemplate(templateText, delimiter, result.rtfMode);
   result.code = CompileDirectives(templateText, result.rtfMode, delimiter, platform, &observer);
   result.compiled = std::move(templateText);

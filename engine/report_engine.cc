@@ -38,7 +38,7 @@ constexpr std::array<const char*, 9> kErrorTexts = {
 struct RunState {
   explicit RunState(EnginePlatform& p) : platform(p) {}
   EnginePlatform& platform;
-  std::string directiveDelimiter = "#";
+  std::string directiveDelimiter{kFirstDelimiter};
   bool rtfMode = false;
   ParamStore paramStore;
   FileId inputFile = kNoFile;
