@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "app/check/rtf_text.h"
 #include "app/check/structure.h"
 #include "app/check/text_positions.h"
 
@@ -23,22 +24,11 @@ struct Edit {
   int rank = 0;  // among edits at one offset: smaller first
 };
 
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // Control words that end a paragraph, a cell or a row, or show something.
 bool HoldsStructure(std::string_view rtf) {
-  static const std::set<std::string_view> kWords = {"par",  "cell", "row", "trowd",   "sect",
-                                                    "page", "line", "tab", "nestcell"};
-  for (std::size_t i = 0; i + 1 < rtf.size(); ++i) {
-    if (rtf[i] != '\\') continue;
-    std::size_t end = i + 1;
-    while (end < rtf.size() && IsLetter(rtf[end])) ++end;
-    if (kWords.count(rtf.substr(i + 1, end - i - 1)) != 0) return true;
-    if (end == i + 1) ++i;
-  }
-  return false;
+  return !FirstControlWordOf(rtf, {"par", "cell", "row", "trowd", "sect", "page", "line", "tab",
+                                   "nestcell"})
+              .empty();
 }
 
 // How a field directive is written so that it drops only "}{" of its own.
@@ -300,37 +290,16 @@ bool SplitBrokenName(std::string_view raw, std::string& name, std::string& forma
   formatting.clear();
   for (std::size_t i = 0; i < raw.size();) {
     const char c = raw[i];
-    if (c == '{' && i + 2 < raw.size() && raw[i + 1] == '\\' && raw[i + 2] == '*') {
-      // A destination (a bookmark, say): none of it shows.
-      std::size_t j = i;
-      int depth = 0;
-      do {
-        if (raw[j] == '\\' && j + 1 < raw.size()) {
-          ++j;
-        } else if (raw[j] == '{') {
-          ++depth;
-        } else if (raw[j] == '}') {
-          --depth;
-        }
-        ++j;
-      } while (j < raw.size() && depth > 0);
-      formatting.append(raw.substr(i, j - i));
-      i = j;
-      continue;
-    }
-    if (c == '\\' && i + 1 < raw.size()) {
+    std::size_t end = i;
+    if (IsDestinationAt(raw, i)) {
+      end = DestinationEnd(raw, i);  // a bookmark, say: none of it shows
+    } else if (c == '\\' && i + 1 < raw.size()) {
       if (raw[i + 1] == '\'') return false;
-      std::size_t j = i + 1;
-      if (IsLetter(raw[j])) {
-        while (j < raw.size() && IsLetter(raw[j])) ++j;
-        if (j < raw.size() && raw[j] == '-') ++j;
-        while (j < raw.size() && raw[j] >= '0' && raw[j] <= '9') ++j;
-        if (j < raw.size() && raw[j] == ' ') ++j;
-      } else {
-        j += 1;
-      }
-      formatting.append(raw.substr(i, j - i));
-      i = j;
+      end = ControlEnd(raw, i);
+    }
+    if (end != i) {
+      formatting.append(raw.substr(i, end - i));
+      i = end;
       continue;
     }
     if (c == '{' || c == '}' || c == '\n' || c == '\r') {
