@@ -319,13 +319,32 @@ Repair RepairTemplate(const RepairFacts& facts) {
 bool WriteFileReplacing(const std::string& name, std::string_view bytes, std::string& reason) {
   namespace fs = std::filesystem;
   std::error_code error;
-  if (fs::is_directory(name, error)) {
+  // A link is written through, as brindale writes a report through one.
+  const fs::path file =
+      fs::is_symlink(name, error) ? fs::weakly_canonical(name, error) : fs::path(name);
+  if (fs::is_directory(file, error)) {
     reason = "it is a folder";
+    return false;
+  }
+  const fs::path folder = file.parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, error)) {
+    reason = "the folder " + folder.string() + " does not exist";
+    return false;
+  }
+  const bool replacing = fs::exists(file, error);
+  // A rename would put a plain file in place of a device or pipe, and would replace a file its
+  // owner made read-only.
+  if (replacing && !fs::is_regular_file(file, error)) {
+    reason = "it is not a plain file";
+    return false;
+  }
+  if (replacing && !std::ofstream(file, std::ios::binary | std::ios::app)) {
+    reason = "the file cannot be written (is it read-only?)";
     return false;
   }
   std::string temporary;
   for (int n = 0; n < 100; ++n) {
-    temporary = name + ".fix" + std::to_string(n) + ".tmp";
+    temporary = file.string() + ".fix" + std::to_string(n) + ".tmp";
     if (!fs::exists(fs::symlink_status(temporary, error))) break;
     temporary.clear();
   }
@@ -334,20 +353,22 @@ bool WriteFileReplacing(const std::string& name, std::string_view bytes, std::st
     return false;
   }
   {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      reason = "the file " + temporary + " cannot be created";
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      reason = "no new file can be created in its folder";
       return false;
     }
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
       fs::remove(temporary, error);
       reason = "the write failed (disk full?)";
       return false;
     }
   }
-  fs::rename(temporary, name, error);
+  // The copy keeps who may read the file it replaces.
+  if (replacing) fs::permissions(temporary, fs::status(file, error).permissions(), error);
+  fs::rename(temporary, file, error);
   if (error) {
     fs::remove(temporary, error);
     reason = "the file cannot be replaced";
