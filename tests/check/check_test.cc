@@ -5,8 +5,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/check/data_encoding.h"
 #include "app/check/read_only_platform.h"
 #include "app/check/rtf_text.h"
 #include "app/check/text_positions.h"
@@ -34,6 +36,19 @@ TEST(StripControlWords, TakesOutWhatWordProcessorsPutIntoNames) {
       {"_a1", "_a1"},
   };
   for (const Row& row : rows) EXPECT_EQ(StripControlWords(row.raw), row.stripped) << row.raw;
+}
+
+// The conversion commands the checker prints must work when pasted into a shell.
+TEST(ShellWord, QuotesWhatTheShellWouldRead) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"data.txt", "data.txt"},
+      {"../in/2024-03_data.txt", "../in/2024-03_data.txt"},
+      {"my data.txt", "'my data.txt'"},
+      {"Ann's data.txt", "'Ann'\\''s data.txt'"},
+      {"$HOME;rm x", "'$HOME;rm x'"},
+      {"", "''"},
+  };
+  for (const auto& [name, word] : rows) EXPECT_EQ(ShellWord(name), word) << name;
 }
 
 TEST(TextPositions, CountsLinesEndedByLfCrLfOrCr) {
