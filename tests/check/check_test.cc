@@ -403,6 +403,21 @@ TEST(ParseCheckArguments, TakesALoneDashForAFileName) {
   EXPECT_EQ(reason, "unknown option -x");
 }
 
+TEST(ParseCheckArguments, RefusesCommandLinesItCannotRun) {
+  const std::pair<std::vector<std::string>, const char*> rows[] = {
+      {{"t", "--fix"}, "--fix needs the name of the file to write"},
+      {{"t", "d", "--fix", "--trace"}, "--fix needs the name of the file to write"},
+      {{"t", "--fix", "a", "--fix", "b"}, "--fix is given twice"},
+      {{"t", "d", "--trace", "--fix", "a"}, "--trace and --fix do not go together"},
+  };
+  for (const auto& [arguments, why] : rows) {
+    CheckRequest request;
+    std::string reason;
+    EXPECT_FALSE(ParseCheckArguments(arguments, request, reason)) << why;
+    EXPECT_EQ(reason, why);
+  }
+}
+
 // Random templates and data files of the pieces that trip the checks: every run ends with one
 // of the checker's codes and a count line.
 TEST(RunCheck, EndsWithACodeOnRandomInputs) {
