@@ -41,12 +41,9 @@ TEST(StripControlWords, TakesOutWhatWordProcessorsPutIntoNames) {
 // The conversion commands the checker prints must work when pasted into a shell.
 TEST(ShellWord, QuotesWhatTheShellWouldRead) {
   const std::pair<const char*, const char*> rows[] = {
-      {"data.txt", "data.txt"},
-      {"../in/2024-03_data.txt", "../in/2024-03_data.txt"},
-      {"my data.txt", "'my data.txt'"},
-      {"Ann's data.txt", "'Ann'\\''s data.txt'"},
-      {"$HOME;rm x", "'$HOME;rm x'"},
-      {"", "''"},
+      {"data.txt", "data.txt"},         {"../in/2024-03_data.txt", "../in/2024-03_data.txt"},
+      {"my data.txt", "'my data.txt'"}, {"Ann's data.txt", "'Ann'\\''s data.txt'"},
+      {"$HOME;rm x", "'$HOME;rm x'"},   {"", "''"},
   };
   for (const auto& [name, word] : rows) EXPECT_EQ(ShellWord(name), word) << name;
 }
