@@ -2,7 +2,6 @@
 #include "app/confirm_line.h"
 
 #include "engine/report_engine.h"
-#include "platform/platform.h"
 
 namespace brindale {
 namespace {
@@ -10,8 +9,6 @@ namespace {
 // Lines this long or longer get "..."; only the first kShownBytes bytes are shown.
 constexpr std::size_t kEllipsisFrom = 64;
 constexpr std::size_t kShownBytes = 128;
-
-std::int32_t gSavedAnswer = 0;
 
 }  // namespace
 
@@ -23,19 +20,11 @@ std::string ConfirmLineText(std::int32_t lineNumber, const std::string& lineText
   return text;
 }
 
-std::int32_t ConfirmLine(std::int32_t lineNumber, const std::string& lineText, Platform& platform) {
-  if (gSavedAnswer == kAnswerCancel) return kOk;
+std::int32_t StepThrough::ConfirmLine(std::int32_t lineNumber, const std::string& lineText) {
+  if (savedAnswer_ == kAnswerCancel) return kOk;
   if (lineText.empty()) return kOk;
-  gSavedAnswer = platform.ShowMessage(ConfirmLineText(lineNumber, lineText), kBoxYesNoCancel);
-  return (gSavedAnswer == kAnswerYes || gSavedAnswer == kAnswerCancel) ? kOk : kErrCancelled;
-}
-
-std::int32_t SavedAnswer() {
-  return gSavedAnswer;
-}
-
-void ResetSavedAnswer() {
-  gSavedAnswer = 0;
+  savedAnswer_ = platform_.ShowMessage(ConfirmLineText(lineNumber, lineText), kBoxYesNoCancel);
+  return (savedAnswer_ == kAnswerYes || savedAnswer_ == kAnswerCancel) ? kOk : kErrCancelled;
 }
 
 }  // namespace brindale

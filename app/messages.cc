@@ -27,7 +27,7 @@ std::string ViewerErrorText(const std::string& viewerPath) {
   return "Error of program call:\r" + viewerPath;
 }
 
-void ShowError(Platform& platform, const std::string& text) {
+void ShowError(FrontEndPlatform& platform, const std::string& text) {
   platform.Beep(kBoxError);
   platform.ShowMessage(text, kBoxError);
 }

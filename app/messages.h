@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/front_end_platform.h"
 
 namespace brindale {
 
@@ -18,7 +18,7 @@ std::string FailureText(std::int32_t code, std::int32_t lineNumber);
 std::string ViewerErrorText(const std::string& viewerPath);
 
 // The error sound, then the error box; the box's answer is ignored.
-void ShowError(Platform& platform, const std::string& text);
+void ShowError(FrontEndPlatform& platform, const std::string& text);
 
 }  // namespace brindale
 

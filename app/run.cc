@@ -9,9 +9,10 @@
 
 namespace brindale {
 
-int RunBrindale(const std::vector<std::string>& arguments, Platform& platform) {
+int RunBrindale(const std::vector<std::string>& arguments, FrontEndPlatform& frontEnd,
+                EnginePlatform& engine) {
   if (arguments.size() < 3 || arguments.size() > 6) {
-    ShowError(platform, UsageText());
+    ShowError(frontEnd, UsageText());
     return kUsageExitCode;
   }
   std::vector<std::string> args(
@@ -19,28 +20,35 @@ int RunBrindale(const std::vector<std::string>& arguments, Platform& platform) {
       arguments.begin() + static_cast<long>(std::min<std::size_t>(arguments.size(), 5)));
   args.resize(5);
   const bool stepThrough = args[4] == "/v" || args[4] == "/V";
+  StepThrough steps(frontEnd);
   LineCallback callback;
   if (stepThrough) {
-    callback = [&platform](std::int32_t number, const std::string& line) {
-      return ConfirmLine(number, line, platform);
+    callback = [&steps](std::int32_t number, const std::string& line) {
+      return steps.ConfirmLine(number, line);
     };
   }
   std::int32_t lineNumber = 0;
+  FailureDetail detail;
   const EngineError result =
-      GenerateReport(args[0], args[1], args[2], callback, lineNumber, platform);
+      GenerateReport(args[0], args[1], args[2], callback, lineNumber, engine, &detail);
+  if (result == kErrFatal) {
+    // Not one of the table's failures: its one line, and the process ends here.
+    frontEnd.FatalExit(kErrFatal, detail.fatalText);
+    return kErrFatal;
+  }
   if (result != kOk) {
-    ShowError(platform, FailureText(result, lineNumber));
+    ShowError(frontEnd, FailureText(result, lineNumber));
     return result;
   }
   if (args[3] == "-") return 0;
-  std::string viewerPath = args[3].size() > 1 ? args[3] : platform.DefaultViewerPath();
-  if (!platform.FileExists(viewerPath)) {
-    const std::string fallback = platform.FallbackViewerPath();
+  std::string viewerPath = args[3].size() > 1 ? args[3] : frontEnd.DefaultViewerPath();
+  if (!frontEnd.FileExists(viewerPath)) {
+    const std::string fallback = frontEnd.FallbackViewerPath();
     if (!fallback.empty()) viewerPath = fallback;
   }
-  const int started = platform.StartProgram(viewerPath, args[2]);
+  const int started = frontEnd.StartProgram(viewerPath, args[2]);
   if (started >= kStartedOk) return 0;
-  ShowError(platform, ViewerErrorText(viewerPath));
+  ShowError(frontEnd, ViewerErrorText(viewerPath));
   return 100 + started;
 }
 

@@ -15,8 +15,8 @@
 #include "bench/make_inputs.h"
 #include "engine/data_reader.h"
 #include "engine/report_engine.h"
+#include "platform/engine_platform.h"
 #include "platform/fake_platform.h"
-#include "platform/platform.h"
 
 namespace brindale {
 namespace {

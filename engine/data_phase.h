@@ -6,13 +6,13 @@
 
 #include "engine/merge.h"
 #include "engine/report_engine.h"
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
 
 namespace brindale {
 
 // What the data phase works on, besides the reader's own state.
 struct DataPhase {
-  Platform& platform;
+  EnginePlatform& platform;
   FileId dataFile;
   const LineCallback& lineCallback;
   std::int32_t& lineNumber;

@@ -19,7 +19,7 @@ constexpr std::size_t kDataBlockSize = 64 * 1024;
 
 }  // namespace
 
-DataReader::DataReader(Platform& platform, FileId file) : platform_(platform), file_(file) {}
+DataReader::DataReader(EnginePlatform& platform, FileId file) : platform_(platform), file_(file) {}
 
 DataReader::~DataReader() {
   std::free(buffer_);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
 
 namespace brindale {
 
@@ -16,7 +16,7 @@ namespace brindale {
 // into its buffer, which grows to hold the longest line, so no line is copied.
 class DataReader {
  public:
-  DataReader(Platform& platform, FileId file);
+  DataReader(EnginePlatform& platform, FileId file);
   ~DataReader();
   DataReader(const DataReader&) = delete;
   DataReader& operator=(const DataReader&) = delete;
@@ -54,7 +54,7 @@ class DataReader {
   // bytes on the way.
   void ScanLine();
 
-  Platform& platform_;
+  EnginePlatform& platform_;
   FileId file_;
   char* buffer_ = nullptr;
   std::size_t capacity_ = 0;

@@ -144,7 +144,7 @@ struct Replacement {
 };
 
 Replacement ReplaceDirective(std::string name, bool rtfMode, std::string& directiveDelimiter,
-                             Platform& platform) {
+                             EnginePlatform& platform) {
   if (name.compare(0, kFontPrefix.size(), kFontPrefix) == 0) {
     name = name.substr(kFontPrefix.size(), kNameTailLimit);
     platform.RegisterFont(name);
@@ -308,7 +308,7 @@ std::string HexEscape(std::string_view text) {
 // equal to its directive (delimiter 0x03). Date and time hold no letters, so no keyword can
 // come out of them again.
 EngineError CompileDirectives(std::string& templateText, bool rtfMode,
-                              std::string& directiveDelimiter, Platform& platform,
+                              std::string& directiveDelimiter, EnginePlatform& platform,
                               DirectiveObserver* observer) {
   // Everything before the read position has been copied out, so a replacement fits in the bytes
   // before the end of its directive; kSlack covers the short directives at the very start.

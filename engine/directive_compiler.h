@@ -8,11 +8,14 @@
 
 #include "engine/markers.h"
 #include "engine/report_engine.h"
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
 
 namespace brindale {
 
 enum class DirectiveKind { kEscape, kDelimiter, kField, kDate, kTime, kPageBreak, kParameter };
+
+// The delimiter every run starts with.
+inline constexpr std::string_view kFirstDelimiter = "#";
 
 // The names the pass knows: a font file follows the prefix; the others are whole cleaned names.
 inline constexpr std::string_view kFontPrefix = "FONT=";
@@ -67,7 +70,7 @@ inline constexpr std::size_t kCompileRoom = 16;
 // registration, the clock and the time separator. Returns kOk, or kErrStructure when a directive
 // is never closed (templateText then holds the text as compiled up to that directive).
 EngineError CompileDirectives(std::string& templateText, bool rtfMode,
-                              std::string& directiveDelimiter, Platform& platform,
+                              std::string& directiveDelimiter, EnginePlatform& platform,
                               DirectiveObserver* observer = nullptr);
 
 // The number that text spells (signs, "$", "x", "X", "0x", "0X", "%" and "&" prefixes, up to

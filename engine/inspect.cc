@@ -9,19 +9,19 @@
 
 namespace brindale {
 
-InspectedTemplate InspectTemplate(std::string templateText, Platform& platform,
+InspectedTemplate InspectTemplate(std::string templateText, EnginePlatform& platform,
                                   DirectiveObserver& observer) {
   InspectedTemplate result;
-  std::string delimiter = "#";
+  std::string delimiter{kFirstDelimiter};
   PrepareTemplate(templateText, delimiter, result.rtfMode);
   result.code = CompileDirectives(templateText, result.rtfMode, delimiter, platform, &observer);
   result.compiled = std::move(templateText);
   return result;
 }
 
-EngineError InspectData(Platform& platform, FileId dataFile, const InspectedTemplate& compiled,
-                        const LineCallback& lineCallback, MergeObserver& observer,
-                        std::int32_t& lineNumber) {
+EngineError InspectData(EnginePlatform& platform, FileId dataFile,
+                        const InspectedTemplate& compiled, const LineCallback& lineCallback,
+                        MergeObserver& observer, std::int32_t& lineNumber) {
   ParamStore store;
   MergeState merge(compiled.compiled, store, compiled.rtfMode, ReportSink{platform, kNoFile});
   merge.observer = &observer;

@@ -18,7 +18,7 @@
 #include "engine/merge.h"               // MergeObserver, MergeStep
 #include "engine/report_engine.h"       // codes and EngineErrorText
 #include "engine/template_prep.h"       // kCharsetFrom, kCharsetTo
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
 
 namespace brindale {
 
@@ -32,16 +32,16 @@ struct InspectedTemplate {
 
 // Prepares templateText (RTF mode, charset substitution) and compiles it as a run would, telling
 // observer about every directive. The offsets the observer gets are those of the prepared text.
-InspectedTemplate InspectTemplate(std::string templateText, Platform& platform,
+InspectedTemplate InspectTemplate(std::string templateText, EnginePlatform& platform,
                                   DirectiveObserver& observer);
 
 // Runs the data phase of a run on dataFile (open for reading) against a compiled template:
 // every line goes to lineCallback, every merge step to observer, and the report goes to a file
 // that is never opened, so platform must accept writes to kNoFile (ReadOnlyPlatform drops them).
 // lineNumber counts as in a run. Returns what the data phase returns.
-EngineError InspectData(Platform& platform, FileId dataFile, const InspectedTemplate& compiled,
-                        const LineCallback& lineCallback, MergeObserver& observer,
-                        std::int32_t& lineNumber);
+EngineError InspectData(EnginePlatform& platform, FileId dataFile,
+                        const InspectedTemplate& compiled, const LineCallback& lineCallback,
+                        MergeObserver& observer, std::int32_t& lineNumber);
 
 // A data line's field number and the names of its parameters (without marker bytes), as the
 // engine's parser reads them: a parameter line uses the first name only.

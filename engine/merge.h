@@ -136,7 +136,8 @@ class MergeState {
 EngineError GenerateReportWith(const MergeOptions& options, MergePaths* paths,
                                const std::string& dataFileName, const std::string& templateFileName,
                                const std::string& reportFileName, const LineCallback& lineCallback,
-                               std::int32_t& lineNumber, Platform& platform);
+                               std::int32_t& lineNumber, EnginePlatform& platform,
+                               FailureDetail* detail = nullptr);
 
 }  // namespace brindale
 

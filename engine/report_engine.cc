@@ -7,13 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "engine/data_phase.h"
 #include "engine/directive_compiler.h"
 #include "engine/limits.h"
 #include "engine/merge.h"
 #include "engine/template_prep.h"
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
 
 namespace brindale {
 namespace {
@@ -35,18 +36,18 @@ constexpr std::array<const char*, 9> kErrorTexts = {
 
 // The per-run state; a new one for every call.
 struct RunState {
-  explicit RunState(Platform& p) : platform(p) {}
-  Platform& platform;
-  std::string directiveDelimiter = "#";
+  explicit RunState(EnginePlatform& p) : platform(p) {}
+  EnginePlatform& platform;
+  std::string directiveDelimiter{kFirstDelimiter};
   bool rtfMode = false;
   ParamStore paramStore;
   FileId inputFile = kNoFile;
   FileId reportFile = kNoFile;
-  // Set with kErrFatal: what failed, for the box that ends the process.
+  // Set with kErrFatal: what failed.
   std::string fatalText;
 };
 
-void CloseQuietly(Platform& platform, FileId& file) {
+void CloseQuietly(EnginePlatform& platform, FileId& file) {
   if (file != kNoFile) platform.CloseFile(file);
   file = kNoFile;
 }
@@ -101,7 +102,7 @@ EngineError ReadTemplate(RunState& run, std::string& templateText) {
 EngineError OpenFilesAndRead(RunState& run, const std::string& dataFileName,
                              const std::string& templateFileName, const std::string& reportFileName,
                              std::string& templateText) {
-  Platform& platform = run.platform;
+  EnginePlatform& platform = run.platform;
   FileKey templateKey;
   if (platform.OpenFile(templateFileName, FileMode::kReadExisting, &run.inputFile, &templateKey) !=
       0) {
@@ -127,7 +128,7 @@ EngineError OpenFilesAndRead(RunState& run, const std::string& dataFileName,
     return kErrReportFile;
   }
   // Emptying a report that is one of the inputs under another name would destroy that input.
-  if (reportKey == templateKey || reportKey == dataKey ||
+  if (SameFile(reportKey, templateKey) || SameFile(reportKey, dataKey) ||
       platform.TruncateFile(run.reportFile) != 0) {
     CloseQuietly(platform, run.reportFile);
     CloseQuietly(platform, run.inputFile);
@@ -167,21 +168,24 @@ std::string EngineErrorText(EngineError code) {
 
 EngineError GenerateReport(const std::string& dataFileName, const std::string& templateFileName,
                            const std::string& reportFileName, const LineCallback& lineCallback,
-                           std::int32_t& lineNumber, Platform& platform) {
+                           std::int32_t& lineNumber, EnginePlatform& platform,
+                           FailureDetail* detail) {
   return GenerateReportWith(MergeOptions(), nullptr, dataFileName, templateFileName, reportFileName,
-                            lineCallback, lineNumber, platform);
+                            lineCallback, lineNumber, platform, detail);
 }
 
 EngineError GenerateReportWith(const MergeOptions& options, MergePaths* paths,
                                const std::string& dataFileName, const std::string& templateFileName,
                                const std::string& reportFileName, const LineCallback& lineCallback,
-                               std::int32_t& lineNumber, Platform& platform) {
+                               std::int32_t& lineNumber, EnginePlatform& platform,
+                               FailureDetail* detail) {
   RunState run(platform);
   lineNumber = 0;
-  // Made before anything large is allocated, so that running out of memory can still be told.
-  const std::string outOfMemoryText = "There is not enough memory for this run.";
-  const std::string unexpectedText = "The run failed unexpectedly.";
-  const std::string* fatalText = nullptr;
+  // Made before anything large is allocated and moved out, so that running out of memory can
+  // still be told.
+  std::string outOfMemoryText = "There is not enough memory for this run.";
+  std::string unexpectedText = "The run failed unexpectedly.";
+  std::string* fatalText = nullptr;
   EngineError errorCode = kOk;
   try {
     errorCode = RunSteps(run, dataFileName, templateFileName, reportFileName, lineCallback,
@@ -195,11 +199,9 @@ EngineError GenerateReportWith(const MergeOptions& options, MergePaths* paths,
   }
   CloseQuietly(run.platform, run.inputFile);
   CloseQuietly(run.platform, run.reportFile);
-  if (fatalText != nullptr) {
-    run.platform.FatalExit(kFatalExitCode, *fatalText);
-    return kErrFatal;
-  }
-  return errorCode;
+  if (fatalText == nullptr) return errorCode;
+  if (detail != nullptr) detail->fatalText = std::move(*fatalText);
+  return kErrFatal;
 }
 
 }  // namespace brindale

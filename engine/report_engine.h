@@ -9,26 +9,31 @@
 
 namespace brindale {
 
-class Platform;
+class EnginePlatform;
 
-// 0 is success; 1 to 9 index the message table; a line callback's own nonzero result is passed
-// through unchanged.
+// 0 is success; 1 to 9 index the message table (4 and 8 keep their texts but no run gives them);
+// a line callback's own nonzero result is passed through unchanged.
 using EngineError = std::int32_t;
 
 inline constexpr EngineError kOk = 0;
 inline constexpr EngineError kErrDataFile = 1;
 inline constexpr EngineError kErrTemplateFile = 2;
 inline constexpr EngineError kErrReportFile = 3;
-inline constexpr EngineError kErrNotRtf = 4;  // kept for its message; never produced
 inline constexpr EngineError kErrFieldNumber = 5;
 inline constexpr EngineError kErrReportWrite = 6;
 inline constexpr EngineError kErrStructure = 7;
-inline constexpr EngineError kErrParamNotFound = 8;  // kept for its message; never produced
 inline constexpr EngineError kErrCancelled = 9;
 
-// A file operation failed that has no code of its own; the platform has been told to end the
-// process. Only a fake platform lets GenerateReport return it.
+// A failure that has no code of its own: a file operation without one, or memory ran out. The
+// run's FailureDetail says what failed; the front end shows it and ends the process with this
+// code as its exit code.
 inline constexpr EngineError kErrFatal = 217;
+
+// What a failed run tells beyond its code.
+struct FailureDetail {
+  // With kErrFatal: one line on what failed.
+  std::string fatalText;
+};
 
 // The message of codes 1 to 9; empty for any other code.
 std::string EngineErrorText(EngineError code);
@@ -41,11 +46,13 @@ using LineCallback = std::function<std::int32_t(std::int32_t lineNumber, const s
 // the report. lineNumber is set to 0 first and then counts data lines; after a failure it names
 // the line being handled (0 when no data line had been read). On kOk the report is complete and
 // closed. A failed run leaves in the report what was written before the failure, and leaves the
-// template, the data file and (for codes 1 to 3) an existing report untouched. Every file, clock
-// and font call goes through platform.
+// template, the data file and (for codes 1 to 3) an existing report untouched; detail, when
+// given, receives what a kErrFatal run failed at. Every file, clock and font call goes through
+// platform.
 EngineError GenerateReport(const std::string& dataFileName, const std::string& templateFileName,
                            const std::string& reportFileName, const LineCallback& lineCallback,
-                           std::int32_t& lineNumber, Platform& platform);
+                           std::int32_t& lineNumber, EnginePlatform& platform,
+                           FailureDetail* detail = nullptr);
 
 }  // namespace brindale
 

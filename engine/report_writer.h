@@ -9,7 +9,7 @@
 
 #include "engine/limits.h"
 #include "engine/report_engine.h"
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
 
 namespace brindale {
 
@@ -18,7 +18,7 @@ inline constexpr std::size_t kReportBlockSize = kFileBlockSize;
 
 // The open report file that FlushReport appends to.
 struct ReportSink {
-  Platform& platform;
+  EnginePlatform& platform;
   FileId file;
 };
 

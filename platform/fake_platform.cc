@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/internal.h"
 #include "platform/oem_table.h"
 
 namespace brindale {
@@ -104,7 +105,7 @@ int FakePlatform::OpenFile(const std::string& name, FileMode mode, FileId* file,
   const FileId id = nextId_++;
   open_[id] = OpenState{real, 0, report};
   *file = id;
-  *key = FileKey{1, target.inode};
+  *key = FileKey{true, 1, target.inode};
   return 0;
 }
 
@@ -209,21 +210,17 @@ int FakePlatform::StartProgram(const std::string& program, const std::string& ar
 
 std::string FakePlatform::FallbackViewerPath() {
   if (!fallbackViewer.empty()) return fallbackViewer;
-  return WordPadFallback(GetEnv("ProgramFiles"));
-}
-
-bool FakePlatform::FileExists(const std::string& path) {
-  if (directories_.count(path) != 0) return false;
-  return existingPaths.count(path) != 0 || files_.count(Resolve(path)) != 0;
-}
-
-std::string FakePlatform::GetEnv(const std::string& name) {
   std::vector<std::string> entries;
   for (const auto& [key, value] : environment) entries.push_back(key + "=" + value);
   std::vector<const char*> pointers;
   for (const std::string& entry : entries) pointers.push_back(entry.c_str());
   pointers.push_back(nullptr);
-  return FindEnvEntry(pointers.data(), name);
+  return WordPadFallback(FindEnvEntry(pointers.data(), "ProgramFiles"));
+}
+
+bool FakePlatform::FileExists(const std::string& path) {
+  if (directories_.count(path) != 0) return false;
+  return existingPaths.count(path) != 0 || files_.count(Resolve(path)) != 0;
 }
 
 void FakePlatform::OemToAnsi(char* bytes, std::size_t size) {
@@ -232,9 +229,9 @@ void FakePlatform::OemToAnsi(char* bytes, std::size_t size) {
   }
 }
 
-void FakePlatform::FatalExit(int code, const std::string& text) {
+void FakePlatform::FatalExit(int code, std::string_view text) {
   fatalCode = code;
-  fatalText = text;
+  fatalText = std::string(text);
 }
 
 }  // namespace brindale

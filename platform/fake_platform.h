@@ -1,6 +1,6 @@
-// An in-memory platform for tests: files in a map, every call logged, boxes and program starts
-// recorded and answered from a script, and a fault countdown that makes the Nth call of a kind
-// fail, so every failure path can be reached without the real system.
+// An in-memory platform for tests, both halves in one object: files in a map, every call logged,
+// boxes and program starts recorded and answered from a script, and a fault countdown that makes
+// the Nth call of a kind fail, so every failure path can be reached without the real system.
 #ifndef BRINDALE_PLATFORM_FAKE_PLATFORM_H_
 #define BRINDALE_PLATFORM_FAKE_PLATFORM_H_
 
@@ -9,9 +9,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
+#include "platform/front_end_platform.h"
 
 namespace brindale {
 
@@ -22,7 +24,7 @@ enum class PlatformOp { kOpen, kTruncate, kRead, kWrite, kAtEnd, kClose };
 // std::bad_alloc as an allocation at that point would when memory runs out.
 enum class FaultKind { kError, kShort, kNothing, kOutOfMemory };
 
-class FakePlatform : public Platform {
+class FakePlatform : public EnginePlatform, public FrontEndPlatform {
  public:
   struct File {
     std::string bytes;
@@ -73,7 +75,8 @@ class FakePlatform : public Platform {
   std::deque<int> boxAnswers;
   // The result of every StartProgram call.
   int startResult = kStartedOk;
-  std::map<std::string, std::string> environment;  // looked up ignoring ASCII case
+  // Where the Windows fallback finds ProgramFiles, looked up ignoring ASCII case.
+  std::map<std::string, std::string> environment;
   std::set<std::string> existingPaths;  // FileExists answers true for these and for files
   std::string defaultViewer = "C:\\Program Files\\Microsoft Office\\Office\\winword.exe";
   // Empty: the Windows rule (WordPad under ProgramFiles); otherwise this path.
@@ -107,12 +110,11 @@ class FakePlatform : public Platform {
   std::string DefaultViewerPath() override { return defaultViewer; }
   std::string FallbackViewerPath() override;
   bool FileExists(const std::string& path) override;
-  std::string GetEnv(const std::string& name) override;
   void OemToAnsi(char* bytes, std::size_t size) override;
   void RegisterFont(const std::string& fileName) override { fonts.push_back(fileName); }
   LocalClock Now() override { return clock; }
   char TimeSeparator() override { return timeSeparator; }
-  void FatalExit(int code, const std::string& text) override;
+  void FatalExit(int code, std::string_view text) override;
 
  private:
   struct Fault {

@@ -2,7 +2,8 @@
 //   files     open with open-file-description locks standing in for share modes
 //   messages  boxes on standard error, the step-through box on the controlling terminal
 //   programs  the viewer through posix_spawn, errors mapped to the Windows start codes
-//   system    environment, file test, OEM table, fonts, clock and locale, fatal exit
+//   system    file test, OEM table, fonts, clock and locale, start-up and fatal exit
+// Two objects: the engine's (files, OEM table, fonts, clock) and the front end's (the rest).
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -18,9 +19,12 @@
 #include <ctime>
 #include <exception>
 #include <string>
+#include <string_view>
 
+#include "platform/engine_platform.h"
+#include "platform/front_end_platform.h"
+#include "platform/internal.h"
 #include "platform/oem_table.h"
-#include "platform/platform.h"
 
 extern char** environ;
 
@@ -76,6 +80,7 @@ int OpenPosixFile(const std::string& name, FileMode mode, FileId* file, FileKey*
   }
   key->volume = static_cast<std::uint64_t>(info.st_dev);
   key->index = static_cast<std::uint64_t>(info.st_ino);
+  key->known = true;
   *file = fd;
   return 0;
 }
@@ -218,7 +223,7 @@ int SpawnDetached(const std::string& program, const std::string& argument) {
 // opened, and the messages meant for standard error would end up in the report. A file-size
 // limit or a reader of standard error that has gone would kill the process with a signal;
 // ignored, the write fails instead and the run ends with its own code.
-bool PrepareProcess() {
+void PrepareStandardDescriptorsAndSignals() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
@@ -229,14 +234,6 @@ bool PrepareProcess() {
   }
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
-  // Whatever escapes after all ends like any other failure without a code, not with an abort.
-  std::set_terminate([] {
-    static const char kText[] = "Brindale: The run failed unexpectedly.\n";
-    const ssize_t ignored = write(STDERR_FILENO, kText, sizeof kText - 1);
-    (void)ignored;
-    _exit(kFatalExitCode);
-  });
-  return true;
 }
 
 char ReadTimeSeparator() {
@@ -259,9 +256,9 @@ char ReadTimeSeparator() {
   return separator;
 }
 
-class PosixPlatform final : public Platform {
+class PosixEnginePlatform final : public EnginePlatform {
  public:
-  PosixPlatform() : prepared_(PrepareProcess()), timeSeparator_(ReadTimeSeparator()) {}
+  PosixEnginePlatform() : timeSeparator_(ReadTimeSeparator()) {}
 
   int OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) override {
     return OpenPosixFile(name, mode, file, key);
@@ -323,6 +320,32 @@ class PosixPlatform final : public Platform {
 
   int CloseFile(FileId file) override { return close(Descriptor(file)) == 0 ? 0 : errno; }
 
+  void OemToAnsi(char* bytes, std::size_t size) override {
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes[i] = static_cast<char>(kOemToAnsiTable[static_cast<unsigned char>(bytes[i])]);
+    }
+  }
+
+  // Fonts named by a template need no registration here: the viewer finds installed fonts.
+  void RegisterFont(const std::string&) override {}
+
+  LocalClock Now() override {
+    const std::time_t now = std::time(nullptr);
+    struct tm local;
+    std::memset(&local, 0, sizeof local);
+    localtime_r(&now, &local);
+    return LocalClock{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                      local.tm_min};
+  }
+
+  char TimeSeparator() override { return timeSeparator_; }
+
+ private:
+  const char timeSeparator_;
+};
+
+class PosixFrontEndPlatform final : public FrontEndPlatform {
+ public:
   int ShowMessage(const std::string& text, int flags) override {
     if (flags == kBoxYesNoCancel) return AskOnTerminal(text);
     WriteAll(STDERR_FILENO, RenderBoxText(text));
@@ -345,30 +368,7 @@ class PosixPlatform final : public Platform {
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
   }
 
-  std::string GetEnv(const std::string& name) override { return FindEnvEntry(environ, name); }
-
-  void OemToAnsi(char* bytes, std::size_t size) override {
-    for (std::size_t i = 0; i < size; ++i) {
-      bytes[i] = static_cast<char>(kOemToAnsiTable[static_cast<unsigned char>(bytes[i])]);
-    }
-  }
-
-  // Fonts named by a template need no registration here: the viewer finds installed fonts.
-  void RegisterFont(const std::string&) override {}
-
-  LocalClock Now() override {
-    const std::time_t now = std::time(nullptr);
-    struct tm local;
-    std::memset(&local, 0, sizeof local);
-    localtime_r(&now, &local);
-    return LocalClock{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                      local.tm_min};
-  }
-
-  char TimeSeparator() override { return timeSeparator_; }
-
-  // Also the way out of memory exhaustion, so it allocates nothing.
-  void FatalExit(int code, const std::string& text) override {
+  void FatalExit(int code, std::string_view text) override {
     Beep(kBoxError);
     static const char kCaption[] = "Brindale: ";
     struct iovec parts[] = {{const_cast<char*>(kCaption), sizeof kCaption - 1},
@@ -380,17 +380,24 @@ class PosixPlatform final : public Platform {
     } while (n < 0 && errno == EINTR);
     _exit(code);
   }
-
- private:
-  const bool prepared_;  // before anything else opens a file
-  const char timeSeparator_;
 };
 
 }  // namespace
 
-Platform& RealPlatform() {
-  static PosixPlatform platform;
+EnginePlatform& RealEnginePlatform() {
+  static PosixEnginePlatform platform;
   return platform;
+}
+
+FrontEndPlatform& RealFrontEndPlatform() {
+  static PosixFrontEndPlatform platform;
+  return platform;
+}
+
+void PrepareProcess(void (*onCrash)()) {
+  PrepareStandardDescriptorsAndSignals();
+  // Whatever escapes after all ends like any other failure without a code, not with an abort.
+  std::set_terminate(onCrash);
 }
 
 }  // namespace brindale

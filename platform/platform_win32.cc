@@ -2,14 +2,21 @@
 //   files     CreateFileW with share modes, identity by volume serial number and file index
 //   messages  MessageBoxA and MessageBeep, or standard error and the console for brindalec.exe
 //   programs  the viewer through WinExec
-//   system    environment, file test, OEM conversion, fonts, clock and locale, fatal exit
+//   system    environment, file test, OEM conversion, fonts, clock and locale, start-up and
+//             fatal exit
+// Two objects: the engine's (files, OEM conversion, fonts, clock) and the front end's (the rest),
+// one of the latter for each way of talking to the user.
 #include <windows.h>
 
+#include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/command_line.h"
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
+#include "platform/front_end_platform.h"
+#include "platform/internal.h"
 #include "platform/platform_win32.h"
 
 namespace brindale {
@@ -81,14 +88,12 @@ int OpenWin32File(const std::string& name, FileMode mode, FileId* file, FileKey*
     CloseHandle(handle);
     return ERROR_ACCESS_DENIED;
   }
+  // Without an identity (a console, NUL) the key stays unknown and matches no other file.
+  *key = FileKey{};
   if (known) {
+    key->known = true;
     key->volume = info.dwVolumeSerialNumber;
     key->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  } else {
-    // No identity to compare: a key that matches no other file.
-    static std::uint64_t unknown = 0;
-    key->volume = ~std::uint64_t{0};
-    key->index = ++unknown;
   }
   *file = reinterpret_cast<FileId>(handle);
   return 0;
@@ -183,6 +188,22 @@ int StartViewer(const std::string& program, const std::string& argument) {
 
 // ---- system ----
 
+// The value of the first environment entry whose name matches, ignoring ASCII case.
+std::string GetEnv(const std::string& name) {
+  // The block is "NAME=value" entries, each ended by a zero byte, and one more zero at its end.
+  char* block = GetEnvironmentStringsA();
+  if (block == nullptr) return std::string();
+  std::vector<const char*> entries;
+  for (const char* entry = block; *entry != '\0';
+       entry += std::char_traits<char>::length(entry) + 1) {
+    entries.push_back(entry);
+  }
+  entries.push_back(nullptr);
+  std::string value = FindEnvEntry(entries.data(), name);
+  FreeEnvironmentStringsA(block);
+  return value;
+}
+
 char ReadTimeSeparator() {
   char separator[8] = {};
   if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STIME, separator, sizeof separator) <= 1 ||
@@ -192,10 +213,9 @@ char ReadTimeSeparator() {
   return separator[0];
 }
 
-class Win32PlatformImpl final : public Platform {
+class Win32EnginePlatform final : public EnginePlatform {
  public:
-  explicit Win32PlatformImpl(MessageStyle style)
-      : style_(style), timeSeparator_(ReadTimeSeparator()) {}
+  Win32EnginePlatform() : timeSeparator_(ReadTimeSeparator()) {}
 
   int OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) override {
     return OpenWin32File(name, mode, file, key);
@@ -247,6 +267,34 @@ class Win32PlatformImpl final : public Platform {
 
   int CloseFile(FileId file) override { return CloseHandle(Handle(file)) ? 0 : LastError(); }
 
+  void OemToAnsi(char* bytes, std::size_t size) override {
+    // In place, and unlike OemToCharA it does not stop at a zero byte.
+    while (size > 0) {
+      const DWORD part = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+      OemToCharBuffA(bytes, bytes, part);
+      bytes += part;
+      size -= part;
+    }
+  }
+
+  void RegisterFont(const std::string& fileName) override { AddFontResourceA(fileName.c_str()); }
+
+  LocalClock Now() override {
+    SYSTEMTIME local;
+    GetLocalTime(&local);
+    return LocalClock{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute};
+  }
+
+  char TimeSeparator() override { return timeSeparator_; }
+
+ private:
+  const char timeSeparator_;
+};
+
+class Win32FrontEnd final : public FrontEndPlatform {
+ public:
+  explicit Win32FrontEnd(MessageStyle style) : style_(style) {}
+
   int ShowMessage(const std::string& text, int flags) override {
     if (style_ == MessageStyle::kBoxes) return ShowBox(text, flags);
     if (flags == kBoxYesNoCancel) return AskOnConsole(text);
@@ -277,81 +325,46 @@ class Win32PlatformImpl final : public Platform {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
-  std::string GetEnv(const std::string& name) override {
-    // The block is "NAME=value" entries, each ended by a zero byte, and one more zero at its end.
-    char* block = GetEnvironmentStringsA();
-    if (block == nullptr) return std::string();
-    std::vector<const char*> entries;
-    for (const char* entry = block; *entry != '\0';
-         entry += std::char_traits<char>::length(entry) + 1) {
-      entries.push_back(entry);
-    }
-    entries.push_back(nullptr);
-    std::string value = FindEnvEntry(entries.data(), name);
-    FreeEnvironmentStringsA(block);
-    return value;
-  }
-
-  void OemToAnsi(char* bytes, std::size_t size) override {
-    // In place, and unlike OemToCharA it does not stop at a zero byte.
-    while (size > 0) {
-      const DWORD part = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
-      OemToCharBuffA(bytes, bytes, part);
-      bytes += part;
-      size -= part;
-    }
-  }
-
-  void RegisterFont(const std::string& fileName) override { AddFontResourceA(fileName.c_str()); }
-
-  LocalClock Now() override {
-    SYSTEMTIME local;
-    GetLocalTime(&local);
-    return LocalClock{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute};
-  }
-
-  char TimeSeparator() override { return timeSeparator_; }
-
-  void FatalExit(int code, const std::string& text) override {
+  void FatalExit(int code, std::string_view text) override {
     Beep(kBoxError);
-    ShowMessage(text, kBoxError);
+    ShowMessage(std::string(text), kBoxError);
     ExitProcess(static_cast<UINT>(code));
   }
 
  private:
   const MessageStyle style_;
-  const char timeSeparator_;
 };
 
 // A crash ends the run like any other failure without a code of its own, never in a system
-// dialog.
-MessageStyle gCrashStyle = MessageStyle::kBoxes;
-
+// dialog: through the terminate handler that main gave PrepareProcess.
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS*) {
-  Win32Platform(gCrashStyle).FatalExit(kFatalExitCode, "Internal error: the program stopped.");
-  return EXCEPTION_EXECUTE_HANDLER;
+  std::terminate();
 }
 
 }  // namespace
 
-Platform& Win32Platform(MessageStyle style) {
-  static const bool errorModeSet = [style] {
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    gCrashStyle = style;
-    SetUnhandledExceptionFilter(OnUnhandledException);
-    return true;
-  }();
-  (void)errorModeSet;
+EnginePlatform& RealEnginePlatform() {
+  static Win32EnginePlatform platform;
+  return platform;
+}
+
+FrontEndPlatform& Win32FrontEndPlatform(MessageStyle style) {
   if (style == MessageStyle::kConsole) {
-    static Win32PlatformImpl console(MessageStyle::kConsole);
+    static Win32FrontEnd console(MessageStyle::kConsole);
     return console;
   }
-  static Win32PlatformImpl boxes(MessageStyle::kBoxes);
+  static Win32FrontEnd boxes(MessageStyle::kBoxes);
   return boxes;
 }
 
-Platform& RealPlatform() {
-  return Win32Platform(MessageStyle::kBoxes);
+FrontEndPlatform& RealFrontEndPlatform() {
+  return Win32FrontEndPlatform(MessageStyle::kBoxes);
+}
+
+void PrepareProcess(void (*onCrash)()) {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  std::set_terminate(onCrash);
+  SetUnhandledExceptionFilter(OnUnhandledException);
 }
 
 std::vector<std::string> ProcessArguments() {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/front_end_platform.h"
 
 namespace brindale {
 
@@ -15,9 +15,8 @@ enum class MessageStyle {
   kConsole,  // brindalec.exe: standard error, and the step-through prompt on the console
 };
 
-// The Win32 platform of that style, made on first use: it turns off the system's error dialogs
-// and reads the locale's time separator then. RealPlatform() is the kBoxes one.
-Platform& Win32Platform(MessageStyle style);
+// The Win32 front end of that style. RealFrontEndPlatform() is the kBoxes one.
+FrontEndPlatform& Win32FrontEndPlatform(MessageStyle style);
 
 // The process command line (GetCommandLineA) split into arguments, without the program's name.
 std::vector<std::string> ProcessArguments();

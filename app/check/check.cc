@@ -27,7 +27,7 @@ const char kCheckUsageText[] =
 
 namespace {
 
-bool ReadWhole(Platform& platform, const std::string& fileName, std::string& text) {
+bool ReadWhole(EnginePlatform& platform, const std::string& fileName, std::string& text) {
   FileId file = kNoFile;
   FileKey key;
   if (platform.OpenFile(fileName, FileMode::kReadExisting, &file, &key) != 0) return false;
@@ -95,7 +95,7 @@ bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest
   return true;
 }
 
-int RunCheck(const CheckRequest& request, Platform& platform, std::ostream& out) {
+int RunCheck(const CheckRequest& request, EnginePlatform& platform, std::ostream& out) {
   if (!request.fixOutput.empty()) return RunFix(request, platform, out);
   std::string text;
   if (!ReadWhole(platform, request.templateFile, text)) {
@@ -120,7 +120,8 @@ int RunCheck(const CheckRequest& request, Platform& platform, std::ostream& out)
   return diagnostics.ExitCode();
 }
 
-bool CollectRepairFacts(const CheckRequest& request, Platform& platform, RepairFacts& repair) {
+bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
+                        RepairFacts& repair) {
   std::string text;
   if (!ReadWhole(platform, request.templateFile, text)) return false;
   const TemplateFacts facts(request.templateFile, std::move(text), platform);

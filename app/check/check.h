@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
 
 namespace brindale {
 
@@ -31,12 +31,12 @@ bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest
 
 // The listing, the trace and the diagnostics go to out; returns kCheckClean, kCheckWarnings or
 // kCheckErrors. platform must never write (ReadOnlyPlatform).
-int RunCheck(const CheckRequest& request, Platform& platform, std::ostream& out);
+int RunCheck(const CheckRequest& request, EnginePlatform& platform, std::ostream& out);
 
 struct RepairFacts;
 // Runs the checks without a word of output and hands over what the repair needs; false when the
 // template cannot be read.
-bool CollectRepairFacts(const CheckRequest& request, Platform& platform, RepairFacts& facts);
+bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform, RepairFacts& facts);
 
 }  // namespace brindale
 

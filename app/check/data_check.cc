@@ -33,7 +33,7 @@ DataCheck::DataCheck(const TemplateFacts& facts, std::string dataFile, bool trac
       out_(out),
       trace_(facts, out, trace) {}
 
-void DataCheck::Run(Platform& platform) {
+void DataCheck::Run(EnginePlatform& platform) {
   FileId dataFile = kNoFile;
   FileKey key;
   if (platform.OpenFile(dataFile_, FileMode::kReadExisting, &dataFile, &key) != 0) {
@@ -253,7 +253,7 @@ void DataCheck::OnMergeStep(const MergeStep& step) {
   trace_.DescribeStep(step, std::move(taken), sectionLeftAt_);
 }
 
-void DataCheck::Finish(Platform& platform) {
+void DataCheck::Finish(EnginePlatform& platform) {
   CheckSwapped(platform);
   for (const auto& [culprit, fields] : lostRecords_) {
     for (const auto& [n, lines] : fields) {
@@ -290,7 +290,7 @@ void DataCheck::Finish(Platform& platform) {
   CheckUnsetParams();
 }
 
-void DataCheck::CheckSwapped(Platform& platform) {
+void DataCheck::CheckSwapped(EnginePlatform& platform) {
   if (paramLines_ + recordLines_ != 0 || sniffed_.empty()) return;
   const std::string sign = TemplateSign(sniffed_, platform);
   if (sign.empty()) return;

@@ -28,7 +28,7 @@ class DataCheck final : public MergeObserver {
 
   // Reads and merges the data file, prints the trace (when asked) and the count of lines, and
   // adds the findings. platform must never write.
-  void Run(Platform& platform);
+  void Run(EnginePlatform& platform);
 
   // The first data line that sets name, by a parameter line or else by a record; 0 for none.
   std::int32_t LineSetting(const std::string& name) const;
@@ -43,8 +43,8 @@ class DataCheck final : public MergeObserver {
   // The sections a step moved out of the template while they could still receive records.
   std::vector<std::int32_t> SectionsTaken(const MergeStep& step);
   bool HasSectionFrom(std::int32_t field, std::size_t front);
-  void Finish(Platform& platform);
-  void CheckSwapped(Platform& platform);
+  void Finish(EnginePlatform& platform);
+  void CheckSwapped(EnginePlatform& platform);
   void CheckUnsetParams();
 
   // For a name the template lacks: where a broken name would have read as it, or empty.

@@ -91,7 +91,7 @@ std::string DataEncoding::ConversionCommand(const std::string& dataFile,
 }
 
 void DataEncoding::Finish(const std::string& dataFile, const TemplateFacts& facts,
-                          Platform& platform, Diagnostics& diagnostics) {
+                          EnginePlatform& platform, Diagnostics& diagnostics) {
   const std::int32_t declared = facts.declaredCodePage;
   if (markedLine_ != 0) {
     diagnostics.AddLine(markedLine_, Severity::kWarning,
@@ -120,7 +120,7 @@ void DataEncoding::Finish(const std::string& dataFile, const TemplateFacts& fact
   }
 }
 
-void DataEncoding::CheckOemStretches(const std::string& dataFile, Platform& platform,
+void DataEncoding::CheckOemStretches(const std::string& dataFile, EnginePlatform& platform,
                                      Diagnostics& diagnostics) {
   if (oemStretches_.empty()) return;
   FileId file = kNoFile;

@@ -29,11 +29,12 @@ class DataEncoding {
 
   // Adds the findings. The lines read in OEM mode are read once more as the file holds them,
   // since the engine hands them out converted.
-  void Finish(const std::string& dataFile, const TemplateFacts& facts, Platform& platform,
+  void Finish(const std::string& dataFile, const TemplateFacts& facts, EnginePlatform& platform,
               Diagnostics& diagnostics);
 
  private:
-  void CheckOemStretches(const std::string& dataFile, Platform& platform, Diagnostics& diagnostics);
+  void CheckOemStretches(const std::string& dataFile, EnginePlatform& platform,
+                         Diagnostics& diagnostics);
   // The command that makes the data file one Brindale reads.
   std::string ConversionCommand(const std::string& dataFile, std::int32_t declaredCodePage) const;
 

@@ -6,9 +6,16 @@
 
 #include "app/check/check.h"
 #include "app/check/read_only_platform.h"
-#include "platform/platform.h"
+#include "engine/report_engine.h"
+#include "platform/engine_platform.h"
+#include "platform/front_end_platform.h"
 
 namespace {
+
+// An exception that escapes after all ends as brindale's do.
+void EndAfterEscape() {
+  brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, "The run failed unexpectedly.");
+}
 
 int Check(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -24,7 +31,7 @@ int Check(int argc, char** argv) {
     std::cerr << "brindale-check: " << reason << "\n" << brindale::kCheckUsageText;
     return brindale::kCheckUsageExit;
   }
-  brindale::ReadOnlyPlatform platform(brindale::RealPlatform());
+  brindale::ReadOnlyPlatform platform(brindale::RealEnginePlatform());
   const int code = brindale::RunCheck(request, platform, std::cout);
   std::cout.flush();
   if (!std::cout) {
@@ -38,12 +45,14 @@ int Check(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, before any file is opened: standard descriptors, signals, the terminate handler.
+  brindale::PrepareProcess(EndAfterEscape);
   try {
     return Check(argc, argv);
   } catch (const std::bad_alloc&) {
     // As brindale ends when memory runs out; 1 and 2 would pass for findings. Nothing here may
     // allocate.
     std::fputs("brindale-check: there is not enough memory for this check\n", stderr);
-    return brindale::kFatalExitCode;
+    return brindale::kErrFatal;
   }
 }

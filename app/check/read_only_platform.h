@@ -1,53 +1,44 @@
-// The platform brindale-check runs the engine on: inputs are read with portable standard C++,
-// nothing is ever written, no font is registered, no box is shown and no program is started.
-// The clock, the time separator and the OEM conversion are the real platform's.
+// The platform brindale-check runs the engine on: a thin layer over the real platform's reads,
+// so the checker opens and reads its inputs exactly as brindale does (the same open rules,
+// the same file keys, /proc and /sys alike). Nothing is ever written and no font is registered.
 #ifndef BRINDALE_APP_CHECK_READ_ONLY_PLATFORM_H_
 #define BRINDALE_APP_CHECK_READ_ONLY_PLATFORM_H_
 
-#include <fstream>
-#include <memory>
+#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
 
 namespace brindale {
 
-class ReadOnlyPlatform : public Platform {
+class ReadOnlyPlatform : public EnginePlatform {
  public:
-  explicit ReadOnlyPlatform(Platform& real) : real_(real) {}
+  explicit ReadOnlyPlatform(EnginePlatform& real) : real_(real) {}
 
-  // Only kReadExisting opens succeed.
+  // Only kReadExisting opens are passed on; a report open is refused.
   int OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) override;
+  // Refused: nothing is ever emptied.
   int TruncateFile(FileId file) override;
-  int ReadFile(FileId file, char* buffer, std::size_t size, std::size_t* got) override;
-  // Report text is counted and dropped.
+  int ReadFile(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
+    return real_.ReadFile(file, buffer, size, got);
+  }
+  // Report text is counted and dropped; nothing reaches the real platform.
   int WriteFile(FileId file, const char* data, std::size_t size, std::size_t* written) override;
-  int AtEnd(FileId file, bool* atEnd) override;
-  // Not known here; the engine then reserves nothing ahead.
-  int FileSize(FileId file, std::uint64_t* size) override;
-  int CloseFile(FileId file) override;
+  int AtEnd(FileId file, bool* atEnd) override { return real_.AtEnd(file, atEnd); }
+  int FileSize(FileId file, std::uint64_t* size) override { return real_.FileSize(file, size); }
+  int CloseFile(FileId file) override { return real_.CloseFile(file); }
 
-  int ShowMessage(const std::string& text, int flags) override;
-  void Beep(int flags) override;
-  int StartProgram(const std::string& program, const std::string& argument) override;
-  std::string DefaultViewerPath() override { return std::string(); }
-  std::string FallbackViewerPath() override { return std::string(); }
-  bool FileExists(const std::string& path) override;
-  std::string GetEnv(const std::string& name) override;
   void OemToAnsi(char* bytes, std::size_t size) override { real_.OemToAnsi(bytes, size); }
-  void RegisterFont(const std::string& fileName) override;
+  // A check registers nothing with the system.
+  void RegisterFont(const std::string&) override {}
   LocalClock Now() override { return real_.Now(); }
   char TimeSeparator() override { return real_.TimeSeparator(); }
-  void FatalExit(int code, const std::string& text) override;
 
   std::size_t BytesDropped() const { return bytesDropped_; }
 
  private:
-  std::ifstream* Stream(FileId file);
-
-  Platform& real_;
-  std::vector<std::unique_ptr<std::ifstream>> files_;
+  EnginePlatform& real_;
   std::size_t bytesDropped_ = 0;
 };
 

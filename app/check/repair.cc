@@ -387,7 +387,7 @@ bool WriteFileReplacing(const std::string& name, std::string_view bytes, std::st
   return true;
 }
 
-int RunFix(const CheckRequest& request, Platform& platform, std::ostream& out) {
+int RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& out) {
   const std::string& target = request.fixOutput;
   for (const std::string* input : {&request.templateFile, &request.dataFile}) {
     if (SameFile(target, *input) || target == *input) {

@@ -39,7 +39,7 @@ bool WriteFileReplacing(const std::string& name, std::string_view bytes, std::st
 
 // The whole of --fix: refuses an OUT that is one of the inputs, repairs, writes OUT, prints one
 // line per repair, then checks OUT and returns that check's result.
-int RunFix(const CheckRequest& request, Platform& platform, std::ostream& out);
+int RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& out);
 
 }  // namespace brindale
 

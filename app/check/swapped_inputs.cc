@@ -67,7 +67,7 @@ bool TemplateReadsAsData(const TemplateFacts& facts) {
   return carriesData;
 }
 
-std::string TemplateSign(std::string_view dataText, Platform& platform) {
+std::string TemplateSign(std::string_view dataText, EnginePlatform& platform) {
   if (IsRtfTemplate(std::string(dataText.substr(0, 5)))) return "it begins with \"{\\rtf\"";
   DirectiveSpans spans(dataText);
   InspectTemplate(std::string(dataText), platform, spans);

@@ -18,7 +18,7 @@ bool TemplateReadsAsData(const TemplateFacts& facts);
 // What shows that the text of a data file is a template: "{\rtf" at its start, or its first
 // directive that stands within one line (as "#TITLE#"); empty when it shows none. platform only
 // gives the compiler its clock.
-std::string TemplateSign(std::string_view dataText, Platform& platform);
+std::string TemplateSign(std::string_view dataText, EnginePlatform& platform);
 
 // The advice both findings end with.
 inline constexpr std::string_view kSwappedAdvice =

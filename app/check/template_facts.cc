@@ -139,7 +139,7 @@ std::string PlaceColumn(const TextPositions& positions, std::size_t offset) {
 
 }  // namespace
 
-TemplateFacts::TemplateFacts(std::string file, std::string text, Platform& platform)
+TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform& platform)
     : fileName(std::move(file)),
       original(std::move(text)),
       positions(original),

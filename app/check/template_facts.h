@@ -43,7 +43,7 @@ struct SectionSpan {
 
 struct TemplateFacts {
   // Compiles original, the file as read, with the engine. platform only gives the clock.
-  TemplateFacts(std::string fileName, std::string original, Platform& platform);
+  TemplateFacts(std::string fileName, std::string original, EnginePlatform& platform);
 
   // "FILE:LINE:COL" of an offset in the file.
   std::string Place(std::size_t offset) const;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/fake_platform.h"
-#include "platform/platform.h"
+#include "platform/front_end_platform.h"
 #include "tests/support/bytes.h"
 
 namespace brindale {
@@ -54,15 +54,14 @@ TEST(ConfirmLineText, ControlBytesPassThrough) {
             ShowMarkers(Expected("3", std::string(128, '\0') + "...")));
 }
 
-class ConfirmLineTest : public ::testing::Test {
+class StepThroughTest : public ::testing::Test {
  protected:
-  ConfirmLineTest() { ResetSavedAnswer(); }
-  ~ConfirmLineTest() override { ResetSavedAnswer(); }
-
   FakePlatform fake_;
+  StepThrough steps_{fake_};
 };
 
-TEST_F(ConfirmLineTest, AnswersGiveGoOnOrStop) {
+// After each answer, whether the next line is asked about: only Cancel silences.
+TEST_F(StepThroughTest, AnswersGiveGoOnOrStop) {
   struct Row {
     const char* name;
     int answer;
@@ -73,52 +72,56 @@ TEST_F(ConfirmLineTest, AnswersGiveGoOnOrStop) {
                       {"unknown", -1, 9}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ResetSavedAnswer();
-    fake_.boxes.clear();
-    fake_.boxAnswers = {row.answer};
-    EXPECT_EQ(ConfirmLine(4, "|0:T:x", fake_), row.result);
-    EXPECT_EQ(SavedAnswer(), row.answer);
-    ASSERT_EQ(fake_.boxes.size(), 1u);
-    EXPECT_EQ(fake_.boxes[0].flags, kBoxYesNoCancel);
-    EXPECT_EQ(fake_.boxes[0].text, ConfirmLineText(4, "|0:T:x"));
+    FakePlatform fake;
+    StepThrough steps(fake);
+    fake.boxAnswers = {row.answer, kAnswerNo};
+    EXPECT_EQ(steps.ConfirmLine(4, "|0:T:x"), row.result);
+    ASSERT_EQ(fake.boxes.size(), 1u);
+    EXPECT_EQ(fake.boxes[0].flags, kBoxYesNoCancel);
+    EXPECT_EQ(fake.boxes[0].text, ConfirmLineText(4, "|0:T:x"));
+    const bool silenced = row.answer == kAnswerCancel;
+    EXPECT_EQ(steps.ConfirmLine(5, "next"), silenced ? 0 : 9);
+    EXPECT_EQ(fake.boxes.size(), silenced ? 1u : 2u);
+    EXPECT_TRUE(fake.beeps.empty()) << "the step-through box has no sound";
   }
-  EXPECT_TRUE(fake_.beeps.empty()) << "the step-through box has no sound";
 }
 
-TEST_F(ConfirmLineTest, EmptyLinesAreNeverShownAndKeepTheAnswer) {
-  EXPECT_EQ(ConfirmLine(1, "", fake_), 0);
-  EXPECT_EQ(SavedAnswer(), 0);
+TEST_F(StepThroughTest, EmptyLinesAreNeverShownAndKeepTheAnswer) {
+  EXPECT_EQ(steps_.ConfirmLine(1, ""), 0);
   fake_.boxAnswers = {kAnswerYes};
-  EXPECT_EQ(ConfirmLine(1, "a", fake_), 0);
-  EXPECT_EQ(ConfirmLine(1, "", fake_), 0);
-  EXPECT_EQ(SavedAnswer(), kAnswerYes);
+  EXPECT_EQ(steps_.ConfirmLine(1, "a"), 0);
+  EXPECT_EQ(steps_.ConfirmLine(1, ""), 0);
   fake_.boxAnswers = {kAnswerNo};
-  EXPECT_EQ(ConfirmLine(2, "b", fake_), 9);
+  EXPECT_EQ(steps_.ConfirmLine(2, "b"), 9);
   // An empty line after No still goes on: only shown lines can stop the run.
-  EXPECT_EQ(ConfirmLine(2, "", fake_), 0);
-  EXPECT_EQ(SavedAnswer(), kAnswerNo);
+  EXPECT_EQ(steps_.ConfirmLine(2, ""), 0);
   EXPECT_EQ(fake_.boxes.size(), 2u);
+  // And after Cancel an empty line does not undo the silence.
+  fake_.boxAnswers = {kAnswerCancel};
+  EXPECT_EQ(steps_.ConfirmLine(3, "c"), 0);
+  EXPECT_EQ(steps_.ConfirmLine(4, ""), 0);
+  EXPECT_EQ(steps_.ConfirmLine(5, "d"), 0);
+  EXPECT_EQ(fake_.boxes.size(), 3u);
 }
 
-TEST_F(ConfirmLineTest, YesAsksAgainAtEveryLine) {
+TEST_F(StepThroughTest, YesAsksAgainAtEveryLine) {
   fake_.boxAnswers = {kAnswerYes, kAnswerYes, kAnswerYes};
   for (int line = 1; line <= 3; ++line)
-    EXPECT_EQ(ConfirmLine(line, "x" + std::to_string(line), fake_), 0);
+    EXPECT_EQ(steps_.ConfirmLine(line, "x" + std::to_string(line)), 0);
   ASSERT_EQ(fake_.boxes.size(), 3u);
   EXPECT_EQ(fake_.boxes[2].text, ConfirmLineText(3, "x3"));
 }
 
-TEST_F(ConfirmLineTest, CancelSilencesEveryLaterLine) {
+TEST_F(StepThroughTest, CancelSilencesEveryLaterLineOfItsRunOnly) {
   fake_.boxAnswers = {kAnswerCancel, kAnswerNo, kAnswerNo};
-  EXPECT_EQ(ConfirmLine(1, "first", fake_), 0);
-  EXPECT_EQ(ConfirmLine(2, "second", fake_), 0);
-  EXPECT_EQ(ConfirmLine(3, "", fake_), 0);
-  EXPECT_EQ(ConfirmLine(4, "fourth", fake_), 0);
+  EXPECT_EQ(steps_.ConfirmLine(1, "first"), 0);
+  EXPECT_EQ(steps_.ConfirmLine(2, "second"), 0);
+  EXPECT_EQ(steps_.ConfirmLine(3, ""), 0);
+  EXPECT_EQ(steps_.ConfirmLine(4, "fourth"), 0);
   EXPECT_EQ(fake_.boxes.size(), 1u);
-  EXPECT_EQ(SavedAnswer(), kAnswerCancel);
-  ResetSavedAnswer();
-  EXPECT_EQ(SavedAnswer(), 0);
-  EXPECT_EQ(ConfirmLine(5, "fifth", fake_), 9);
+  // A new run asks again.
+  StepThrough nextRun(fake_);
+  EXPECT_EQ(nextRun.ConfirmLine(1, "fifth"), 9);
   EXPECT_EQ(fake_.boxes.size(), 2u);
 }
 

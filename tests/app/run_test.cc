@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "app/confirm_line.h"
+#include "app/messages.h"
+#include "engine/report_engine.h"
 #include "platform/fake_platform.h"
-#include "platform/platform.h"
+#include "platform/front_end_platform.h"
 #include "tests/support/bytes.h"
 
 namespace brindale {
@@ -36,13 +39,13 @@ class OrderedFake : public FakePlatform {
 class RunTest : public ::testing::Test {
  protected:
   RunTest() {
-    ResetSavedAnswer();
     fake_.AddFile("data.txt", "|0:T:x");
     fake_.AddFile("template.rtf", "H#T#");
   }
-  ~RunTest() override { ResetSavedAnswer(); }
 
-  int Run(const std::vector<std::string>& arguments) { return RunBrindale(arguments, fake_); }
+  int Run(const std::vector<std::string>& arguments) {
+    return RunBrindale(arguments, fake_, fake_);
+  }
 
   // The boxes of one kind, in order.
   std::vector<std::string> BoxTexts(int flags) const {
@@ -56,27 +59,13 @@ class RunTest : public ::testing::Test {
   OrderedFake fake_;
 };
 
-std::string ExpectedUsage() {
-  const std::vector<std::string> lines = {
-      "Run brindale:",
-      "",
-      "brindale.exe  dat.txt  pic.rtf  rep.rtf  [pg.exe [/v]]",
-      "",
-      "where :",
-      "  dat.txt\t- data filename;",
-      "  pic.rtf\t- template filename;",
-      "  rep.rtf\t- report filename;",
-      "  pg.exe\t- rtf/htm processing program (or '-');",
-      "  /v\t- verbose mode for debugging.",
-  };
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\r") + lines[i];
-  return text;
-}
-
 TEST_F(RunTest, WrongArgumentCountShowsUsageAndTouchesNoFile) {
-  const std::string usage = ExpectedUsage();
+  // The words are pinned end to end; here the bytes that a console does not show: ten lines
+  // joined by lone CR bytes.
+  const std::string usage = UsageText();
   ASSERT_EQ(usage.size(), 248u);
+  EXPECT_EQ(std::count(usage.begin(), usage.end(), '\r'), 9);
+  EXPECT_EQ(usage.find('\n'), std::string::npos);
   const std::vector<std::string> names = {"data.txt", "template.rtf", "report.rtf", "-",
                                           "/v",       "six",          "seven",      "eight"};
   for (const std::size_t count : {0u, 1u, 2u, 7u, 8u}) {
@@ -121,33 +110,27 @@ TEST_F(RunTest, EngineFailureShowsMessageWithLineNumberAndExitsWithItsCode) {
     std::function<void(FakePlatform&)> setup;
     std::string mode;
     int exitCode;
-    std::string box;
+    std::int32_t lineNumber;
     std::string dataName = "data.txt";
     std::string templateName = "template.rtf";
   };
   const Row rows[] = {
-      {"data file missing", [](FakePlatform&) {}, "", 1,
-       "Data file not open\r\rData file's line: 0", "none.txt"},
-      {"template missing", [](FakePlatform&) {}, "", 2,
-       "Template file not open\r\rData file's line: 0", "data.txt", "none.rtf"},
+      {"data file missing", [](FakePlatform&) {}, "", 1, 0, "none.txt"},
+      {"template missing", [](FakePlatform&) {}, "", 2, 0, "data.txt", "none.rtf"},
       {"report held elsewhere",
-       [](FakePlatform& f) { f.AddFile("report.rtf", "old").lockedElsewhere = true; }, "", 3,
-       "Report file not open (old file is open?)\r\rData file's line: 0"},
+       [](FakePlatform& f) { f.AddFile("report.rtf", "old").lockedElsewhere = true; }, "", 3, 0},
       {"field number above 999",
-       [](FakePlatform& f) { f.AddFile("data.txt", "|0:T:x\n\n|1000:N:a"); }, "", 5,
-       "Picture file is erroneous\r\rData file's line: 2"},
-      {"report write fails", [](FakePlatform& f) { f.FailNth(PlatformOp::kWrite, 1); }, "", 6,
-       "Error of writing to report file\r\rData file's line: 1"},
+       [](FakePlatform& f) { f.AddFile("data.txt", "|0:T:x\n\n|1000:N:a"); }, "", 5, 2},
+      {"report write fails", [](FakePlatform& f) { f.FailNth(PlatformOp::kWrite, 1); }, "", 6, 1},
       {"directive never closed", [](FakePlatform& f) { f.AddFile("template.rtf", "H#T"); }, "", 7,
-       "Error of data or template structure\r\rData file's line: 0"},
+       0},
       {"step-through answered No",
        [](FakePlatform& f) {
          f.AddFile("data.txt", "|0:T:x\n|0:T:y");
          f.boxAnswers = {6, 7};
        },
-       "/v", 9, "Processing cancelled\r\rData file's line: 2"},
-      {"step-through box not shown", [](FakePlatform&) {}, "/V", 9,
-       "Processing cancelled\r\rData file's line: 1"},
+       "/v", 9, 2},
+      {"step-through box not shown", [](FakePlatform&) {}, "/V", 9, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -156,17 +139,32 @@ TEST_F(RunTest, EngineFailureShowsMessageWithLineNumberAndExitsWithItsCode) {
     fake.AddFile("template.rtf", "H#T#");
     fake.existingPaths.insert("C:\\viewer.exe");
     row.setup(fake);
-    ResetSavedAnswer();
-    EXPECT_EQ(RunBrindale(
-                  {row.dataName, row.templateName, "report.rtf", "C:\\viewer.exe", row.mode}, fake),
-              row.exitCode);
+    EXPECT_EQ(
+        RunBrindale({row.dataName, row.templateName, "report.rtf", "C:\\viewer.exe", row.mode},
+                    fake, fake),
+        row.exitCode);
     ASSERT_FALSE(fake.boxes.empty());
     EXPECT_EQ(fake.boxes.back().flags, kBoxError);
-    EXPECT_EQ(ShowMarkers(fake.boxes.back().text), ShowMarkers(row.box));
+    // The message texts are pinned end to end; here the two CR bytes a console does not show.
+    EXPECT_EQ(ShowMarkers(fake.boxes.back().text),
+              ShowMarkers(EngineErrorText(row.exitCode) +
+                          "\r\rData file's line: " + std::to_string(row.lineNumber)));
     ASSERT_GE(fake.events.size(), 2u);
     EXPECT_EQ(fake.events[fake.events.size() - 2], "beep 16");
     EXPECT_TRUE(fake.starts.empty()) << "no viewer after a failure";
   }
+}
+
+// A failure without a code of its own is not a box of the table: the front end shows its one line
+// and ends the process, with no viewer.
+TEST_F(RunTest, FailureWithoutACodeEndsTheProcessWithItsLine) {
+  fake_.FailNth(PlatformOp::kAtEnd, 1);
+  EXPECT_EQ(Run({"data.txt", "template.rtf", "report.rtf", "C:\\viewer.exe"}), 217);
+  EXPECT_EQ(fake_.fatalCode, 217);
+  EXPECT_EQ(fake_.fatalText, "The end of the template file could not be tested.");
+  EXPECT_TRUE(fake_.boxes.empty());
+  EXPECT_TRUE(fake_.starts.empty());
+  EXPECT_EQ(fake_.OpenFileCount(), 0);
 }
 
 TEST_F(RunTest, FailedOpensLeaveAnExistingReportUntouched) {
@@ -221,7 +219,6 @@ TEST_F(RunTest, OnlyExactSlashVTurnsOnStepThrough) {
     SCOPED_TRACE("mode \"" + row.mode + "\"");
     fake_.boxes.clear();
     fake_.boxAnswers = {6};
-    ResetSavedAnswer();
     EXPECT_EQ(Run({"data.txt", "template.rtf", "report.rtf", "-", row.mode}), 0);
     EXPECT_EQ(BoxTexts(kBoxYesNoCancel).size(), row.stepThrough ? 1u : 0u);
   }
@@ -307,10 +304,9 @@ TEST_F(RunTest, ViewerChoice) {
     fake.AddFile("data.txt", "|0:T:x");
     fake.AddFile("template.rtf", "H#T#");
     row.setup(fake);
-    ResetSavedAnswer();
     std::vector<std::string> arguments = {"data.txt", "template.rtf", "my report.rtf"};
     arguments.insert(arguments.end(), row.viewerArgs.begin(), row.viewerArgs.end());
-    EXPECT_EQ(RunBrindale(arguments, fake), 0);
+    EXPECT_EQ(RunBrindale(arguments, fake, fake), 0);
     EXPECT_EQ(fake.FileBytes("my report.rtf"), "Hx");
     for (const FakePlatform::Box& box : fake.boxes) {
       EXPECT_NE(box.flags, kBoxError) << ShowMarkers(box.text);
@@ -342,7 +338,7 @@ TEST_F(RunTest, ViewerStartFailureShowsPathAndExitsWithHundredPlusError) {
     fake.environment["ProgramFiles"] = "C:\\Program Files";
     fake.startResult = row.startError;
     // The box names the path that was started, here the fallback, not the one asked for.
-    EXPECT_EQ(RunBrindale({"data.txt", "template.rtf", "report.rtf", "C:\\none.exe"}, fake),
+    EXPECT_EQ(RunBrindale({"data.txt", "template.rtf", "report.rtf", "C:\\none.exe"}, fake, fake),
               row.exitCode);
     EXPECT_EQ(fake.events, (std::vector<std::string>{"beep 16", "box 16"}));
     ASSERT_EQ(fake.boxes.size(), 1u);

@@ -1,6 +1,6 @@
 // Every file operation of a run failed on the fake platform, at every position where it happens,
-// once and for good: the code, the line number, the report's bytes, the fatal exit, and that
-// every file is closed and the inputs are unchanged.
+// once and for good: the code, the line number, the report's bytes, what a failure without a
+// code of its own says, and that every file is closed and the inputs are unchanged.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,7 +28,8 @@ struct Row {
   EngineError code;
   std::int32_t lineNumber;
   const char* report;
-  bool alsoForGood = true;  // false: a lasting fault would change what a later call of op does
+  bool alsoForGood = true;     // false: a lasting fault would change what a later call of op does
+  const char* fatalText = "";  // with kErrFatal
 };
 
 constexpr PlatformOp kOpen = PlatformOp::kOpen;
@@ -38,6 +39,10 @@ constexpr FaultKind kError = FaultKind::kError;
 constexpr FaultKind kShort = FaultKind::kShort;
 constexpr FaultKind kNothing = FaultKind::kNothing;
 constexpr FaultKind kOutOfMemory = FaultKind::kOutOfMemory;
+constexpr char kTemplateEnd[] = "The end of the template file could not be tested.";
+constexpr char kDataEnd[] = "The end of the data file could not be tested.";
+constexpr char kTemplateClose[] = "The template file could not be closed.";
+constexpr char kOutOfMemoryText[] = "There is not enough memory for this run.";
 
 const Row kRows[] = {
     {"template open", kOpen, 1, kError, kErrTemplateFile, 0, kOld},
@@ -71,16 +76,26 @@ const Row kRows[] = {
     {"partial write of record 1", kWrite, 1, kShort, kOk, 3, kFull},
     {"partial write of the tail", kWrite, 4, kShort, kOk, 3, kFull},
     // The end tests and the template's close have no code either; the later closes are ignored.
-    {"template end test", PlatformOp::kAtEnd, 1, kError, kErrFatal, 0, kOld},
-    {"data end test before line 1", PlatformOp::kAtEnd, 5, kError, kErrFatal, 0, ""},
-    {"data end test before line 2", PlatformOp::kAtEnd, 6, kError, kErrFatal, 1, "H[a]"},
-    {"template close", PlatformOp::kClose, 1, kError, kErrFatal, 0, kOld},
+    {"template end test", PlatformOp::kAtEnd, 1, kError, kErrFatal, 0, kOld, true, kTemplateEnd},
+    {"template end test after its last read", PlatformOp::kAtEnd, 4, kError, kErrFatal, 0, kOld,
+     true, kTemplateEnd},
+    {"data end test before line 1", PlatformOp::kAtEnd, 5, kError, kErrFatal, 0, "", true,
+     kDataEnd},
+    {"data end test before line 2", PlatformOp::kAtEnd, 6, kError, kErrFatal, 1, "H[a]", true,
+     kDataEnd},
+    {"data end test at the end", PlatformOp::kAtEnd, 8, kError, kErrFatal, 3, "H[a][b][c]", true,
+     kDataEnd},
+    {"no ninth end test", PlatformOp::kAtEnd, 9, kError, kOk, 3, kFull},
+    {"template close", PlatformOp::kClose, 1, kError, kErrFatal, 0, kOld, true, kTemplateClose},
     {"data close", PlatformOp::kClose, 2, kError, kOk, 3, kFull},
     {"report close", PlatformOp::kClose, 3, kError, kOk, 3, kFull},
-    // Out of memory has no code: the run ends through the fatal exit with every file closed.
-    {"out of memory reading the template", kRead, 2, kOutOfMemory, kErrFatal, 0, kOld},
-    {"out of memory reading the data", kRead, 5, kOutOfMemory, kErrFatal, 1, "H[a]"},
-    {"out of memory writing", kWrite, 3, kOutOfMemory, kErrFatal, 3, "H[a][b]"},
+    // Out of memory has no code either, and the run still closes every file.
+    {"out of memory reading the template", kRead, 2, kOutOfMemory, kErrFatal, 0, kOld, true,
+     kOutOfMemoryText},
+    {"out of memory reading the data", kRead, 5, kOutOfMemory, kErrFatal, 1, "H[a]", true,
+     kOutOfMemoryText},
+    {"out of memory writing", kWrite, 3, kOutOfMemory, kErrFatal, 3, "H[a][b]", true,
+     kOutOfMemoryText},
 };
 
 TEST(FaultInjection, EveryFileOperationFailsOnceAndForGood) {
@@ -95,15 +110,18 @@ TEST(FaultInjection, EveryFileOperationFailsOnceAndForGood) {
       fake.AddFile("r.txt", kOld);
       fake.FailNth(row.op, row.n, persistent, 5, row.kind);
       std::int32_t lineNumber = -1;
+      FailureDetail detail;
       const EngineError code =
-          GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake);
+          GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake, &detail);
       EXPECT_EQ(code, row.code);
       EXPECT_EQ(lineNumber, row.lineNumber);
       EXPECT_EQ(fake.FileBytes("r.txt"), row.report);
       EXPECT_EQ(fake.OpenFileCount(), 0);
       EXPECT_EQ(fake.FileBytes("t.txt"), kTemplate);
       EXPECT_EQ(fake.FileBytes("d.txt"), kData);
-      EXPECT_EQ(fake.fatalCode, row.code == kErrFatal ? kFatalExitCode : 0);
+      EXPECT_EQ(detail.fatalText, row.fatalText);
+      // Ending the process is the front end's business, never the engine's.
+      EXPECT_EQ(fake.fatalCode, 0);
     }
   }
 }

@@ -26,7 +26,7 @@ void AddFiles(FakePlatform& fake) {
 }
 
 // Runs the engine on the fake and checks what every run must leave: no open file, the inputs
-// unchanged, and neither of the two codes that nothing produces.
+// unchanged, and neither of the two codes that keep only their texts.
 EngineError RunEngine(FakePlatform& fake, std::int32_t& lineNumber,
                       const std::string& reportName = "r.txt") {
   const std::string templateBefore = fake.HasFile("t.txt") ? fake.FileBytes("t.txt") : "";
@@ -35,8 +35,8 @@ EngineError RunEngine(FakePlatform& fake, std::int32_t& lineNumber,
   const EngineError code =
       GenerateReport("d.txt", "t.txt", reportName, LineCallback(), lineNumber, fake);
   EXPECT_EQ(fake.OpenFileCount(), 0);
-  EXPECT_NE(code, kErrNotRtf);
-  EXPECT_NE(code, kErrParamNotFound);
+  EXPECT_NE(code, 4);
+  EXPECT_NE(code, 8);
   if (fake.HasFile("t.txt")) {
     EXPECT_EQ(fake.FileBytes("t.txt"), templateBefore);
   }
@@ -73,7 +73,6 @@ TEST(ReportEngine, OpensInOrderAndClosesEverything) {
       {PlatformOp::kClose, "r.txt"},
   };
   EXPECT_EQ(fileCalls, expected);
-  EXPECT_EQ(fake.fatalCode, 0);
 }
 
 TEST(ReportEngine, OpenFailuresGiveTheirCodesAndLeaveTheReport) {
@@ -182,21 +181,6 @@ TEST(ReportEngine, EmptyTemplateStillOpensDataAndCreatesReport) {
   EXPECT_EQ(lineNumber, 3);
 }
 
-TEST(ReportEngine, FailedTemplateReadGivesCodeTwo) {
-  for (const int n : {1, 2}) {
-    SCOPED_TRACE(n);
-    FakePlatform fake;
-    AddFiles(fake);
-    fake.AddFile("t.txt", PlainTemplate(8192));
-    fake.FailNth(PlatformOp::kRead, n);
-    std::int32_t lineNumber = 0;
-    EXPECT_EQ(RunEngine(fake, lineNumber), kErrTemplateFile);
-    EXPECT_EQ(lineNumber, 0);
-    EXPECT_EQ(CountCalls(fake, PlatformOp::kOpen, "d.txt"), 0);
-    EXPECT_EQ(fake.FileBytes("r.txt"), kOldReport);
-  }
-}
-
 TEST(ReportEngine, UnclosedDirectiveGivesCodeSevenAndAnEmptyReport) {
   FakePlatform fake;
   AddFiles(fake);
@@ -206,137 +190,6 @@ TEST(ReportEngine, UnclosedDirectiveGivesCodeSevenAndAnEmptyReport) {
   EXPECT_EQ(lineNumber, 0);
   EXPECT_EQ(fake.FileBytes("r.txt"), "");
   EXPECT_EQ(CountCalls(fake, PlatformOp::kRead, "d.txt"), 0);
-}
-
-TEST(ReportEngine, OpenFaultSweep) {
-  const EngineError codes[] = {kErrTemplateFile, kErrDataFile, kErrReportFile};
-  for (int n = 1; n <= 4; ++n) {
-    SCOPED_TRACE(n);
-    FakePlatform fake;
-    AddFiles(fake);
-    fake.FailNth(PlatformOp::kOpen, n);
-    std::int32_t lineNumber = 0;
-    const EngineError code = RunEngine(fake, lineNumber);
-    if (n == 4) {
-      EXPECT_EQ(code, kOk);  // there are only three opens
-      EXPECT_EQ(fake.FileBytes("r.txt"), kReport);
-      continue;
-    }
-    EXPECT_EQ(code, codes[n - 1]);
-    EXPECT_EQ(lineNumber, 0);
-    EXPECT_EQ(fake.FileBytes("r.txt"), kOldReport);
-  }
-}
-
-TEST(ReportEngine, FailedTruncateGivesCodeThreeAndKeepsTheOldReport) {
-  FakePlatform fake;
-  AddFiles(fake);
-  fake.FailNth(PlatformOp::kTruncate, 1);
-  std::int32_t lineNumber = 0;
-  EXPECT_EQ(RunEngine(fake, lineNumber), kErrReportFile);
-  EXPECT_EQ(fake.FileBytes("r.txt"), kOldReport);
-}
-
-TEST(ReportEngine, ReadFaultSweep) {
-  // Reads of 4 bytes: the template takes 4 reads, the data file the rest.
-  const int templateReads = 4;
-  bool reachedSuccess = false;
-  for (int n = 1; n < 100 && !reachedSuccess; ++n) {
-    SCOPED_TRACE(n);
-    FakePlatform fake;
-    AddFiles(fake);
-    fake.readLimit = 4;
-    fake.FailNth(PlatformOp::kRead, n);
-    std::int32_t lineNumber = 0;
-    const EngineError code = RunEngine(fake, lineNumber);
-    const std::string report = fake.FileBytes("r.txt");
-    if (code == kOk) {
-      reachedSuccess = true;
-      EXPECT_GT(n, templateReads);
-      EXPECT_EQ(report, kReport);
-    } else if (n <= templateReads) {
-      EXPECT_EQ(code, kErrTemplateFile);
-      EXPECT_EQ(lineNumber, 0);
-      EXPECT_EQ(report, kOldReport);
-    } else {
-      EXPECT_EQ(code, kErrDataFile);
-      EXPECT_LE(lineNumber, 3);
-      // Only whole records were written, and never the tail.
-      EXPECT_EQ(report, std::string(kReport).substr(0, report.size()));
-      EXPECT_TRUE(report.empty() || report.back() == ']') << report;
-    }
-    EXPECT_EQ(fake.fatalCode, 0);
-  }
-  EXPECT_TRUE(reachedSuccess);
-}
-
-TEST(ReportEngine, FailedEndTestEndsWithFatalExit) {
-  bool reachedSuccess = false;
-  for (int n = 1; n < 100 && !reachedSuccess; ++n) {
-    SCOPED_TRACE(n);
-    FakePlatform fake;
-    AddFiles(fake);
-    fake.FailNth(PlatformOp::kAtEnd, n);
-    std::int32_t lineNumber = 0;
-    const EngineError code = RunEngine(fake, lineNumber);
-    if (code == kOk) {
-      reachedSuccess = true;
-      EXPECT_EQ(fake.fatalCode, 0);
-      continue;
-    }
-    EXPECT_EQ(code, kErrFatal);
-    EXPECT_EQ(fake.fatalCode, 217);
-    EXPECT_FALSE(fake.fatalText.empty());
-    if (n <= 2) {
-      // The template's end tests (before its one read and after it): no report was opened.
-      EXPECT_EQ(fake.FileBytes("r.txt"), kOldReport);
-      EXPECT_EQ(CountCalls(fake, PlatformOp::kOpen, "d.txt"), 0);
-    }
-  }
-  EXPECT_TRUE(reachedSuccess);
-}
-
-TEST(ReportEngine, FailedTemplateCloseEndsWithFatalExitButLaterClosesAreIgnored) {
-  struct Row {
-    int n;
-    EngineError code;
-    int fatalCode;
-  };
-  // Closes: the template, then the data file and the report at the finish.
-  const Row rows[] = {{1, kErrFatal, 217}, {2, kOk, 0}, {3, kOk, 0}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.n);
-    FakePlatform fake;
-    AddFiles(fake);
-    fake.FailNth(PlatformOp::kClose, row.n);
-    std::int32_t lineNumber = 0;
-    EXPECT_EQ(RunEngine(fake, lineNumber), row.code);
-    EXPECT_EQ(fake.fatalCode, row.fatalCode);
-    if (row.code == kOk) {
-      EXPECT_EQ(fake.FileBytes("r.txt"), kReport);
-    } else {
-      EXPECT_EQ(CountCalls(fake, PlatformOp::kOpen, "d.txt"), 0);
-      EXPECT_EQ(fake.FileBytes("r.txt"), kOldReport);
-    }
-  }
-}
-
-TEST(ReportEngine, WriteFaultSweepKeepsTheFlushesBefore) {
-  // One write per record, then the tail.
-  const std::string flushes[] = {"H[a]", "[b]", "[c]", "Z"};
-  for (int n = 1; n <= 5; ++n) {
-    SCOPED_TRACE(n);
-    FakePlatform fake;
-    AddFiles(fake);
-    fake.FailNth(PlatformOp::kWrite, n);
-    std::int32_t lineNumber = 0;
-    const EngineError code = RunEngine(fake, lineNumber);
-    std::string expected;
-    for (int i = 0; i < n - 1 && i < 4; ++i) expected += flushes[i];
-    EXPECT_EQ(code, n <= 4 ? kErrReportWrite : kOk);
-    EXPECT_EQ(fake.FileBytes("r.txt"), expected);
-    EXPECT_EQ(lineNumber, n <= 3 ? n : 3);
-  }
 }
 
 TEST(ReportEngine, EveryRunSetsItsStateAfresh) {
@@ -354,21 +207,10 @@ TEST(ReportEngine, EveryRunSetsItsStateAfresh) {
   EXPECT_EQ(lineNumber, 0);
 }
 
-TEST(ReportEngine, ErrorTextsCoverCodesOneToNine) {
-  const char* const texts[] = {
-      "Data file not open",
-      "Template file not open",
-      "Report file not open (old file is open?)",
-      "Picture file is not RTF",
-      "Picture file is erroneous",
-      "Error of writing to report file",
-      "Error of data or template structure",
-      "Parameter not found",
-      "Processing cancelled",
-  };
-  for (EngineError code = 1; code <= 9; ++code) {
-    EXPECT_EQ(EngineErrorText(code), texts[code - 1]) << code;
-  }
+// The texts that runs show are pinned by the end-to-end cases; these two are never shown.
+TEST(ReportEngine, UnproducedCodesKeepTheirPlacesInTheTable) {
+  EXPECT_EQ(EngineErrorText(4), "Picture file is not RTF");
+  EXPECT_EQ(EngineErrorText(8), "Parameter not found");
   for (const EngineError code : {0, -1, 10, kErrFatal}) EXPECT_EQ(EngineErrorText(code), "");
 }
 

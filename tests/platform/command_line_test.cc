@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/confirm_line.h"
 #include "app/run.h"
 #include "platform/fake_platform.h"
 
@@ -76,10 +75,9 @@ TEST(SplitCommandLine, ArgumentCountsAsTheRunSeesThem) {
     fake.AddFile("d.txt", "|0:T:x");
     fake.AddFile("t.rtf", "#T#");
     fake.existingPaths.insert(fake.defaultViewer);
-    ResetSavedAnswer();
     std::vector<std::string> arguments = SplitCommandLine(row.commandLine);
     arguments.erase(arguments.begin());
-    EXPECT_EQ(RunBrindale(arguments, fake), row.exitCode);
+    EXPECT_EQ(RunBrindale(arguments, fake, fake), row.exitCode);
   }
 }
 

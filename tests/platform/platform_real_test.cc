@@ -1,6 +1,6 @@
 // The real POSIX platform in a scratch folder: open modes and locks, file identity, reads and
-// writes, the file test, the environment, the OEM table, the boxes on standard error and the
-// viewer start.
+// writes, the file test, the environment lookup, the OEM table, the boxes on standard error, the
+// viewer start and the start-up of the process.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,7 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
+#include "platform/front_end_platform.h"
+#include "platform/internal.h"
 #include "tests/support/bytes.h"
 
 namespace brindale {
@@ -81,7 +84,8 @@ class PosixPlatformTest : public ::testing::Test {
     return error;
   }
 
-  Platform& platform_ = RealPlatform();
+  EnginePlatform& platform_ = RealEnginePlatform();
+  FrontEndPlatform& frontEnd_ = RealFrontEndPlatform();
   ScopedTempDir dir_;
 };
 
@@ -191,9 +195,9 @@ TEST_F(PosixPlatformTest, FileKeyIsOneThroughHardAndSymbolicLinks) {
                           Open("hard.txt", FileMode::kReadExisting, &hard),
                           Open("soft.txt", FileMode::kReadExisting, &soft),
                           Open("other.txt", FileMode::kReadExisting, &other)};
-  EXPECT_EQ(hard, original);
-  EXPECT_EQ(soft, original);
-  EXPECT_FALSE(other == original);
+  EXPECT_TRUE(SameFile(hard, original));
+  EXPECT_TRUE(SameFile(soft, original));
+  EXPECT_FALSE(SameFile(other, original));
   for (const FileId file : files) platform_.CloseFile(file);
 }
 
@@ -235,9 +239,9 @@ TEST_F(PosixPlatformTest, FileTest) {
                       {"file/x", false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(platform_.FileExists(dir_.Path(row.name)), row.exists);
+    EXPECT_EQ(frontEnd_.FileExists(dir_.Path(row.name)), row.exists);
   }
-  EXPECT_FALSE(platform_.FileExists(""));
+  EXPECT_FALSE(frontEnd_.FileExists(""));
 }
 
 TEST(FindEnvEntry, NamesMatchIgnoringAsciiCase) {
@@ -287,13 +291,6 @@ TEST(FindEnvEntry, NamesMatchIgnoringAsciiCase) {
   EXPECT_EQ(FindEnvEntry(firstLetter, "PATH"), "/y");
 }
 
-TEST(PosixPlatform, GetEnvReadsTheProcessEnvironmentIgnoringCase) {
-  ASSERT_EQ(setenv("BRINDALE_TEST_ENTRY", "v=1", 1), 0);
-  EXPECT_EQ(RealPlatform().GetEnv("brindale_test_Entry"), "v=1");
-  unsetenv("BRINDALE_TEST_ENTRY");
-  EXPECT_EQ(RealPlatform().GetEnv("BRINDALE_TEST_ENTRY"), "");
-}
-
 TEST(PosixPlatform, OemToAnsiMapsCyrillicAndBoxDrawing) {
   // OEM 866 bytes and their ANSI 1251 values: letters, Yo, the numero sign, box drawing,
   // the no-break space, and bytes below 0x80 unchanged.
@@ -302,18 +299,18 @@ TEST(PosixPlatform, OemToAnsiMapsCyrillicAndBoxDrawing) {
   const unsigned char ansi[] = {0xC0, 0xCF, 0xDF, 0xE0, 0xEF, 0xF0, 0xFF, 0xA8,
                                 0xB8, 0xB9, 0x2D, 0x2B, 0xA0, 0x41, 0x7F, 0x00};
   std::string bytes(reinterpret_cast<const char*>(oem), sizeof oem);
-  RealPlatform().OemToAnsi(bytes.data(), bytes.size());
+  RealEnginePlatform().OemToAnsi(bytes.data(), bytes.size());
   EXPECT_EQ(ShowMarkers(bytes),
             ShowMarkers(std::string(reinterpret_cast<const char*>(ansi), sizeof ansi)));
 }
 
 TEST(PosixPlatform, ViewersAreTheOfficeWriterThenTheDesktopOpener) {
-  EXPECT_EQ(RealPlatform().DefaultViewerPath(), "/usr/bin/lowriter");
-  EXPECT_EQ(RealPlatform().FallbackViewerPath(), "/usr/bin/xdg-open");
+  EXPECT_EQ(RealFrontEndPlatform().DefaultViewerPath(), "/usr/bin/lowriter");
+  EXPECT_EQ(RealFrontEndPlatform().FallbackViewerPath(), "/usr/bin/xdg-open");
 }
 
 TEST(PosixPlatform, TimeSeparatorIsOneSeparatingByte) {
-  const char separator = RealPlatform().TimeSeparator();
+  const char separator = RealEnginePlatform().TimeSeparator();
   EXPECT_NE(separator, '\0');
   EXPECT_NE(separator, ' ');
   EXPECT_FALSE(separator >= '0' && separator <= '9');
@@ -353,8 +350,8 @@ TEST_F(PosixPlatformTest, ErrorBoxGoesToStandardErrorWithLineBreaks) {
     int answer = 0;
     const std::string written = CaptureStderr(dir_, [&] {
       // Standard error is a file here, not a terminal: no bell.
-      platform_.Beep(kBoxError);
-      answer = platform_.ShowMessage(row.text, kBoxError);
+      frontEnd_.Beep(kBoxError);
+      answer = frontEnd_.ShowMessage(row.text, kBoxError);
     });
     EXPECT_EQ(ShowMarkers(written), ShowMarkers(row.shown));
     EXPECT_NE(answer, 0);
@@ -382,7 +379,7 @@ TEST_F(PosixPlatformTest, StartErrorsUseTheWindowsNumbers) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(platform_.StartProgram(row.program, dir_.Path("report.rtf")), row.code);
+    EXPECT_EQ(frontEnd_.StartProgram(row.program, dir_.Path("report.rtf")), row.code);
   }
 }
 
@@ -419,7 +416,12 @@ TEST_F(PosixPlatformTest, StartsProgramWithTwoArgumentsDetached) {
   ASSERT_EQ(chmod(dir_.Path("viewer.sh").c_str(), 0755), 0);
   // Spaces, quotes and a dollar sign reach the viewer as one argument: no shell in between.
   const std::string argument = "my \"report\" $HOME 'x'.rtf";
-  EXPECT_GE(platform_.StartProgram(dir_.Path("viewer.sh"), argument), kStartedOk);
+  // Ignored as the program's start-up ignores them.
+  const auto oldPipe = signal(SIGPIPE, SIG_IGN);
+  const auto oldFileSize = signal(SIGXFSZ, SIG_IGN);
+  EXPECT_GE(frontEnd_.StartProgram(dir_.Path("viewer.sh"), argument), kStartedOk);
+  signal(SIGPIPE, oldPipe);
+  signal(SIGXFSZ, oldFileSize);
   close(inherited);
   for (int i = 0; i < 1000 && !fs::exists(out); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -441,7 +443,7 @@ TEST_F(PosixPlatformTest, StartsProgramWithTwoArgumentsDetached) {
     ASSERT_GE(fields.size(), 4u);
     EXPECT_EQ(fields[3], lines[7]);
     EXPECT_EQ(lines[10], "closed");
-    // This process ignores SIGPIPE (13) and SIGXFSZ (25); the viewer must not.
+    // This process ignored SIGPIPE (13) and SIGXFSZ (25); the viewer must not.
     ASSERT_EQ(lines[11].rfind("SigIgn:", 0), 0u) << lines[11];
     const unsigned long long ignored = std::stoull(lines[11].substr(7), nullptr, 16);
     EXPECT_EQ(ignored & ((1ull << (SIGPIPE - 1)) | (1ull << (SIGXFSZ - 1))), 0u) << lines[11];
@@ -450,31 +452,14 @@ TEST_F(PosixPlatformTest, StartsProgramWithTwoArgumentsDetached) {
 
 TEST_F(PosixPlatformTest, StartErrorsOutsideTheMappedOnes) {
   // Directly under "/": its folder exists, so the file is what is missing.
-  EXPECT_EQ(platform_.StartProgram("/brindale-no-such-viewer", "r.rtf"), 2);
+  EXPECT_EQ(frontEnd_.StartProgram("/brindale-no-such-viewer", "r.rtf"), 2);
   // A program file that is open for writing cannot be run: the general failure.
   WriteBytes(dir_.Path("busy.sh"), "#!/bin/sh\n");
   ASSERT_EQ(chmod(dir_.Path("busy.sh").c_str(), 0755), 0);
   const int writer = open(dir_.Path("busy.sh").c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(writer, 0);
-  EXPECT_EQ(platform_.StartProgram(dir_.Path("busy.sh"), "r.rtf"), 31);
+  EXPECT_EQ(frontEnd_.StartProgram(dir_.Path("busy.sh"), "r.rtf"), 31);
   close(writer);
-}
-
-TEST_F(PosixPlatformTest, ProcessStartsWithStandardDescriptorsAndIgnoredWriteSignals) {
-  // The real platform has been made (the fixture holds it): a write past a file-size limit or
-  // into a pipe without reader fails instead of killing the process.
-  struct sigaction action;
-  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &action), 0);
-  EXPECT_EQ(action.sa_handler, SIG_IGN);
-  ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &action), 0);
-  EXPECT_EQ(action.sa_handler, SIG_IGN);
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  close(pipeEnds[0]);
-  std::size_t written = 1;
-  EXPECT_EQ(platform_.WriteFile(pipeEnds[1], "x", 1, &written), EPIPE);
-  EXPECT_EQ(written, 0u);
-  close(pipeEnds[1]);
 }
 
 TEST_F(PosixPlatformTest, ReportMayBeAFileOrACharacterDeviceOnly) {
@@ -511,7 +496,7 @@ TEST(PosixPlatform, NowIsTheLocalClock) {
     return parts;
   };
   const struct tm before = local();
-  const LocalClock clock = RealPlatform().Now();
+  const LocalClock clock = RealEnginePlatform().Now();
   const struct tm after = local();
   const bool matchesBefore =
       clock.year == before.tm_year + 1900 && clock.month == before.tm_mon + 1;
@@ -525,13 +510,13 @@ TEST(PosixPlatform, NowIsTheLocalClock) {
   EXPECT_LE(clock.minute, 59);
 }
 
-TEST(PosixPlatformDeathTest, ClosedStandardDescriptorsAreOpenOnDevNullOnceThePlatformIsMade) {
-  // A child of its own that runs only this test, so that the platform is made there afresh.
+TEST(PosixPlatformDeathTest, PrepareProcessOpensStandardDescriptorsIgnoresWriteSignals) {
+  // A child of its own that runs only this test, so that the process is prepared there afresh.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         for (int fd = 0; fd <= 2; ++fd) close(fd);
-        RealPlatform();
+        PrepareProcess([] { _exit(3); });
         struct stat null;
         bool ok = stat("/dev/null", &null) == 0;
         for (int fd = 0; fd <= 2 && ok; ++fd) {
@@ -540,13 +525,25 @@ TEST(PosixPlatformDeathTest, ClosedStandardDescriptorsAreOpenOnDevNullOnceThePla
           ok = fstat(fd, &info) == 0 && info.st_rdev == null.st_rdev &&
                (fcntl(fd, F_GETFL) & O_ACCMODE) == wanted;
         }
-        _exit(ok ? 0 : 1);
+        // A write past a file-size limit or into a pipe without reader fails instead of killing
+        // the process.
+        struct sigaction action;
+        ok = ok && sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+        int pipeEnds[2];
+        ok = ok && pipe(pipeEnds) == 0;
+        close(pipeEnds[0]);
+        std::size_t written = 1;
+        ok = ok && RealEnginePlatform().WriteFile(pipeEnds[1], "x", 1, &written) == EPIPE &&
+             written == 0;
+        if (!ok) _exit(1);
+        // And what escapes ends in the handler that main gave.
+        std::terminate();
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST(PosixPlatformDeathTest, FatalExitEndsTheProcessWith217AndOneLine) {
-  EXPECT_EXIT(RealPlatform().FatalExit(kFatalExitCode, "The template file could not be closed."),
+  EXPECT_EXIT(RealFrontEndPlatform().FatalExit(217, "The template file could not be closed."),
               ::testing::ExitedWithCode(217),
               "^Brindale: The template file could not be closed\\.\n$");
 }

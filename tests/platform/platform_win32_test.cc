@@ -1,6 +1,7 @@
 // The real Win32 platform in a scratch folder (under Wine in the cross-build): share modes,
 // file identity through hard links, the read-only attribute, long names, the file test, the
-// environment, the OEM conversion against the POSIX table, and the locale's time separator.
+// viewers and the environment, the OEM conversion against the POSIX table, and the locale's time
+// separator.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -10,8 +11,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/engine_platform.h"
+#include "platform/front_end_platform.h"
 #include "platform/oem_table.h"
-#include "platform/platform.h"
 #include "platform/platform_win32.h"
 #include "tests/support/bytes.h"
 
@@ -96,7 +98,8 @@ class Win32PlatformTest : public ::testing::Test {
     return error;
   }
 
-  Platform& platform_ = RealPlatform();
+  EnginePlatform& platform_ = RealEnginePlatform();
+  FrontEndPlatform& frontEnd_ = RealFrontEndPlatform();
   fs::path dir_;
   fs::path previous_;
 };
@@ -162,9 +165,17 @@ TEST_F(Win32PlatformTest, FileKeyIsOneThroughAHardLink) {
   const FileId files[] = {Open("a.txt", FileMode::kReadExisting, &original),
                           Open("link.txt", FileMode::kReadExisting, &link),
                           Open("b.txt", FileMode::kReadExisting, &other)};
-  EXPECT_EQ(original, link);
-  EXPECT_FALSE(original == other);
+  EXPECT_TRUE(SameFile(original, link));
+  EXPECT_FALSE(SameFile(original, other));
   for (const FileId file : files) platform_.CloseFile(file);
+  // A report that is no disk file has no identity, so it is the same as no file, not even as
+  // another open of itself.
+  FileKey first, second;
+  const FileId consoles[] = {Open("NUL", FileMode::kReport, &first),
+                             Open("NUL", FileMode::kReport, &second)};
+  EXPECT_FALSE(first.known);
+  EXPECT_FALSE(SameFile(first, second));
+  for (const FileId file : consoles) platform_.CloseFile(file);
 }
 
 // Longer than MAX_PATH, relative, and with forward slashes: made full behind "\\?\".
@@ -212,23 +223,32 @@ TEST_F(Win32PlatformTest, NamesAreInTheAnsiCodePage) {
 TEST_F(Win32PlatformTest, FileTest) {
   Write("viewer.exe", "");
   ASSERT_TRUE(CreateDirectoryA("folder.exe", nullptr));
-  EXPECT_TRUE(platform_.FileExists("viewer.exe"));
-  EXPECT_TRUE(platform_.FileExists(".\\viewer.exe"));
-  EXPECT_FALSE(platform_.FileExists("folder.exe"));
-  EXPECT_FALSE(platform_.FileExists("missing.exe"));
-  EXPECT_FALSE(platform_.FileExists("cmd.exe")) << "no search path";
+  EXPECT_TRUE(frontEnd_.FileExists("viewer.exe"));
+  EXPECT_TRUE(frontEnd_.FileExists(".\\viewer.exe"));
+  EXPECT_FALSE(frontEnd_.FileExists("folder.exe"));
+  EXPECT_FALSE(frontEnd_.FileExists("missing.exe"));
+  EXPECT_FALSE(frontEnd_.FileExists("cmd.exe")) << "no search path";
 }
 
-TEST(Win32Platform, EnvironmentIgnoresCaseAndViewersFollowTheRules) {
-  ASSERT_TRUE(SetEnvironmentVariableA("BrindaleTestValue", "a=b"));
-  EXPECT_EQ(RealPlatform().GetEnv("BRINDALETESTVALUE"), "a=b");
-  EXPECT_EQ(RealPlatform().GetEnv("BrindaleTestValu"), "");
-  EXPECT_EQ(RealPlatform().DefaultViewerPath(),
+TEST(Win32Platform, ViewersFollowTheRulesAndProgramFilesIgnoresCase) {
+  FrontEndPlatform& frontEnd = RealFrontEndPlatform();
+  EXPECT_EQ(frontEnd.DefaultViewerPath(),
             "C:\\Program Files\\Microsoft Office\\Office\\winword.exe");
-  char programFiles[MAX_PATH] = {};
-  GetEnvironmentVariableA("ProgramFiles", programFiles, MAX_PATH);
-  EXPECT_EQ(RealPlatform().FallbackViewerPath(),
-            std::string(programFiles) + "\\Windows NT\\Accessories\\wordpad.exe");
+  char saved[MAX_PATH] = {};
+  const DWORD savedLength = GetEnvironmentVariableA("ProgramFiles", saved, MAX_PATH);
+  struct Row {
+    const char* value;
+    std::string fallback;
+  };
+  const Row rows[] = {
+      {"D:\\Apps", "D:\\Apps\\Windows NT\\Accessories\\wordpad.exe"}, {"D", ""}, {"", ""}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    // Set under another case: the lookup folds ASCII case, as the system's names do.
+    ASSERT_TRUE(SetEnvironmentVariableA("PROGRAMFILES", *row.value ? row.value : nullptr));
+    EXPECT_EQ(frontEnd.FallbackViewerPath(), row.fallback);
+  }
+  SetEnvironmentVariableA("ProgramFiles", savedLength > 0 ? saved : nullptr);
 }
 
 // The system's own conversion gives the bytes of the table that the POSIX build uses.
@@ -238,7 +258,7 @@ TEST(Win32Platform, OemToAnsiIsThePosixTable) {
   }
   std::string bytes(256, '\0');
   for (int i = 0; i < 256; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);
-  RealPlatform().OemToAnsi(bytes.data(), bytes.size());
+  RealEnginePlatform().OemToAnsi(bytes.data(), bytes.size());
   for (int i = 0; i < 256; ++i) {
     EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)])),
               static_cast<int>(kOemToAnsiTable[static_cast<std::size_t>(i)]))
@@ -249,13 +269,13 @@ TEST(Win32Platform, OemToAnsiIsThePosixTable) {
 TEST(Win32Platform, TimeSeparatorIsTheLocales) {
   char separator[8] = {};
   GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STIME, separator, sizeof separator);
-  EXPECT_EQ(RealPlatform().TimeSeparator(), separator[0] != '\0' ? separator[0] : ':');
+  EXPECT_EQ(RealEnginePlatform().TimeSeparator(), separator[0] != '\0' ? separator[0] : ':');
 }
 
 TEST(Win32Platform, ClockIsLocal) {
   SYSTEMTIME before, after;
   GetLocalTime(&before);
-  const LocalClock now = RealPlatform().Now();
+  const LocalClock now = RealEnginePlatform().Now();
   GetLocalTime(&after);
   auto minutes = [](int day, int hour, int minute) { return (day * 24 + hour) * 60 + minute; };
   const int at = minutes(now.day, now.hour, now.minute);

@@ -80,7 +80,7 @@ enum class Kind { kEscape, kField, kOther };
 }  // namespace
 
 EngineError ReferenceCompileDirectives(std::string& templateText, bool rtfMode,
-                                       std::string& directiveDelimiter, Platform& platform,
+                                       std::string& directiveDelimiter, EnginePlatform& platform,
                                        std::size_t maxDirectives) {
   std::string& text = templateText;
   std::size_t scan = 0;

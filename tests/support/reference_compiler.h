@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/report_engine.h"
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
 
 namespace brindale {
 
@@ -19,7 +19,7 @@ inline constexpr EngineError kReferenceCapped = -1;
 // Same contract as CompileDirectives. Stops after maxDirectives replaced directives and returns
 // kReferenceCapped, so that a pass that would not end shows up as a disagreement.
 EngineError ReferenceCompileDirectives(std::string& templateText, bool rtfMode,
-                                       std::string& directiveDelimiter, Platform& platform,
+                                       std::string& directiveDelimiter, EnginePlatform& platform,
                                        std::size_t maxDirectives = 1000000);
 
 }  // namespace brindale

@@ -202,7 +202,7 @@ std::string ReferenceStripMarkers(std::string buffer) {
 
 ReferenceReport ReferenceGenerateReport(const std::string& templateText, const std::string& data,
                                         const LineCallback& lineCallback, int failingWrite,
-                                        Platform& platform) {
+                                        EnginePlatform& platform) {
   Run run;
   run.failingWrite = failingWrite;
   std::string text = templateText;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/report_engine.h"
-#include "platform/platform.h"
+#include "platform/engine_platform.h"
 
 namespace brindale {
 
@@ -26,7 +26,7 @@ struct ReferenceReport {
 // platform gives the clock, the time separator and the OEM table.
 ReferenceReport ReferenceGenerateReport(const std::string& templateText, const std::string& data,
                                         const LineCallback& lineCallback, int failingWrite,
-                                        Platform& platform);
+                                        EnginePlatform& platform);
 
 // The plain stripping rule alone: erase a marker with the text up to its next copy, or alone.
 std::string ReferenceStripMarkers(std::string buffer);

@@ -1,5 +1,5 @@
-// The parts of the platform layer that every implementation shares.
-#include "platform/platform.h"
+// The parts of the platform layer that the implementations share.
+#include "platform/internal.h"
 
 namespace brindale {
 namespace {

@@ -1,0 +1,58 @@
+// What only the front end needs of the operating system: message boxes and their sound, the
+// viewer (its paths, the file test and its start) and the end of the process. The engine never
+// sees this interface; its files, fonts and clock are EnginePlatform's.
+#ifndef BRINDALE_PLATFORM_FRONT_END_PLATFORM_H_
+#define BRINDALE_PLATFORM_FRONT_END_PLATFORM_H_
+
+#include <string>
+#include <string_view>
+
+namespace brindale {
+
+// Message box flags and answers, as the Windows box takes and returns them.
+inline constexpr int kBoxError = 0x10;        // error icon, one OK button
+inline constexpr int kBoxYesNoCancel = 0x03;  // Yes, No, Cancel; no icon
+inline constexpr int kAnswerYes = 6;
+inline constexpr int kAnswerNo = 7;
+inline constexpr int kAnswerCancel = 2;
+
+// A program start that returns this or more succeeded; 0 to 31 are start errors.
+inline constexpr int kStartedOk = 32;
+
+class FrontEndPlatform {
+ public:
+  virtual ~FrontEndPlatform() = default;
+
+  // Shows a modal box captioned "Brindale" and returns the answer (0 when it cannot be shown).
+  virtual int ShowMessage(const std::string& text, int flags) = 0;
+  // The system's sound for a box of the given flags.
+  virtual void Beep(int flags) = 0;
+
+  // Starts program with the one argument, without waiting. Returns kStartedOk or more on
+  // success, else a start error from 0 to 31 in the Windows numbering.
+  virtual int StartProgram(const std::string& program, const std::string& argument) = 0;
+  // The viewer used when the command line names none.
+  virtual std::string DefaultViewerPath() = 0;
+  // The viewer used when the chosen one is not a file (on Windows it depends on the environment);
+  // empty to keep the chosen one.
+  virtual std::string FallbackViewerPath() = 0;
+  // True when path names an existing entry that is not a directory.
+  virtual bool FileExists(const std::string& path) = 0;
+
+  // The error sound and text as an error box gives them, then the end of the process with code.
+  // Also the way out of memory exhaustion, so the POSIX one allocates nothing. Real platforms
+  // never return; the fake records the call and returns, so callers must still unwind.
+  virtual void FatalExit(int code, std::string_view text) = 0;
+};
+
+// The real one of this build (on Windows the one with message boxes).
+FrontEndPlatform& RealFrontEndPlatform();
+
+// Once, first thing in main, before any file is opened: readies the process (see each
+// implementation) and has an exception that escapes, or on Windows a crash, end in onCrash,
+// which must end the process (through FatalExit).
+void PrepareProcess(void (*onCrash)());
+
+}  // namespace brindale
+
+#endif  // BRINDALE_PLATFORM_FRONT_END_PLATFORM_H_

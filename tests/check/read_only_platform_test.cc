@@ -1,0 +1,70 @@
+// brindale-check's platform: the real one's opens and reads, and no call that could change a file.
+#include "app/check/read_only_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fake_platform.h"
+
+namespace brindale {
+namespace {
+
+int Count(const FakePlatform& fake, PlatformOp op) {
+  int count = 0;
+  for (const FakePlatform::Call& call : fake.calls) count += call.op == op;
+  return count;
+}
+
+TEST(ReadOnlyPlatform, ReadsThroughTheRealPlatformWithItsRulesAndKeys) {
+  FakePlatform fake;
+  fake.AddFile("t.txt", "template");
+  fake.LinkFile("same.txt", "t.txt");
+  fake.AddFile("locked.txt", "x").lockedElsewhere = true;
+  ReadOnlyPlatform platform(fake);
+  FileId file = kNoFile;
+  FileId alias = kNoFile;
+  FileKey key, aliasKey;
+  ASSERT_EQ(platform.OpenFile("t.txt", FileMode::kReadExisting, &file, &key), 0);
+  ASSERT_EQ(platform.OpenFile("same.txt", FileMode::kReadExisting, &alias, &aliasKey), 0);
+  EXPECT_TRUE(SameFile(key, aliasKey)) << "one file under two names, as brindale sees it";
+  char buffer[16];
+  std::size_t got = 0;
+  EXPECT_EQ(platform.ReadFile(file, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(std::string(buffer, got), "template");
+  bool atEnd = false;
+  EXPECT_EQ(platform.AtEnd(file, &atEnd), 0);
+  EXPECT_TRUE(atEnd);
+  EXPECT_EQ(platform.CloseFile(file), 0);
+  EXPECT_EQ(platform.CloseFile(alias), 0);
+  // What brindale refuses, the check refuses.
+  EXPECT_NE(platform.OpenFile("locked.txt", FileMode::kReadExisting, &file, &key), 0);
+  EXPECT_NE(platform.OpenFile("none.txt", FileMode::kReadExisting, &file, &key), 0);
+  EXPECT_EQ(fake.OpenFileCount(), 0);
+}
+
+TEST(ReadOnlyPlatform, NeverCreatesEmptiesOrWrites) {
+  FakePlatform fake;
+  fake.AddFile("t.txt", "template");
+  ReadOnlyPlatform platform(fake);
+  FileId file = kNoFile;
+  FileKey key;
+  EXPECT_NE(platform.OpenFile("t.txt", FileMode::kReport, &file, &key), 0);
+  EXPECT_NE(platform.OpenFile("new.txt", FileMode::kReport, &file, &key), 0);
+  ASSERT_EQ(platform.OpenFile("t.txt", FileMode::kReadExisting, &file, &key), 0);
+  EXPECT_NE(platform.TruncateFile(file), 0);
+  std::size_t written = 0;
+  EXPECT_EQ(platform.WriteFile(file, "xyz", 3, &written), 0);
+  EXPECT_EQ(written, 3u) << "dropped as if written, so the merge runs to its end";
+  EXPECT_EQ(platform.BytesDropped(), 3u);
+  platform.RegisterFont("font.ttf");
+  platform.CloseFile(file);
+  EXPECT_EQ(fake.FileBytes("t.txt"), "template");
+  EXPECT_FALSE(fake.HasFile("new.txt"));
+  EXPECT_EQ(Count(fake, PlatformOp::kTruncate), 0);
+  EXPECT_EQ(Count(fake, PlatformOp::kWrite), 0);
+  EXPECT_TRUE(fake.fonts.empty());
+}
+
+}  // namespace
+}  // namespace brindale
