@@ -283,6 +283,23 @@ TEST(Win32Platform, ClockIsLocal) {
               at == minutes(after.wDay, after.wHour, after.wMinute));
 }
 
+// A crash ends in the function main gave PrepareProcess, never in a system dialog.
+TEST(Win32PlatformDeathTest, CrashEndsInTheHandlerThatMainGave) {
+  EXPECT_EXIT(
+      {
+        PrepareProcess([] { ExitProcess(3); });
+        RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
+TEST(Win32PlatformDeathTest, ConsoleFatalExitEndsWith217AndOneLine) {
+  EXPECT_EXIT(Win32FrontEndPlatform(MessageStyle::kConsole)
+                  .FatalExit(217, "The template file could not be closed."),
+              ::testing::ExitedWithCode(217),
+              "Brindale: The template file could not be closed\\.\n");
+}
+
 }  // namespace
 }  // namespace brindale
 
