@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/markers.h"
-#include "engine/string_out.h"
 
 namespace brindale {
 namespace {
@@ -125,14 +124,6 @@ void BlockWriter::AppendBlocks(const char* data, std::size_t size) {
 void BlockWriter::Finish() {
   if (used_ > 0) Write(block_.get(), used_);
   used_ = 0;
-}
-
-std::string StripMarkers(const std::string& buffer) {
-  std::string kept;
-  kept.reserve(buffer.size());
-  StringOut out{kept};
-  Strip(buffer, out);
-  return kept;
 }
 
 void StripMarkersInto(std::string_view text, BlockWriter& out) {

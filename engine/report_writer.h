@@ -81,10 +81,8 @@ class BlockWriter {
 };
 
 // Removes, strictly left to right, every marker byte with the text up to the next equal marker
-// (a 0x03 byte; for a 0x02 byte the four bytes from it), or the marker alone when none follows.
-std::string StripMarkers(const std::string& buffer);
-
-// The same, appending what is kept to out, in time proportional to the text.
+// (a 0x03 byte; for a 0x02 byte the four bytes from it), or the marker alone when none follows,
+// appending what is kept to out, in time proportional to the text.
 void StripMarkersInto(std::string_view text, BlockWriter& out);
 
 // Strips reportBuffer and appends it to the report in blocks of at most kReportBlockSize bytes,

@@ -14,7 +14,6 @@ int ReadOnlyPlatform::TruncateFile(FileId) {
 }
 
 int ReadOnlyPlatform::WriteFile(FileId, const char*, std::size_t size, std::size_t* written) {
-  bytesDropped_ += size;
   *written = size;
   return 0;
 }

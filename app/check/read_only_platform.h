@@ -23,7 +23,7 @@ class ReadOnlyPlatform : public EnginePlatform {
   int ReadFile(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
     return real_.ReadFile(file, buffer, size, got);
   }
-  // Report text is counted and dropped; nothing reaches the real platform.
+  // Report text is dropped as if written; nothing reaches the real platform.
   int WriteFile(FileId file, const char* data, std::size_t size, std::size_t* written) override;
   int AtEnd(FileId file, bool* atEnd) override { return real_.AtEnd(file, atEnd); }
   int FileSize(FileId file, std::uint64_t* size) override { return real_.FileSize(file, size); }
@@ -35,11 +35,8 @@ class ReadOnlyPlatform : public EnginePlatform {
   LocalClock Now() override { return real_.Now(); }
   char TimeSeparator() override { return real_.TimeSeparator(); }
 
-  std::size_t BytesDropped() const { return bytesDropped_; }
-
  private:
   EnginePlatform& real_;
-  std::size_t bytesDropped_ = 0;
 };
 
 }  // namespace brindale

@@ -201,7 +201,6 @@ TEST(MergeObserver, SeesEveryStepWithTheHeadBeforeAndAfter) {
     EXPECT_EQ(step.headFrom, expected[i].from) << i;
     EXPECT_EQ(step.headTo, expected[i].to) << i;
   }
-  EXPECT_GT(drop.BytesDropped(), 0u);
 }
 
 // Report text is dropped, as the checker's own platform does, so every run merges to the end.

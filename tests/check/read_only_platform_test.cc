@@ -56,7 +56,6 @@ TEST(ReadOnlyPlatform, NeverCreatesEmptiesOrWrites) {
   std::size_t written = 0;
   EXPECT_EQ(platform.WriteFile(file, "xyz", 3, &written), 0);
   EXPECT_EQ(written, 3u) << "dropped as if written, so the merge runs to its end";
-  EXPECT_EQ(platform.BytesDropped(), 3u);
   platform.RegisterFont("font.ttf");
   platform.CloseFile(file);
   EXPECT_EQ(fake.FileBytes("t.txt"), "template");

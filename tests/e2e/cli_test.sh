@@ -469,6 +469,22 @@ $work/view: Resource temporarily unavailable"
   has_bytes report.rtf Hx
   [ -e argv.txt ] && fail "the viewer was started"
   ;;
+checker_reads_as_brindale_does)
+  # brindale-check opens its inputs as brindale does: what another program holds for writing,
+  # or what has no end to read to, is refused, and a file of /proc is read to its end.
+  run 2 "$lock_holder" write template.rtf "$checker" template.rtf data.txt
+  grep -q 'cannot read the template file' stdout.txt || fail "stdout: $(cat stdout.txt)"
+  run 2 "$lock_holder" write data.txt "$checker" template.rtf data.txt
+  grep -q 'cannot open the data file' stdout.txt || fail "stdout: $(cat stdout.txt)"
+  mkfifo fifo.rtf
+  run 2 timeout 10 "$checker" fifo.rtf
+  grep -q 'cannot read the template file' stdout.txt || fail "stdout: $(cat stdout.txt)"
+  if [ -r /proc/self/stat ]; then
+    run 0 "$checker" /proc/self/stat
+  fi
+  same data.txt data.orig
+  same template.rtf template.orig
+  ;;
 checker_out_of_memory)
   # Out of memory in the checker ends with 217 and says so, as it does in brindale, not with
   # the code of warnings or errors.

@@ -14,6 +14,7 @@
 #include "engine/report_writer.h"
 #include "platform/fake_platform.h"
 #include "tests/support/bytes.h"
+#include "tests/support/flushed.h"
 #include "tests/support/reference_merge.h"
 
 namespace brindale {
@@ -344,7 +345,7 @@ TEST(MergeCompare, StrippingAgreesWithThePlainRule) {
                              "\x02\x02", "\x02\x03\x03", "a", "bcd", "0", "01", "1"});
     }
     SCOPED_TRACE("seed " + std::to_string(seed) + ": " + ShowMarkers(buffer));
-    ASSERT_EQ(ShowMarkers(StripMarkers(buffer)), ShowMarkers(ReferenceStripMarkers(buffer)));
+    ASSERT_EQ(ShowMarkers(Flushed(buffer)), ShowMarkers(ReferenceStripMarkers(buffer)));
   }
 }
 

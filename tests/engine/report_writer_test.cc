@@ -8,11 +8,12 @@
 
 #include "platform/fake_platform.h"
 #include "tests/support/bytes.h"
+#include "tests/support/flushed.h"
 
 namespace brindale {
 namespace {
 
-TEST(ReportWriter, StripMarkersResolvesMarkersFromTheLeft) {
+TEST(ReportWriter, FlushResolvesMarkersFromTheLeft) {
   const std::string f1 =
       "\x02"
       "001";
@@ -71,7 +72,7 @@ TEST(ReportWriter, StripMarkersResolvesMarkersFromTheLeft) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(ShowMarkers(StripMarkers(row.buffer)), ShowMarkers(row.stripped));
+    EXPECT_EQ(ShowMarkers(Flushed(row.buffer)), ShowMarkers(row.stripped));
   }
 }
 
@@ -82,7 +83,7 @@ TEST(ReportWriter, TextWithoutMarkersIsUnchanged) {
       if (byte != 0x02 && byte != 0x03) text += static_cast<char>(byte);
     }
   }
-  EXPECT_EQ(StripMarkers(text), text);
+  EXPECT_EQ(Flushed(text), text);
 }
 
 TEST(ReportWriter, ManyUnpairedMarkersAreEachRemovedAlone) {
@@ -97,9 +98,9 @@ TEST(ReportWriter, ManyUnpairedMarkersAreEachRemovedAlone) {
       "101"
       "tail";
   // Only the first marker has a partner: everything up to the last one goes.
-  EXPECT_EQ(StripMarkers(buffer), "tail");
+  EXPECT_EQ(Flushed(buffer), "tail");
   buffer.resize(buffer.size() - 8);
-  EXPECT_EQ(StripMarkers(buffer), expected);
+  EXPECT_EQ(Flushed(buffer), expected);
 }
 
 // A fake report file opened for FlushReport.

@@ -1,0 +1,20 @@
+#include "tests/support/flushed.h"
+
+#include "engine/report_engine.h"
+#include "engine/report_writer.h"
+#include "platform/fake_platform.h"
+
+namespace brindale {
+
+std::string Flushed(std::string buffer) {
+  FakePlatform fake;
+  FileId file = kNoFile;
+  FileKey key;
+  if (fake.OpenFile("r.rtf", FileMode::kReport, &file, &key) != 0) return "(not opened)";
+  EngineError code = kOk;
+  FlushReport(buffer, code, ReportSink{fake, file});
+  fake.CloseFile(file);
+  return code == kOk ? fake.FileBytes("r.rtf") : "(failed)";
+}
+
+}  // namespace brindale
