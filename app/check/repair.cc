@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "app/check/rtf_text.h"
 #include "app/check/structure.h"
 #include "app/check/text_positions.h"
 
@@ -23,22 +24,11 @@ struct Edit {
   int rank = 0;  // among edits at one offset: smaller first
 };
 
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // Control words that end a paragraph, a cell or a row, or show something.
 bool HoldsStructure(std::string_view rtf) {
-  static const std::set<std::string_view> kWords = {"par",  "cell", "row", "trowd",   "sect",
-                                                    "page", "line", "tab", "nestcell"};
-  for (std::size_t i = 0; i + 1 < rtf.size(); ++i) {
-    if (rtf[i] != '\\') continue;
-    std::size_t end = i + 1;
-    while (end < rtf.size() && IsLetter(rtf[end])) ++end;
-    if (kWords.count(rtf.substr(i + 1, end - i - 1)) != 0) return true;
-    if (end == i + 1) ++i;
-  }
-  return false;
+  return !FirstControlWordOf(rtf, {"par", "cell", "row", "trowd", "sect", "page", "line", "tab",
+                                   "nestcell"})
+              .empty();
 }
 
 // How a field directive is written so that it drops only "}{" of its own.
@@ -300,37 +290,16 @@ bool SplitBrokenName(std::string_view raw, std::string& name, std::string& forma
   formatting.clear();
   for (std::size_t i = 0; i < raw.size();) {
     const char c = raw[i];
-    if (c == '{' && i + 2 < raw.size() && raw[i + 1] == '\\' && raw[i + 2] == '*') {
-      // A destination (a bookmark, say): none of it shows.
-      std::size_t j = i;
-      int depth = 0;
-      do {
-        if (raw[j] == '\\' && j + 1 < raw.size()) {
-          ++j;
-        } else if (raw[j] == '{') {
-          ++depth;
-        } else if (raw[j] == '}') {
-          --depth;
-        }
-        ++j;
-      } while (j < raw.size() && depth > 0);
-      formatting.append(raw.substr(i, j - i));
-      i = j;
-      continue;
-    }
-    if (c == '\\' && i + 1 < raw.size()) {
+    std::size_t end = i;
+    if (IsDestinationAt(raw, i)) {
+      end = DestinationEnd(raw, i);  // a bookmark, say: none of it shows
+    } else if (c == '\\' && i + 1 < raw.size()) {
       if (raw[i + 1] == '\'') return false;
-      std::size_t j = i + 1;
-      if (IsLetter(raw[j])) {
-        while (j < raw.size() && IsLetter(raw[j])) ++j;
-        if (j < raw.size() && raw[j] == '-') ++j;
-        while (j < raw.size() && raw[j] >= '0' && raw[j] <= '9') ++j;
-        if (j < raw.size() && raw[j] == ' ') ++j;
-      } else {
-        j += 1;
-      }
-      formatting.append(raw.substr(i, j - i));
-      i = j;
+      end = ControlEnd(raw, i);
+    }
+    if (end != i) {
+      formatting.append(raw.substr(i, end - i));
+      i = end;
       continue;
     }
     if (c == '{' || c == '}' || c == '\n' || c == '\r') {
@@ -350,13 +319,32 @@ Repair RepairTemplate(const RepairFacts& facts) {
 bool WriteFileReplacing(const std::string& name, std::string_view bytes, std::string& reason) {
   namespace fs = std::filesystem;
   std::error_code error;
-  if (fs::is_directory(name, error)) {
+  // A link is written through, as brindale writes a report through one.
+  const fs::path file =
+      fs::is_symlink(name, error) ? fs::weakly_canonical(name, error) : fs::path(name);
+  if (fs::is_directory(file, error)) {
     reason = "it is a folder";
+    return false;
+  }
+  const fs::path folder = file.parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, error)) {
+    reason = "the folder " + folder.string() + " does not exist";
+    return false;
+  }
+  const bool replacing = fs::exists(file, error);
+  // A rename would put a plain file in place of a device or pipe, and would replace a file its
+  // owner made read-only.
+  if (replacing && !fs::is_regular_file(file, error)) {
+    reason = "it is not a plain file";
+    return false;
+  }
+  if (replacing && !std::ofstream(file, std::ios::binary | std::ios::app)) {
+    reason = "the file cannot be written (is it read-only?)";
     return false;
   }
   std::string temporary;
   for (int n = 0; n < 100; ++n) {
-    temporary = name + ".fix" + std::to_string(n) + ".tmp";
+    temporary = file.string() + ".fix" + std::to_string(n) + ".tmp";
     if (!fs::exists(fs::symlink_status(temporary, error))) break;
     temporary.clear();
   }
@@ -365,20 +353,22 @@ bool WriteFileReplacing(const std::string& name, std::string_view bytes, std::st
     return false;
   }
   {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      reason = "the file " + temporary + " cannot be created";
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      reason = "no new file can be created in its folder";
       return false;
     }
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
       fs::remove(temporary, error);
       reason = "the write failed (disk full?)";
       return false;
     }
   }
-  fs::rename(temporary, name, error);
+  // The copy keeps who may read the file it replaces.
+  if (replacing) fs::permissions(temporary, fs::status(file, error).permissions(), error);
+  fs::rename(temporary, file, error);
   if (error) {
     fs::remove(temporary, error);
     reason = "the file cannot be replaced";

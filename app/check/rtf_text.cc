@@ -6,23 +6,20 @@
 #include "engine/inspect.h"
 
 namespace brindale {
-namespace {
 
-bool IsLetter(unsigned char c) {
+bool IsRtfLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The end of the control word whose backslash is at i (rtf[i + 1] is a letter).
-std::size_t ControlWordEnd(std::string_view rtf, std::size_t i) {
-  ++i;
-  while (i < rtf.size() && IsLetter(static_cast<unsigned char>(rtf[i]))) ++i;
+std::size_t ControlEnd(std::string_view rtf, std::size_t at) {
+  std::size_t i = at + 1;
+  if (i < rtf.size() && !IsRtfLetter(rtf[i])) return i + 1;
+  while (i < rtf.size() && IsRtfLetter(rtf[i])) ++i;
   if (i < rtf.size() && rtf[i] == '-') ++i;
   while (i < rtf.size() && rtf[i] >= '0' && rtf[i] <= '9') ++i;
   if (i < rtf.size() && rtf[i] == ' ') ++i;
   return i;
 }
-
-}  // namespace
 
 bool IsDestinationAt(std::string_view rtf, std::size_t at) {
   return rtf.substr(at, 3) == "{\\*";
@@ -51,14 +48,11 @@ std::string VisibleRtfText(std::string_view rtf) {
       continue;
     }
     if (c == '\\' && i + 1 < rtf.size()) {
-      const auto next = static_cast<unsigned char>(rtf[i + 1]);
-      if (IsLetter(next)) {
-        i = ControlWordEnd(rtf, i);
-      } else if (next == '\'' && i + 3 < rtf.size()) {
+      if (rtf[i + 1] == '\'' && i + 3 < rtf.size()) {
         seen.append(rtf.substr(i, 4));
         i += 4;
       } else {
-        i += 2;
+        i = ControlEnd(rtf, i);
       }
       continue;
     }
@@ -77,14 +71,8 @@ std::string StripControlWords(std::string_view raw) {
       continue;
     }
     if (c == '\\' && i + 1 < raw.size()) {
-      const auto next = static_cast<unsigned char>(raw[i + 1]);
-      if (IsLetter(next)) {
-        i = ControlWordEnd(raw, i);
-      } else if (next == '\'') {
-        i += 4;  // a hex escape: never a name byte
-      } else {
-        i += 2;  // a control symbol
-      }
+      // A hex escape is never a name byte.
+      i = raw[i + 1] == '\'' ? i + 4 : ControlEnd(raw, i);
       continue;
     }
     if (IsNameByte(c)) kept += c;
@@ -93,21 +81,28 @@ std::string StripControlWords(std::string_view raw) {
   return kept;
 }
 
-std::string TableControlWord(std::string_view rtf) {
+std::string_view FirstControlWordOf(std::string_view rtf,
+                                    std::initializer_list<std::string_view> words) {
   for (std::size_t i = 0; i + 1 < rtf.size(); ++i) {
     if (rtf[i] != '\\') continue;
     std::size_t end = i + 1;
-    while (end < rtf.size() && IsLetter(static_cast<unsigned char>(rtf[end]))) ++end;
+    while (end < rtf.size() && IsRtfLetter(rtf[end])) ++end;
     const std::string_view word = rtf.substr(i + 1, end - i - 1);
-    if (word == "trowd" || word == "cell" || word == "row") {
-      // Built in steps: GCC 12 at -O3 warns falsely (-Wrestrict) about "\\" + std::string.
-      std::string control(1, '\\');
-      control += word;
-      return control;
+    for (const std::string_view wanted : words) {
+      if (word == wanted) return word;
     }
     if (end == i + 1) ++i;  // an escaped backslash starts no control word
   }
-  return std::string();
+  return std::string_view();
+}
+
+std::string TableControlWord(std::string_view rtf) {
+  const std::string_view word = FirstControlWordOf(rtf, {"trowd", "cell", "row"});
+  if (word.empty()) return std::string();
+  // Built in steps: GCC 12 at -O3 warns falsely (-Wrestrict) about "\\" + std::string.
+  std::string control(1, '\\');
+  control += word;
+  return control;
 }
 
 }  // namespace brindale

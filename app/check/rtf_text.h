@@ -4,6 +4,7 @@
 #define BRINDALE_APP_CHECK_RTF_TEXT_H_
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ namespace brindale {
 std::size_t DestinationEnd(std::string_view rtf, std::size_t at);
 // Whether a destination group opens at rtf[at].
 bool IsDestinationAt(std::string_view rtf, std::size_t at);
+// Where the control word or control symbol whose backslash is at rtf[at] ends: a control word
+// takes its number and one delimiting space with it.
+std::size_t ControlEnd(std::string_view rtf, std::size_t at);
+// Whether a byte may begin a control word.
+bool IsRtfLetter(char c);
 
 // The text a reader would see of an RTF fragment: control words, control symbols other than
 // hex escapes, destinations, group braces and line breaks taken out; a hex escape is kept as
@@ -24,6 +30,11 @@ std::string VisibleRtfText(std::string_view rtf);
 // A parameter name with every RTF control word, control symbol, destination, group brace and
 // line break taken out, and then only the bytes a cleaned name keeps: what the user typed.
 std::string StripControlWords(std::string_view rawName);
+
+// The first control word of an RTF fragment that is one of words, without its backslash, or
+// empty.
+std::string_view FirstControlWordOf(std::string_view rtf,
+                                    std::initializer_list<std::string_view> words);
 
 // The first control word of an RTF fragment that builds a table row (\trowd, \cell, \row), or
 // empty: a drop that takes one leaves the rows broken even where no text is lost.
