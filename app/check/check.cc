@@ -62,7 +62,9 @@ bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest
     if (argument == "--trace") {
       request.trace = true;
     } else if (argument == "--fix") {
-      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+      // "--fix --trace" would name a file "--trace": an option is no name here.
+      if (i + 1 >= arguments.size() || arguments[i + 1].empty() ||
+          (arguments[i + 1].size() > 1 && arguments[i + 1][0] == '-')) {
         reason = "--fix needs the name of the file to write";
         return false;
       }

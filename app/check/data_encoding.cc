@@ -48,6 +48,22 @@ bool Is866LetterOnly(unsigned char c) {
 
 }  // namespace
 
+std::string ShellWord(std::string_view name) {
+  const bool plain = !name.empty() && name.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789._/+-=:,@%") == std::string_view::npos;
+  if (plain) return std::string(name);
+  std::string word = "'";
+  for (const char c : name) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + "'";
+}
+
 std::string_view DataEncoding::FirstLine(std::int32_t number, std::string_view line) {
   if (line.substr(0, kUtf8ByteOrderMark.size()) != kUtf8ByteOrderMark) return line;
   byteOrderMark_ = true;
@@ -83,10 +99,11 @@ void DataEncoding::NoteOemSwitch(std::int32_t number, std::size_t index) {
 
 std::string DataEncoding::ConversionCommand(const std::string& dataFile,
                                             std::int32_t declaredCodePage) const {
-  if (!byteOrderMark_) return "iconv -f UTF-8 -t CP1251 " + dataFile + " > converted.txt";
+  const std::string file = ShellWord(dataFile);
+  if (!byteOrderMark_) return "iconv -f UTF-8 -t CP1251 " + file + " > converted.txt";
   // iconv stops at the mark, which code page 1251 lacks, so it goes first.
   const bool utf8 = highBytesSeen_ && highBytesUtf8_ && declaredCodePage != kUtf8CodePage;
-  return "sed '1s/^\\xEF\\xBB\\xBF//' " + dataFile + (utf8 ? " | iconv -f UTF-8 -t CP1251" : "") +
+  return "sed '1s/^\\xEF\\xBB\\xBF//' " + file + (utf8 ? " | iconv -f UTF-8 -t CP1251" : "") +
          " > converted.txt";
 }
 

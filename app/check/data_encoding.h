@@ -15,6 +15,10 @@
 
 namespace brindale {
 
+// A file name as one word of a POSIX shell command: as it is when it holds nothing the shell
+// reads, otherwise in single quotes.
+std::string ShellWord(std::string_view name);
+
 class DataEncoding {
  public:
   // The first line of the file, as delivered; returns it without a byte-order mark.

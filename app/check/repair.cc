@@ -26,8 +26,8 @@ struct Edit {
 
 // Control words that end a paragraph, a cell or a row, or show something.
 bool HoldsStructure(std::string_view rtf) {
-  return !FirstControlWordOf(rtf, {"par", "cell", "row", "trowd", "sect", "page", "line", "tab",
-                                   "nestcell"})
+  return !FirstControlWordOf(
+              rtf, {"par", "cell", "row", "trowd", "sect", "page", "line", "tab", "nestcell"})
               .empty();
 }
 

@@ -16,10 +16,6 @@ namespace brindale {
 
 namespace {
 
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool StartsWith(std::string_view word, std::string_view prefix) {
   return word.substr(0, prefix.size()) == prefix;
 }
@@ -216,7 +212,7 @@ class Walker {
     }
     if (i + 1 >= text_.size()) return i + 1;
     const char next = text_[i + 1];
-    if (!IsLetter(next)) {
+    if (!IsRtfLetter(next)) {
       if (next == '*') {
         frames_.back().ignorable = true;
         return i + 2;
@@ -235,7 +231,7 @@ class Walker {
       return i + 2;
     }
     std::size_t j = i + 1;
-    while (j < text_.size() && IsLetter(text_[j]) && j - i <= 32) ++j;
+    while (j < text_.size() && IsRtfLetter(text_[j]) && j - i <= 32) ++j;
     const std::string_view word = text_.substr(i + 1, j - i - 1);
     const std::size_t parameterFrom = j;
     if (j < text_.size() && text_[j] == '-') ++j;

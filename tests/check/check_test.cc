@@ -5,8 +5,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/check/data_encoding.h"
 #include "app/check/read_only_platform.h"
 #include "app/check/rtf_text.h"
 #include "app/check/text_positions.h"
@@ -34,6 +36,16 @@ TEST(StripControlWords, TakesOutWhatWordProcessorsPutIntoNames) {
       {"_a1", "_a1"},
   };
   for (const Row& row : rows) EXPECT_EQ(StripControlWords(row.raw), row.stripped) << row.raw;
+}
+
+// The conversion commands the checker prints must work when pasted into a shell.
+TEST(ShellWord, QuotesWhatTheShellWouldRead) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"data.txt", "data.txt"},         {"../in/2024-03_data.txt", "../in/2024-03_data.txt"},
+      {"my data.txt", "'my data.txt'"}, {"Ann's data.txt", "'Ann'\\''s data.txt'"},
+      {"$HOME;rm x", "'$HOME;rm x'"},   {"", "''"},
+  };
+  for (const auto& [name, word] : rows) EXPECT_EQ(ShellWord(name), word) << name;
 }
 
 TEST(TextPositions, CountsLinesEndedByLfCrLfOrCr) {
@@ -386,6 +398,21 @@ TEST(ParseCheckArguments, TakesALoneDashForAFileName) {
   EXPECT_EQ(request.dataFile, "d");
   EXPECT_FALSE(ParseCheckArguments({"-x"}, request, reason));
   EXPECT_EQ(reason, "unknown option -x");
+}
+
+TEST(ParseCheckArguments, RefusesCommandLinesItCannotRun) {
+  const std::pair<std::vector<std::string>, const char*> rows[] = {
+      {{"t", "--fix"}, "--fix needs the name of the file to write"},
+      {{"t", "d", "--fix", "--trace"}, "--fix needs the name of the file to write"},
+      {{"t", "--fix", "a", "--fix", "b"}, "--fix is given twice"},
+      {{"t", "d", "--trace", "--fix", "a"}, "--trace and --fix do not go together"},
+  };
+  for (const auto& [arguments, why] : rows) {
+    CheckRequest request;
+    std::string reason;
+    EXPECT_FALSE(ParseCheckArguments(arguments, request, reason)) << why;
+    EXPECT_EQ(reason, why);
+  }
 }
 
 // Random templates and data files of the pieces that trip the checks: every run ends with one
