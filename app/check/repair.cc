@@ -387,6 +387,16 @@ int RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& 
       return kCheckErrors;
     }
   }
+  // Without the data the repair cannot tell a separator from a parameter the data sets.
+  if (!request.dataFile.empty()) {
+    FileId data = kNoFile;
+    FileKey key;
+    if (platform.OpenFile(request.dataFile, FileMode::kReadExisting, &data, &key) != 0) {
+      out << request.dataFile << ": error: cannot open the data file, and nothing was written\n";
+      return kCheckErrors;
+    }
+    platform.CloseFile(data);
+  }
   RepairFacts facts;
   if (!CollectRepairFacts(request, platform, facts)) {
     out << request.templateFile << ": error: cannot read the template file\n";

@@ -39,45 +39,46 @@ std::size_t DestinationEnd(std::string_view rtf, std::size_t at) {
   return rtf.size();
 }
 
-std::string VisibleRtfText(std::string_view rtf) {
-  std::string seen;
+namespace {
+
+// Walks rtf as a reader does: each byte of text goes to text, each hex escape (cut short at the
+// end of rtf or not) to hex; the rest formats or does not show.
+template <typename Text, typename Hex>
+void ForEachShown(std::string_view rtf, Text text, Hex hex) {
   for (std::size_t i = 0; i < rtf.size();) {
     const char c = rtf[i];
     if (IsDestinationAt(rtf, i)) {
       i = DestinationEnd(rtf, i);
-      continue;
+    } else if (c == '\\' && i + 1 < rtf.size() && rtf[i + 1] == '\'') {
+      hex(rtf.substr(i, 4));
+      i += 4;
+    } else if (c == '\\' && i + 1 < rtf.size()) {
+      i = ControlEnd(rtf, i);
+    } else {
+      if (c != '{' && c != '}' && c != '\n' && c != '\r') text(c);
+      ++i;
     }
-    if (c == '\\' && i + 1 < rtf.size()) {
-      if (rtf[i + 1] == '\'' && i + 3 < rtf.size()) {
-        seen.append(rtf.substr(i, 4));
-        i += 4;
-      } else {
-        i = ControlEnd(rtf, i);
-      }
-      continue;
-    }
-    if (c != '{' && c != '}' && c != '\n' && c != '\r') seen += c;
-    ++i;
   }
+}
+
+}  // namespace
+
+std::string VisibleRtfText(std::string_view rtf) {
+  std::string seen;
+  ForEachShown(
+      rtf, [&](char c) { seen += c; }, [&](std::string_view escape) { seen.append(escape); });
   return seen;
 }
 
 std::string StripControlWords(std::string_view raw) {
   std::string kept;
-  for (std::size_t i = 0; i < raw.size();) {
-    const char c = raw[i];
-    if (IsDestinationAt(raw, i)) {
-      i = DestinationEnd(raw, i);
-      continue;
-    }
-    if (c == '\\' && i + 1 < raw.size()) {
-      // A hex escape is never a name byte.
-      i = raw[i + 1] == '\'' ? i + 4 : ControlEnd(raw, i);
-      continue;
-    }
-    if (IsNameByte(c)) kept += c;
-    ++i;
-  }
+  // A hex escape is never a name byte.
+  ForEachShown(
+      raw,
+      [&](char c) {
+        if (IsNameByte(c)) kept += c;
+      },
+      [](std::string_view) {});
   return kept;
 }
 

@@ -429,44 +429,45 @@ void CheckSectionBoundaries(const TemplateFacts& facts, Diagnostics& diagnostics
 std::string SectionFaultText(const SectionFault& fault, std::size_t line) {
   const std::string n = std::to_string(fault.field);
   const std::string at = std::to_string(line);
-  std::string text;
+  std::string what;
   switch (fault.kind) {
     case SectionFault::Kind::kRowLayout:
-      text = "section " + n +
-             " begins and ends inside table rows of different layouts: rows after the first "
-             "take the layout of the row at line " +
-             at;
+      what =
+          "begins and ends inside table rows of different layouts: rows after the first "
+          "take the layout of the row at line " +
+          at;
       break;
     case SectionFault::Kind::kOutsideTable:
-      text = "section " + n +
-             " begins inside a table row and ends outside the table: rows after the first fall "
-             "outside the table";
+      what =
+          "begins inside a table row and ends outside the table: rows after the first fall "
+          "outside the table";
       break;
     case SectionFault::Kind::kIntoTable:
-      text = "section " + n +
-             " begins outside a table and ends inside one: copies after the first take the "
-             "layout of the row at line " +
-             at;
+      what =
+          "begins outside a table and ends inside one: copies after the first take the "
+          "layout of the row at line " +
+          at;
       break;
     case SectionFault::Kind::kCell:
-      text = "section " + n +
-             " begins and ends inside table cells of different formatting: rows after the first "
-             "take the formatting of the cell at line " +
-             at;
+      what =
+          "begins and ends inside table cells of different formatting: rows after the first "
+          "take the formatting of the cell at line " +
+          at;
       break;
     case SectionFault::Kind::kParagraph:
-      text = "section " + n +
-             " begins and ends inside paragraphs of different formatting: with no record, the "
-             "paragraph at line " +
-             at + " takes this block's formatting";
+      what =
+          "begins and ends inside paragraphs of different formatting: with no record, the "
+          "paragraph at line " +
+          at + " takes this block's formatting";
       break;
     case SectionFault::Kind::kGroups:
-      text = "section " + n +
-             " opens more groups than it closes, or fewer: every copy changes the formatting of "
-             "the text after it";
+      what =
+          "opens more groups than it closes, or fewer: every copy changes the formatting of "
+          "the text after it";
       break;
   }
-  return text + " (--fix moves its field directives to the starts of the rows or paragraphs)";
+  return "section " + n + " " + what +
+         " (--fix moves its field directives to the starts of the rows or paragraphs)";
 }
 
 }  // namespace brindale

@@ -223,6 +223,20 @@ class ScratchFolder : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
+// A data file that cannot be read would make every separator look unset.
+TEST_F(ScratchFolder, FixWritesNothingWithoutItsDataFile) {
+  FakePlatform fake;
+  fake.AddFile("t", kRowsThenTotals);
+  CheckRequest request;
+  request.templateFile = "t";
+  request.dataFile = "missing.txt";
+  request.fixOutput = Path("out.rtf");
+  std::ostringstream out;
+  EXPECT_EQ(RunFix(request, fake, out), kCheckErrors);
+  EXPECT_EQ(out.str(), "missing.txt: error: cannot open the data file, and nothing was written\n");
+  EXPECT_EQ(Entries(), 0u);
+}
+
 TEST_F(ScratchFolder, WriteFileReplacingLeavesTheOldFileOrTheWholeNewOne) {
   std::string reason;
   ASSERT_TRUE(WriteFileReplacing(Path("out.rtf"), "one", reason)) << reason;
