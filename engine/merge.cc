@@ -127,7 +127,7 @@ bool MergeState::FillSectionFast(SectionLayout& section, const DataRecord& recor
 
 std::size_t MergeState::FindParam(const std::string& marker) {
   const std::string_view name = InnerName(marker);
-  if (options_.literalOnly || HasParamMarkerByte(name) ||
+  if (!IndexAnswers(name) ||
       (!paramIndexBuilt_ && paramSearched_ <= workTemplate_.size() - front_)) {
     const std::size_t at = workTemplate_.find(marker, front_);
     paramSearched_ += (at == std::string::npos ? workTemplate_.size() : at) - front_;

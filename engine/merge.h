@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/data_line_parser.h"
+#include "engine/markers.h"
 #include "engine/name_hash.h"
 #include "engine/param_store.h"
 #include "engine/report_engine.h"
@@ -89,6 +90,12 @@ class MergeState {
   bool FillSectionFast(SectionLayout& section, const DataRecord& record, EngineError& errorCode);
   // The first occurrence of a parameter marker in the WorkTemplate.
   std::size_t FindParam(const std::string& marker);
+  // The index of the WorkTemplate's stretches between consecutive 0x03 bytes finds every
+  // occurrence of 0x03 name 0x03 when the name holds no 0x03 byte: such an occurrence is two
+  // consecutive 0x03 bytes with the name between.
+  bool IndexAnswers(std::string_view name) const {
+    return !options_.literalOnly && !HasParamMarkerByte(name);
+  }
   // Moves the WorkTemplate text before position to the end of the ReportBuffer.
   void MoveHeadTo(std::size_t position);
   void Flush(EngineError& errorCode);

@@ -318,6 +318,38 @@ TEST(Merge, EdgesOfTheFastStructures) {
   ExpectReports(rows, std::size(rows));
 }
 
+// Short values between short texts, as in CSV rows and forms: every record is written in one
+// pass and every parameter line fills its markers in place.
+TEST(Merge, ShortFieldsStayOffTheLiteralText) {
+  struct Row {
+    const char* name;
+    std::string templateText;
+    std::string data;
+    MergePaths paths;
+  };
+  const Row rows[] = {
+      // Each value with the commas around it is no longer than the names.
+      {"CSV records", "#D1##NO#,#QTY#,#SUM#\r\n#D1#",
+       "|1:NO:1|1:QTY:2|1:SUM:3\n|1:NO:|1:QTY:|1:SUM:4\n", MergePaths{2, 1, 0, 0}},
+      {"a form of short values", "#N1#.#N2#.#N3#;#N1#", "|0:N1:3\n|0:N2:12\n|0:N3:\n",
+       MergePaths{0, 4, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakePlatform fake;
+    fake.AddFile("t.txt", row.templateText);
+    fake.AddFile("d.txt", row.data);
+    std::int32_t lineNumber = 0;
+    MergePaths paths;
+    EXPECT_EQ(GenerateReportWith(MergeOptions(), &paths, "d.txt", "t.txt", "r.txt", LineCallback(),
+                                 lineNumber, fake),
+              kOk);
+    EXPECT_EQ(paths.onePass, row.paths.onePass);
+    EXPECT_EQ(paths.inPlace, row.paths.inPlace);
+    EXPECT_EQ(paths.literal, row.paths.literal);
+  }
+}
+
 TEST(Merge, FieldDropInTextScannedAgainAfterADelimiterChange) {
   const MergeRow rows[] = {
       {"drop after a rescanned field directive", "{\\rtf1 #@XY#XYD1XYXYX.YD1X.Yab}cXY rest}",
