@@ -10,6 +10,7 @@
 #include "app/check/diagnostics.h"
 #include "app/check/repair.h"
 #include "app/check/structure.h"
+#include "app/check/swapped_inputs.h"
 #include "app/check/template_checks.h"
 #include "app/check/template_facts.h"
 #include "engine/inspect.h"
@@ -103,6 +104,13 @@ int RunCheck(const CheckRequest& request, EnginePlatform& platform, std::ostream
   if (!ReadWhole(platform, request.templateFile, text)) {
     out << request.templateFile << ": error: cannot read the template file\n";
     return kCheckErrors;
+  }
+  if (const std::string_view kind = SavedDocumentKind(text); !kind.empty()) {
+    const TextPositions positions(text);
+    Diagnostics diagnostics(positions);
+    diagnostics.AddTemplateFile(Severity::kError, SavedDocumentText(kind));
+    diagnostics.Print(out, request.templateFile, request.dataFile);
+    return diagnostics.ExitCode();
   }
   const TemplateFacts facts(request.templateFile, std::move(text), platform);
   Diagnostics diagnostics(facts.positions);

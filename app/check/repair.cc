@@ -11,6 +11,7 @@
 
 #include "app/check/rtf_text.h"
 #include "app/check/structure.h"
+#include "app/check/swapped_inputs.h"
 #include "app/check/text_positions.h"
 
 namespace brindale {
@@ -400,6 +401,11 @@ int RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& 
   RepairFacts facts;
   if (!CollectRepairFacts(request, platform, facts)) {
     out << request.templateFile << ": error: cannot read the template file\n";
+    return kCheckErrors;
+  }
+  if (const std::string_view kind = SavedDocumentKind(facts.text); !kind.empty()) {
+    out << request.templateFile << ": error: " << SavedDocumentText(kind)
+        << "; nothing was written\n";
     return kCheckErrors;
   }
   const Repair repair = RepairTemplate(facts);

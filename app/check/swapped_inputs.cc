@@ -2,6 +2,8 @@
 // that does not fit is enough to say no.
 #include "app/check/swapped_inputs.h"
 
+#include <utility>
+
 #include "app/check/diagnostics.h"
 
 namespace brindale {
@@ -65,6 +67,23 @@ bool TemplateReadsAsData(const TemplateFacts& facts) {
     from = to + 1;
   }
   return carriesData;
+}
+
+std::string_view SavedDocumentKind(std::string_view text) {
+  static constexpr std::pair<std::string_view, std::string_view> kSignatures[] = {
+      {"PK\x03\x04", "an ODT or DOCX document (a zip archive)"},
+      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "a DOC document (Word 97-2003)"},
+  };
+  for (const auto& [signature, kind] : kSignatures) {
+    if (text.substr(0, signature.size()) == signature) return kind;
+  }
+  return std::string_view();
+}
+
+std::string SavedDocumentText(std::string_view kind) {
+  return "this file is " + std::string(kind) +
+         ", not a template: Brindale reads templates as RTF or plain text; save it in the word "
+         "processor as RTF (Rich Text Format) and give that file";
 }
 
 std::string TemplateSign(std::string_view dataText, EnginePlatform& platform) {

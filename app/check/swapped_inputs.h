@@ -20,6 +20,13 @@ bool TemplateReadsAsData(const TemplateFacts& facts);
 // gives the compiler its clock.
 std::string TemplateSign(std::string_view dataText, EnginePlatform& platform);
 
+// The kind of word-processor document a file is, told by its first bytes ("an ODT or DOCX
+// document (a zip archive)"), or empty for a file that may be text. Such a file is no template:
+// its text is packed or binary, and what its directives look like is noise.
+std::string_view SavedDocumentKind(std::string_view text);
+// The finding for a template of that kind.
+std::string SavedDocumentText(std::string_view kind);
+
 // The advice both findings end with.
 inline constexpr std::string_view kSwappedAdvice =
     "the template and the data file are probably swapped (brindale-check takes the template "

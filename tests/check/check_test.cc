@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -294,7 +295,8 @@ TEST(RunCheck, PrintsWhatBrokenCopiesGotWrong) {
       {"an escaped backslash starts no control word", "{\\rtf1 {#D1#\\\\cell}{#D1#}}", nullptr,
        "t:1:9: warning: this field directive drops the text \"cell\" that follows it: the drop "
        "ends "
-       "only at the next \"}\" or directive\n"
+       "only at the next \"}\" or directive (--fix writes the directive so that it drops "
+       "nothing that shows)\n"
        "0 errors, 1 warning, 0 notes\n"},
       {"a replacement that opens directives is named once", "#@0#0DATE0Y0", nullptr,
        "t:1:5: warning: what this directive is replaced by holds the delimiter \"0\" again, so it "
@@ -374,6 +376,33 @@ TEST(RunCheck, PrintsWhatBrokenCopiesGotWrong) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
+  }
+}
+
+// A document saved in the word processor's own format, given as the template: one clear error
+// instead of the directives its packed bytes happen to spell.
+TEST(RunCheck, NamesAWordProcessorsOwnDocument) {
+  const std::pair<std::string, const char*> rows[] = {
+      {std::string("PK\x03\x04\x14\0\0\0#A#\n#B#", 14), "an ODT or DOCX document (a zip archive)"},
+      {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1#D1#"), "a DOC document (Word 97-2003)"},
+  };
+  for (const auto& [bytes, kind] : rows) {
+    DroppingFake fake;
+    fake.AddFile("t", bytes);
+    CheckRequest request;
+    request.templateFile = "t";
+    std::ostringstream out;
+    EXPECT_EQ(RunCheck(request, fake, out), kCheckErrors) << kind;
+    EXPECT_EQ(out.str(), "t: error: this file is " + std::string(kind) +
+                             ", not a template: Brindale reads templates as RTF or plain text; "
+                             "save it in the word processor as RTF (Rich Text Format) and give "
+                             "that file\n1 error, 0 warnings, 0 notes\n");
+    // Nor does --fix copy it.
+    request.fixOutput =
+        (std::filesystem::temp_directory_path() / "brindale-check-document.rtf").string();
+    std::filesystem::remove(request.fixOutput);
+    EXPECT_EQ(RunCheck(request, fake, out), kCheckErrors) << kind;
+    EXPECT_FALSE(std::filesystem::exists(request.fixOutput)) << kind;
   }
 }
 
