@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,17 @@ struct NumberCache {
   bool valid = false;
 };
 
+// Whoever holds a line's bytes, when it can hand their memory over instead of a copy being made.
+class LineKeeper {
+ public:
+  // The memory of the line last read, for part of it: the line's views stay valid while the
+  // result lives. Null when that memory is more than twice the part, so a copy holds less.
+  virtual std::shared_ptr<const void> KeepLine(std::string_view part) = 0;
+
+ protected:
+  ~LineKeeper() = default;
+};
+
 // A data line split once: its field number and its parameters in order, up to the first one
 // without a name.
 struct DataRecord {
@@ -35,6 +47,8 @@ struct DataRecord {
   std::vector<DataField> fields;
   // Set by a reader that has seen every byte of the line: no 0x02 or 0x03 byte in it.
   bool freeOfMarkerBytes = false;
+  // Null unless the line's memory can be kept instead of copied.
+  LineKeeper* lineKeeper = nullptr;
   // Kept from line to line when the record is reused.
   NumberCache numberCache;
 };

@@ -57,6 +57,7 @@ EngineError RunDataPhase(DataPhase& phase) {
     }
     ParseDataRecord(line, record, static_cast<std::size_t>(-1));
     record.freeOfMarkerBytes = reader.LineFreeOfMarkerBytes();
+    record.lineKeeper = &reader;
     if (record.fieldNumber < 0 || record.fieldNumber > kMaxFieldNumber) return kErrFieldNumber;
     if (record.fieldNumber == 0) {
       // Parameter lines tend to come in runs, each a lookup in tables too large for the caches:

@@ -41,6 +41,29 @@ int DataReader::AtEnd(bool* atEnd) {
   return 0;
 }
 
+std::shared_ptr<const void> DataReader::KeepLine(std::string_view part) {
+  if (part.size() < capacity_ / 2) return nullptr;
+  struct Kept {
+    void* memory = nullptr;
+    ~Kept() { std::free(memory); }
+  };
+  // Everything that may fail comes first, so a failure leaves the reader as it was.
+  const auto kept = std::make_shared<Kept>();
+  const std::size_t waiting = end_ - pos_;
+  const std::size_t capacity = std::max(kDataBlockSize, waiting);
+  char* fresh = static_cast<char*>(std::malloc(capacity));
+  if (fresh == nullptr) throw std::bad_alloc();
+  if (waiting > 0) std::memcpy(fresh, buffer_ + pos_, waiting);
+  char* const line = buffer_;
+  kept->memory = line;
+  buffer_ = fresh;
+  capacity_ = capacity;
+  scanned_ -= pos_;
+  end_ = waiting;
+  pos_ = 0;
+  return std::shared_ptr<const void>(kept, line);
+}
+
 void DataReader::Fill() {
   // The bytes not yet delivered move to the front; a line that fills the buffer doubles it, so a
   // long line is read in ever larger blocks without being copied block by block.

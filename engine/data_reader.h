@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "engine/data_line_parser.h"
 #include "platform/engine_platform.h"
 
 namespace brindale {
@@ -14,7 +16,7 @@ namespace brindale {
 // Cuts the data file into lines. It reads large blocks but gives the lines, the numbering and
 // the end of the file exactly as reading one byte at a time would. Lines are handed out as views
 // into its buffer, which grows to hold the longest line, so no line is copied.
-class DataReader {
+class DataReader final : public LineKeeper {
  public:
   DataReader(EnginePlatform& platform, FileId file);
   ~DataReader();
@@ -35,6 +37,10 @@ class DataReader {
   std::string_view Ahead(std::size_t size) const {
     return std::string_view(buffer_ + pos_, std::min(size, end_ - pos_));
   }
+
+  // Hands the buffer holding the line last read over, and goes on in a new one with the bytes
+  // not yet delivered: a long value is then held once. Throws bad_alloc with nothing changed.
+  std::shared_ptr<const void> KeepLine(std::string_view part) override;
 
   // Whether the line last read is known to hold no marker byte (0x02 or 0x03).
   bool LineFreeOfMarkerBytes() const { return lineFreeOfMarkers_; }

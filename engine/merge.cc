@@ -182,13 +182,22 @@ void MergeState::MergeParamLine(const DataRecord& record) {
       MoveHeadTo(sectionStart);
     }
   }
-  // The value is held once besides the line it comes from: in the store, which the ReportBuffer
-  // shares when the value is large, and copies when it is small.
+  // The value is held once besides the line it comes from (or, when large, instead of it): in the
+  // store, which the ReportBuffer shares when the value is large, and copies when it is small.
   std::string_view stored;
-  std::shared_ptr<const std::string> shared;
+  std::shared_ptr<const void> shared;
   if (field.plain && !field.symbolName) {
     if (field.rawValue.size() > ParamStore::kSharedValue) {
-      shared = store_.StoreShared(marker, hash, std::string(field.rawValue));
+      // A line that is mostly one long value is kept instead of copied, so the value is held once.
+      stored = field.rawValue;
+      if (record.lineKeeper != nullptr) shared = record.lineKeeper->KeepLine(stored);
+      if (shared != nullptr) {
+        store_.StoreShared(marker, hash, shared, stored);
+      } else {
+        const auto copy = store_.StoreShared(marker, hash, std::string(stored));
+        stored = *copy;
+        shared = copy;
+      }
     } else {
       stored = store_.Store(marker, hash, field.rawValue);
     }
@@ -198,14 +207,15 @@ void MergeState::MergeParamLine(const DataRecord& record) {
     StringOut out{value};
     EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, out);
     if (value.size() > ParamStore::kSharedValue) {
-      shared = store_.StoreShared(marker, hash, std::move(value));
+      const auto copy = store_.StoreShared(marker, hash, std::move(value));
+      stored = *copy;
+      shared = copy;
       value = std::string();
     } else {
       stored = store_.Store(marker, hash, value);
       if (value.capacity() > kLargeValue) std::string().swap(value);
     }
   }
-  if (shared != nullptr) stored = *shared;
   reportBuffer_.ReplaceAll(marker, hash, stored, shared);
   EndStep(false);
   if (observer) {

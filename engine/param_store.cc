@@ -83,10 +83,20 @@ void ParamStore::Compact() {
 
 std::shared_ptr<const std::string> ParamStore::StoreShared(std::string_view marker,
                                                            std::uint64_t hash, std::string value) {
+  auto text = std::make_shared<const std::string>(std::move(value));
+  const std::string_view view(*text);
+  StoreShared(marker, hash, text, view);
+  return text;
+}
+
+void ParamStore::StoreShared(std::string_view marker, std::uint64_t hash,
+                             std::shared_ptr<const void> owner, std::string_view value) {
   Settle();
   const std::size_t index = Enter(marker, hash, std::string_view());
-  entries_[index].shared = std::make_shared<const std::string>(std::move(value));
-  return entries_[index].shared;
+  Entry& entry = entries_[index];
+  entry.shared = std::move(owner);
+  entry.sharedText = value.data();
+  entry.valueSize = value.size();
 }
 
 std::size_t ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::string_view value) {
@@ -114,7 +124,8 @@ std::size_t ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::
   table_[place] = (hash & kHashHalf) | (entries_.size() + 1);
   const std::size_t at = text_.size();
   entries_.push_back(
-      Entry{at, marker.size(), at + marker.size(), value.size(), value.size(), hash, nullptr});
+      Entry{at, marker.size(), at + marker.size(), value.size(), value.size(), hash, nullptr,
+            nullptr});
   text_.append(marker);
   text_.append(value);
   return entries_.size() - 1;

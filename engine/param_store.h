@@ -31,7 +31,7 @@ class ParamStore {
   }
   std::string_view Value(std::size_t i) const {
     const Entry& entry = entries_[i];
-    if (entry.shared != nullptr) return *entry.shared;
+    if (entry.shared != nullptr) return std::string_view(entry.sharedText, entry.valueSize);
     return std::string_view(text_).substr(entry.valueAt, entry.valueSize);
   }
   // HashName of Name(i) without its marker bytes.
@@ -50,6 +50,9 @@ class ParamStore {
   // Store for such a value: entered at once, and the value is not copied again.
   std::shared_ptr<const std::string> StoreShared(std::string_view marker, std::uint64_t hash,
                                                  std::string value);
+  // The same for a value that lies in memory that owner holds.
+  void StoreShared(std::string_view marker, std::uint64_t hash, std::shared_ptr<const void> owner,
+                   std::string_view value);
   // Notes of more than this many bytes are entered at once (the merge allows the size of the
   // template, which it holds anyway).
   void LimitNotes(std::size_t bytes) {
@@ -65,7 +68,8 @@ class ParamStore {
     std::size_t valueSize;
     std::size_t valueRoom;
     std::uint64_t hash;
-    std::shared_ptr<const std::string> shared;  // a large value, instead of the room in text_
+    std::shared_ptr<const void> shared;  // holds a large value, instead of the room in text_
+    const char* sharedText;
   };
   struct Note {
     std::size_t nameSize;

@@ -467,7 +467,7 @@ void ReportText::FillSlot(std::size_t id, std::string_view value) {
 // Values stay where they are put until the flush: they are appended to blocks that never grow
 // past the room they were made with. A shared value is referred to, not copied.
 std::string_view ReportText::Keep(std::string_view value,
-                                  const std::shared_ptr<const std::string>& shared) {
+                                  const std::shared_ptr<const void>& shared) {
   static constexpr char kEmpty[] = "";
   if (value.empty()) return std::string_view(kEmpty, 0);
   if (shared != nullptr) {
@@ -486,7 +486,7 @@ std::string_view ReportText::Keep(std::string_view value,
 }
 
 void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value,
-                            const std::shared_ptr<const std::string>& keep) {
+                            const std::shared_ptr<const void>& keep) {
   const std::string_view name = InnerName(marker);
   if (!HasParamMarkerByte(name) && Split()) {
     Watch(name.size());

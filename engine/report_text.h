@@ -34,7 +34,7 @@ class ReportText {
   bool Contains(std::string_view marker, std::uint64_t hash);
   // keep, when set, holds value: the text refers to it instead of copying it.
   void ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value,
-                  const std::shared_ptr<const std::string>& keep = nullptr);
+                  const std::shared_ptr<const void>& keep = nullptr);
   // ReplaceAll of every stored parameter, from the first stored to the last.
   void ApplyStored(ParamStore& store);
   // Starts loading where a name of this hash would be, so that the lookup waits less.
@@ -162,7 +162,7 @@ class ReportText {
   // Fills one live slot, joining the stretches on both sides with the value between.
   void FillSlot(std::size_t id, std::string_view value);
   // Where a filled value is held until the flush.
-  std::string_view Keep(std::string_view value, const std::shared_ptr<const std::string>& shared);
+  std::string_view Keep(std::string_view value, const std::shared_ptr<const void>& shared);
   // Whether the step can run on the split text; makes the text literal when it cannot.
   bool Split();
   void Flatten();
@@ -185,7 +185,7 @@ class ReportText {
   // referred to.
   static constexpr std::size_t kValueBlock = std::size_t{1} << 16;
   std::deque<std::string> valueBlocks_;
-  std::vector<std::shared_ptr<const std::string>> keptValues_;
+  std::vector<std::shared_ptr<const void>> keptValues_;
   bool valueHasFieldByte_ = false;
   // Open addressing (or empty); only the places in use, listed in used_, are freed at a flush.
   std::vector<Name> table_;

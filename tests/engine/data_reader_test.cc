@@ -115,6 +115,27 @@ TEST(DataReader, MergeResultDoesNotDependOnReadSize) {
   }
 }
 
+// A long value is held in the memory of its line when the line is mostly that value, else
+// copied; either way the lines after it, read into the same memory, and the stored values that
+// fill the template at the end are the same. (B pulls the rest of the template in: records after
+// it find no section.)
+TEST(DataReader, LongValuesKeptInTheirLineOrCopiedGiveTheSameReport) {
+  const std::string kept(3 << 20, 'k');
+  const std::string copied(3 << 19, 'c');
+  const std::string data = "|0:A:" + kept + "\n|1:N:a\n|0:B:" + copied + "|0:X:" + kept +
+                           "\n|1:N:b\r\n|0:A:" + kept + "!\n|1:N:c";
+  for (const std::size_t readLimit : {0u, 4096u}) {
+    SCOPED_TRACE(readLimit);
+    FakePlatform fake;
+    fake.readLimit = readLimit;
+    const Outcome run = RunOn(fake, "<#A#>#D1#[#N#]#D1#<#A#|#B#>", data);
+    EXPECT_EQ(run.code, kOk);
+    EXPECT_TRUE(run.report == "<" + kept + ">[a]<" + kept + "!|" + copied + ">")
+        << run.report.size();
+    EXPECT_EQ(run.lineNumber, 6);
+  }
+}
+
 TEST(DataReader, CommentLineIsOfferedButNeverMerged) {
   struct Row {
     const char* name;
