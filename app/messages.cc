@@ -27,6 +27,29 @@ std::string ViewerErrorText(const std::string& viewerPath) {
   return "Error of program call:\r" + viewerPath;
 }
 
+std::string OpenFailureCause(const FailureDetail& detail, FrontEndPlatform& platform) {
+  std::string reason;
+  switch (detail.sameFileAs) {
+    case SameFileAs::kTemplate:
+      reason = "the same file as the template";
+      break;
+    case SameFileAs::kDataFile:
+      reason = "the same file as the data file";
+      break;
+    case SameFileAs::kNone:
+      reason = platform.ErrorText(detail.osError);
+      break;
+  }
+  return detail.fileName + ": " + reason;
+}
+
+std::string ViewerFailureCause(const std::string& tried, const std::string& given,
+                               const std::string& reason) {
+  std::string line = tried + ": " + reason;
+  if (tried != given) line += " (viewer given: " + given + ")";
+  return line;
+}
+
 void ShowError(FrontEndPlatform& platform, const std::string& text) {
   platform.Beep(kBoxError);
   platform.ShowMessage(text, kBoxError);

@@ -38,17 +38,22 @@ int RunBrindale(const std::vector<std::string>& arguments, FrontEndPlatform& fro
   }
   if (result != kOk) {
     ShowError(frontEnd, FailureText(result, lineNumber));
+    // The message says which file; the system says why, which the message's guess may not be.
+    if (detail.openFailed) frontEnd.ShowCause(OpenFailureCause(detail, frontEnd));
     return result;
   }
   if (args[3] == "-") return 0;
-  std::string viewerPath = args[3].size() > 1 ? args[3] : frontEnd.DefaultViewerPath();
+  const std::string givenPath = args[3].size() > 1 ? args[3] : frontEnd.DefaultViewerPath();
+  std::string viewerPath = givenPath;
   if (!frontEnd.FileExists(viewerPath)) {
     const std::string fallback = frontEnd.FallbackViewerPath();
     if (!fallback.empty()) viewerPath = fallback;
   }
-  const int started = frontEnd.StartProgram(viewerPath, args[2]);
+  int osError = 0;
+  const int started = frontEnd.StartProgram(viewerPath, args[2], &osError);
   if (started >= kStartedOk) return 0;
   ShowError(frontEnd, ViewerErrorText(viewerPath));
+  frontEnd.ShowCause(ViewerFailureCause(viewerPath, givenPath, frontEnd.ErrorText(osError)));
   return 100 + started;
 }
 

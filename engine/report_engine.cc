@@ -43,9 +43,26 @@ struct RunState {
   ParamStore paramStore;
   FileId inputFile = kNoFile;
   FileId reportFile = kNoFile;
-  // Set with kErrFatal: what failed.
-  std::string fatalText;
+  // What a failed run tells beyond its code.
+  FailureDetail detail;
 };
+
+// The texts of kErrFatal.
+constexpr char kTemplateEndText[] = "The end of the template file could not be tested.";
+constexpr char kTemplateCloseText[] = "The template file could not be closed.";
+constexpr char kDataEndText[] = "The end of the data file could not be tested.";
+constexpr char kOutOfMemoryText[] = "There is not enough memory for this run.";
+constexpr char kUnexpectedText[] = "The run failed unexpectedly.";
+
+// Notes which file could not be opened and why, and returns code.
+EngineError OpenFailure(RunState& run, EngineError code, const std::string& fileName, int osError,
+                        SameFileAs sameFileAs = SameFileAs::kNone) {
+  run.detail.openFailed = true;
+  run.detail.fileName = fileName;
+  run.detail.osError = osError;
+  run.detail.sameFileAs = sameFileAs;
+  return code;
+}
 
 void CloseQuietly(EnginePlatform& platform, FileId& file) {
   if (file != kNoFile) platform.CloseFile(file);
@@ -85,7 +102,7 @@ EngineError ReadTemplate(RunState& run, std::string& templateText) {
   while (true) {
     bool atEnd = false;
     if (run.platform.AtEnd(run.inputFile, &atEnd) != 0) {
-      run.fatalText = "The end of the template file could not be tested.";
+      run.detail.fatalText = kTemplateEndText;
       return kErrFatal;
     }
     if (atEnd) return kOk;
@@ -104,35 +121,43 @@ EngineError OpenFilesAndRead(RunState& run, const std::string& dataFileName,
                              std::string& templateText) {
   EnginePlatform& platform = run.platform;
   FileKey templateKey;
-  if (platform.OpenFile(templateFileName, FileMode::kReadExisting, &run.inputFile, &templateKey) !=
-      0) {
+  if (const int error = platform.OpenFile(templateFileName, FileMode::kReadExisting, &run.inputFile,
+                                          &templateKey);
+      error != 0) {
     run.inputFile = kNoFile;
-    return kErrTemplateFile;
+    return OpenFailure(run, kErrTemplateFile, templateFileName, error);
   }
   if (const EngineError code = ReadTemplate(run, templateText); code != kOk) return code;
   const FileId templateFile = run.inputFile;
   run.inputFile = kNoFile;
   if (platform.CloseFile(templateFile) != 0) {
-    run.fatalText = "The template file could not be closed.";
+    run.detail.fatalText = kTemplateCloseText;
     return kErrFatal;
   }
   FileKey dataKey;
-  if (platform.OpenFile(dataFileName, FileMode::kReadExisting, &run.inputFile, &dataKey) != 0) {
+  if (const int error =
+          platform.OpenFile(dataFileName, FileMode::kReadExisting, &run.inputFile, &dataKey);
+      error != 0) {
     run.inputFile = kNoFile;
-    return kErrDataFile;
+    return OpenFailure(run, kErrDataFile, dataFileName, error);
   }
   FileKey reportKey;
-  if (platform.OpenFile(reportFileName, FileMode::kReport, &run.reportFile, &reportKey) != 0) {
+  if (const int error =
+          platform.OpenFile(reportFileName, FileMode::kReport, &run.reportFile, &reportKey);
+      error != 0) {
     run.reportFile = kNoFile;
     CloseQuietly(platform, run.inputFile);
-    return kErrReportFile;
+    return OpenFailure(run, kErrReportFile, reportFileName, error);
   }
   // Emptying a report that is one of the inputs under another name would destroy that input.
-  if (SameFile(reportKey, templateKey) || SameFile(reportKey, dataKey) ||
-      platform.TruncateFile(run.reportFile) != 0) {
+  SameFileAs sameFileAs = SameFileAs::kNone;
+  if (SameFile(reportKey, templateKey)) sameFileAs = SameFileAs::kTemplate;
+  if (SameFile(reportKey, dataKey)) sameFileAs = SameFileAs::kDataFile;
+  const int error = sameFileAs != SameFileAs::kNone ? 0 : platform.TruncateFile(run.reportFile);
+  if (sameFileAs != SameFileAs::kNone || error != 0) {
     CloseQuietly(platform, run.reportFile);
     CloseQuietly(platform, run.inputFile);
-    return kErrReportFile;
+    return OpenFailure(run, kErrReportFile, reportFileName, error, sameFileAs);
   }
   return kOk;
 }
@@ -154,7 +179,7 @@ EngineError RunSteps(RunState& run, const std::string& dataFileName,
     DataPhase phase{run.platform, run.inputFile, lineCallback, lineNumber, merge, run.rtfMode};
     errorCode = RunDataPhase(phase);
     if (paths != nullptr) *paths = merge.Paths();
-    if (phase.endTestFailed) run.fatalText = "The end of the data file could not be tested.";
+    if (phase.endTestFailed) run.detail.fatalText = kDataEndText;
   }
   return errorCode;
 }
@@ -181,27 +206,22 @@ EngineError GenerateReportWith(const MergeOptions& options, MergePaths* paths,
                                FailureDetail* detail) {
   RunState run(platform);
   lineNumber = 0;
-  // Made before anything large is allocated and moved out, so that running out of memory can
-  // still be told.
-  std::string outOfMemoryText = "There is not enough memory for this run.";
-  std::string unexpectedText = "The run failed unexpectedly.";
-  std::string* fatalText = nullptr;
   EngineError errorCode = kOk;
   try {
     errorCode = RunSteps(run, dataFileName, templateFileName, reportFileName, lineCallback,
                          lineNumber, options, paths);
-    if (!run.fatalText.empty()) fatalText = &run.fatalText;
   } catch (const std::bad_alloc&) {
     // No code of its own: the run ends as a failed operation without one does.
-    fatalText = &outOfMemoryText;
+    run.detail.fatalText = kOutOfMemoryText;
   } catch (...) {
-    fatalText = &unexpectedText;
+    run.detail.fatalText = kUnexpectedText;
   }
   CloseQuietly(run.platform, run.inputFile);
   CloseQuietly(run.platform, run.reportFile);
-  if (fatalText == nullptr) return errorCode;
-  if (detail != nullptr) detail->fatalText = std::move(*fatalText);
-  return kErrFatal;
+  if (!run.detail.fatalText.empty()) errorCode = kErrFatal;
+  // Moved, not copied: nothing here may allocate.
+  if (detail != nullptr) *detail = std::move(run.detail);
+  return errorCode;
 }
 
 }  // namespace brindale

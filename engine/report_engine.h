@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace brindale {
 
@@ -29,10 +30,20 @@ inline constexpr EngineError kErrCancelled = 9;
 // code as its exit code.
 inline constexpr EngineError kErrFatal = 217;
 
+// A report refused because it is one of the inputs under another name.
+enum class SameFileAs { kNone, kTemplate, kDataFile };
+
 // What a failed run tells beyond its code.
 struct FailureDetail {
-  // With kErrFatal: one line on what failed.
-  std::string fatalText;
+  // With kErrFatal: one line on what failed. Static text, so that telling it allocates nothing
+  // when memory has run out.
+  std::string_view fatalText;
+  // With codes 1 to 3 when a file could not be opened (or emptied): its name as given, and the
+  // platform's error number, or 0 with sameFileAs set for a report that is an input.
+  bool openFailed = false;
+  std::string fileName;
+  int osError = 0;
+  SameFileAs sameFileAs = SameFileAs::kNone;
 };
 
 // The message of codes 1 to 9; empty for any other code.

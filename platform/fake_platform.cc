@@ -203,8 +203,10 @@ void FakePlatform::Beep(int flags) {
   beeps.push_back(flags);
 }
 
-int FakePlatform::StartProgram(const std::string& program, const std::string& argument) {
+int FakePlatform::StartProgram(const std::string& program, const std::string& argument,
+                               int* osError) {
   starts.push_back({program, argument});
+  if (osError != nullptr) *osError = startResult < kStartedOk ? 1000 + startResult : 0;
   return startResult;
 }
 

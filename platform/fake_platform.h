@@ -88,6 +88,7 @@ class FakePlatform : public EnginePlatform, public FrontEndPlatform {
   std::vector<Call> calls;
   std::vector<Box> boxes;
   std::vector<int> beeps;
+  std::vector<std::string> causes;
   std::vector<Start> starts;
   std::vector<std::string> fonts;
   int fatalCode = 0;
@@ -106,7 +107,10 @@ class FakePlatform : public EnginePlatform, public FrontEndPlatform {
   int CloseFile(FileId file) override;
   int ShowMessage(const std::string& text, int flags) override;
   void Beep(int flags) override;
-  int StartProgram(const std::string& program, const std::string& argument) override;
+  int StartProgram(const std::string& program, const std::string& argument, int* osError) override;
+  // "error N", so that a test sees which number was passed on.
+  std::string ErrorText(int osError) override { return "error " + std::to_string(osError); }
+  void ShowCause(const std::string& line) override { causes.push_back(line); }
   std::string DefaultViewerPath() override { return defaultViewer; }
   std::string FallbackViewerPath() override;
   bool FileExists(const std::string& path) override;

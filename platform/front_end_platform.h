@@ -29,8 +29,10 @@ class FrontEndPlatform {
   virtual void Beep(int flags) = 0;
 
   // Starts program with the one argument, without waiting. Returns kStartedOk or more on
-  // success, else a start error from 0 to 31 in the Windows numbering.
-  virtual int StartProgram(const std::string& program, const std::string& argument) = 0;
+  // success, else a start error from 0 to 31 in the Windows numbering; then *osError, when
+  // given, is the system's error number for ErrorText.
+  virtual int StartProgram(const std::string& program, const std::string& argument,
+                           int* osError = nullptr) = 0;
   // The viewer used when the command line names none.
   virtual std::string DefaultViewerPath() = 0;
   // The viewer used when the chosen one is not a file (on Windows it depends on the environment);
@@ -38,6 +40,13 @@ class FrontEndPlatform {
   virtual std::string FallbackViewerPath() = 0;
   // True when path names an existing entry that is not a directory.
   virtual bool FileExists(const std::string& path) = 0;
+
+  // The system's reason for an error number of this platform's file calls or program start,
+  // one line.
+  virtual std::string ErrorText(int osError) = 0;
+  // One more line after the message just shown, where messages go to standard error; a message
+  // box takes none, since its text is the one that callers know.
+  virtual void ShowCause(const std::string& line) = 0;
 
   // The error sound and text as an error box gives them, then the end of the process with code.
   // Also the way out of memory exhaustion, so the POSIX one allocates nothing. Real platforms

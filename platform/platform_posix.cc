@@ -46,8 +46,9 @@ int LockWholeFile(int fd, short type) {
   lock.l_whence = SEEK_SET;
   if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
   const int error = errno;
-  // Only a lock held elsewhere counts; a file system without locks is used as it is.
-  return (error == EAGAIN || error == EACCES) ? error : 0;
+  // Only a lock held elsewhere counts, told as EBUSY whichever the system gave, which no open of
+  // a regular file gives otherwise; a file system without locks is used as it is.
+  return (error == EAGAIN || error == EACCES) ? EBUSY : 0;
 }
 
 int OpenPosixFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) {
@@ -183,12 +184,16 @@ void MarkDescriptorsAboveTwoCloseOnExec() {
   }
 }
 
-int SpawnDetached(const std::string& program, const std::string& argument) {
+int SpawnDetached(const std::string& program, const std::string& argument, int* osError) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&actions) != 0) return 8;
-  if (posix_spawnattr_init(&attributes) != 0) {
+  if (const int error = posix_spawn_file_actions_init(&actions); error != 0) {
+    *osError = error;
+    return 8;
+  }
+  if (const int error = posix_spawnattr_init(&attributes); error != 0) {
     posix_spawn_file_actions_destroy(&actions);
+    *osError = error;
     return 8;
   }
   // A caller that reads our output must not wait for the viewer, nor may it share our session.
@@ -214,6 +219,7 @@ int SpawnDetached(const std::string& program, const std::string& argument) {
   const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  *osError = error;
   return error == 0 ? kStartedOk : StartErrorCode(error, program);
 }
 
@@ -356,8 +362,11 @@ class PosixFrontEndPlatform final : public FrontEndPlatform {
     if (flags == kBoxError && isatty(STDERR_FILENO)) WriteAll(STDERR_FILENO, "\a");
   }
 
-  int StartProgram(const std::string& program, const std::string& argument) override {
-    return SpawnDetached(program, argument);
+  int StartProgram(const std::string& program, const std::string& argument, int* osError) override {
+    int error = 0;
+    const int result = SpawnDetached(program, argument, &error);
+    if (osError != nullptr) *osError = error;
+    return result;
   }
 
   std::string DefaultViewerPath() override { return "/usr/bin/lowriter"; }
@@ -367,6 +376,15 @@ class PosixFrontEndPlatform final : public FrontEndPlatform {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
   }
+
+  std::string ErrorText(int osError) override {
+    // The refusals that this platform's own rules make, where the system's text would mislead.
+    if (osError == EBUSY) return "locked by a program that has it open";
+    if (osError == EINVAL) return "not a regular file";
+    return std::strerror(osError);
+  }
+
+  void ShowCause(const std::string& line) override { WriteAll(STDERR_FILENO, line + "\n"); }
 
   void FatalExit(int code, std::string_view text) override {
     Beep(kBoxError);

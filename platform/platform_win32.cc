@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -311,8 +312,33 @@ class Win32FrontEnd final : public FrontEndPlatform {
     if (flags == kBoxError && IsConsole(error)) WriteText(error, "\a");
   }
 
-  int StartProgram(const std::string& program, const std::string& argument) override {
-    return StartViewer(program, argument);
+  int StartProgram(const std::string& program, const std::string& argument, int* osError) override {
+    const int result = StartViewer(program, argument);
+    // The start errors are the system's error numbers, except 0 for lack of memory.
+    if (osError != nullptr) *osError = result >= kStartedOk ? 0 : result == 0 ? 8 : result;
+    return result;
+  }
+
+  std::string ErrorText(int osError) override {
+    // In English, as the messages it follows are.
+    char text[512];
+    DWORD size = 0;
+    for (const DWORD language : {DWORD{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)},
+                                 DWORD{MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT)}}) {
+      size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                            static_cast<DWORD>(osError), language, text, sizeof text, nullptr);
+      if (size != 0) break;
+    }
+    std::string reason(text, size);
+    while (!reason.empty() &&
+           (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ')) {
+      reason.pop_back();
+    }
+    return reason.empty() ? "error " + std::to_string(osError) : reason;
+  }
+
+  void ShowCause(const std::string& line) override {
+    if (style_ == MessageStyle::kConsole) WriteText(GetStdHandle(STD_ERROR_HANDLE), line + "\n");
   }
 
   std::string DefaultViewerPath() override {

@@ -6,6 +6,8 @@
 #   expected_exit      the exit code
 #   expected_report    optional: the report's exact bytes (the report is the third argument)
 #   expected_stderr    optional: the exact text on standard error
+#   expected_stderr.windows  optional: the same for a Windows program, where the system's reasons
+#                      for a failure read differently
 #   expected_no_report optional: present when the report must not exist afterwards
 #   unchanged          optional: names of inputs, one a line, that must keep their bytes
 #
@@ -66,8 +68,12 @@ endif()
 if(NOT DEFINED CHECK_STDERR)
   set(CHECK_STDERR ON)
 endif()
-if(CHECK_STDERR AND EXISTS "${CASE_DIR}/expected_stderr")
-  file(READ "${CASE_DIR}/expected_stderr" expected_err)
+set(expected_stderr "${CASE_DIR}/expected_stderr")
+if(LAUNCHER AND EXISTS "${CASE_DIR}/expected_stderr.windows")
+  set(expected_stderr "${CASE_DIR}/expected_stderr.windows")
+endif()
+if(CHECK_STDERR AND EXISTS "${expected_stderr}")
+  file(READ "${expected_stderr}" expected_err)
   if(NOT err STREQUAL expected_err)
     string(APPEND failures "standard error:\n${err}\nexpected:\n${expected_err}\n")
   endif()

@@ -48,6 +48,8 @@ stderr_is() {
 report_failure_box="Brindale: Report file not open (old file is open?)
 
 Data file's line: 0"
+# Every failed open is followed by the file and the reason.
+locked="locked by a program that has it open"
 
 out_of_memory_box="Brindale: There is not enough memory for this run."
 
@@ -92,7 +94,11 @@ report_links_to_inputs)
       rm -f report.rtf
       if [ $kind = hard ]; then ln "$input" report.rtf; else ln -s "$input" report.rtf; fi
       run 3 "$program" data.txt template.rtf report.rtf -
-      stderr_is "$report_failure_box"
+      # The data file is open and locked while the report is opened; the template is closed by
+      # then, so only its identity gives it away.
+      if [ "$input" = data.txt ]; then reason=$locked; else reason="the same file as the template"; fi
+      stderr_is "$report_failure_box
+report.rtf: $reason"
       same data.txt data.orig
       same template.rtf template.orig
     done
@@ -107,14 +113,16 @@ read_only_report)
   printf 'old report' >report.rtf
   chmod 444 report.rtf
   run 3 "$program" data.txt template.rtf report.rtf -
-  stderr_is "$report_failure_box"
+  stderr_is "$report_failure_box
+report.rtf: Permission denied"
   has_bytes report.rtf 'old report'
   ;;
 locked_template)
   run 2 "$lock_holder" write template.rtf "$program" data.txt template.rtf report.rtf -
   stderr_is "Brindale: Template file not open
 
-Data file's line: 0"
+Data file's line: 0
+template.rtf: $locked"
   [ -e report.rtf ] && fail "report created"
   # Readers share: another program reading the template is no obstacle.
   run 0 "$lock_holder" read template.rtf "$program" data.txt template.rtf report.rtf -
@@ -124,7 +132,8 @@ locked_data)
   run 1 "$lock_holder" write data.txt "$program" data.txt template.rtf report.rtf -
   stderr_is "Brindale: Data file not open
 
-Data file's line: 0"
+Data file's line: 0
+data.txt: $locked"
   [ -e report.rtf ] && fail "report created"
   run 0 "$lock_holder" read data.txt "$program" data.txt template.rtf report.rtf -
   has_bytes report.rtf Hx
@@ -133,7 +142,8 @@ locked_report)
   printf 'old report' >report.rtf
   for kind in read write; do
     run 3 "$lock_holder" $kind report.rtf "$program" data.txt template.rtf report.rtf -
-    stderr_is "$report_failure_box"
+    stderr_is "$report_failure_box
+report.rtf: $locked"
     has_bytes report.rtf 'old report'
   done
   ;;
@@ -188,14 +198,15 @@ VIEWER
   wait_for finished
   ;;
 viewer_start_errors)
-  # The box names the path, the exit code is 100 plus the Windows start error.
+  # The box names the path, the next line why; the exit code is 100 plus the Windows start error.
   printf '#!/bin/sh\n' >plain
   chmod 644 plain
   printf '\001\002 not a program\n' >garbage
   chmod 755 garbage
   run 105 "$program" data.txt template.rtf report.rtf "$work/plain"
   stderr_is "Brindale: Error of program call:
-$work/plain"
+$work/plain
+$work/plain: Permission denied"
   run 111 "$program" data.txt template.rtf report.rtf "$work/garbage"
   has_bytes report.rtf Hx
   # A program file open for writing cannot be started: a failure of no mapped kind, 100 + 31.
@@ -205,13 +216,15 @@ $work/plain"
     run 131 "$program" data.txt template.rtf report.rtf "$work/busy"
   } 7>>busy
   stderr_is "Brindale: Error of program call:
-$work/busy"
+$work/busy
+$work/busy: Text file busy"
   # A viewer that is no file falls back to the desktop's opener; only where that is missing too
   # can the run show its failure without starting a real viewer.
   if [ ! -e /usr/bin/xdg-open ]; then
     run 102 "$program" data.txt template.rtf report.rtf "$work/none/view"
     stderr_is "Brindale: Error of program call:
-/usr/bin/xdg-open"
+/usr/bin/xdg-open
+/usr/bin/xdg-open: No such file or directory (viewer given: $work/none/view)"
   fi
   ;;
 too_few_arguments)
@@ -313,7 +326,8 @@ reports_that_are_not_files)
   # before anything is written, with or without a reader.
   mkfifo fifo
   run 3 timeout 20 "$program" data.txt template.rtf fifo -
-  stderr_is "$report_failure_box"
+  stderr_is "$report_failure_box
+fifo: not a regular file"
   timeout 20 cat fifo >from-fifo &
   reader=$!
   run 3 timeout 20 "$program" data.txt template.rtf fifo -
@@ -450,7 +464,8 @@ viewer_start_refused_for_resources)
   run 108 env ASAN_OPTIONS="$asan_options" "${runner[@]}" \
     "$BASH" -c 'ulimit -u 1 && exec "$@"' bash "$program" data.txt template.rtf report.rtf "$work/view"
   stderr_is "Brindale: Error of program call:
-$work/view"
+$work/view
+$work/view: Resource temporarily unavailable"
   has_bytes report.rtf Hx
   [ -e argv.txt ] && fail "the viewer was started"
   ;;

@@ -72,7 +72,9 @@ case "$case_name" in
     hold template.rtf rw rw
     run 2 "$brindale" data.txt template.rtf report.rtf -
     run 2 "$brindalec" data.txt template.rtf report.rtf -
-    stderr_is "$(failure_box 'Template file not open')"
+    # The console names the file and the system's reason (Wine's English texts) after the box.
+    stderr_is "$(failure_box 'Template file not open')
+template.rtf: Sharing violation."
     release
     [ -e report.rtf ] && fail "report created"
     hold data.txt w rw
@@ -92,7 +94,8 @@ case "$case_name" in
     hold report.rtf r r
     run 3 "$brindale" data.txt template.rtf report.rtf -
     run 3 "$brindalec" data.txt template.rtf report.rtf -
-    stderr_is "$(failure_box 'Report file not open (old file is open?)')"
+    stderr_is "$(failure_box 'Report file not open (old file is open?)')
+report.rtf: Sharing violation."
     release
     has_bytes report.rtf "old"
     # A holder that lets others write, as some viewers do, does not stand in the way.
@@ -141,7 +144,8 @@ case "$case_name" in
     rm -f "$wordpad"
     run 102 "$brindalec" data.txt template.rtf report.rtf missing.exe
     stderr_is 'Brindale: Error of program call:
-C:\Program Files\Windows NT\Accessories\wordpad.exe'
+C:\Program Files\Windows NT\Accessories\wordpad.exe
+C:\Program Files\Windows NT\Accessories\wordpad.exe: File not found. (viewer given: missing.exe)'
     ;;
 
   viewer_start_errors)
@@ -149,7 +153,8 @@ C:\Program Files\Windows NT\Accessories\wordpad.exe'
     printf 'not a program' >notes.exe
     run 111 "$brindalec" data.txt template.rtf report.rtf notes.exe
     stderr_is "Brindale: Error of program call:
-notes.exe"
+notes.exe
+notes.exe: Bad format."
     run 111 "$brindale" data.txt template.rtf report.rtf notes.exe
     has_bytes report.rtf "Hx"
     ;;
