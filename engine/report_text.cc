@@ -24,7 +24,8 @@ inline void PrefetchAt(const void* address) {
 #endif
 }
 
-// Slots beyond this many, or a name longer than this, would not fit the table's fields.
+// Slots beyond this many, a text longer than this, or a name longer than this, would not fit the
+// tables' fields.
 constexpr std::size_t kMostNames = 0xFFFFFFF0u;
 
 std::uint64_t NameHead(std::string_view name) {
@@ -293,7 +294,7 @@ void ReportText::Tokenize() {
         }
         const std::size_t id = slots_.size();
         slots_.push_back(
-            Slot{pendingOpen_, at, nullptr, 0, kNone, lastLive_, kNone, TextHash(), false, false});
+            Slot{pendingOpen_, at, kNone, lastLive_, kNone, false, false, nullptr, 0, TextHash()});
         if (lastLive_ != kNone) slots_[lastLive_].nextLive = id;
         lastLive_ = id;
         tailSize_ = 0;

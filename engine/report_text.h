@@ -58,18 +58,31 @@ class ReportText {
   // A marker: the 0x03 bytes at open and close and the name between. Unfilled ones are "live":
   // they chain in text order by prevLive and nextLive, and each knows the stretch of text (with
   // the filled values in it) up to the next live 0x03 byte.
-  struct Slot {
-    std::size_t open;
-    std::size_t close;
-    const char* value;  // null until filled
-    std::size_t valueSize;
-    std::size_t nextSameName;  // the next unfilled slot of the name
-    std::size_t prevLive;
-    std::size_t nextLive;
-    TextHash after;    // the stretch to the next live 0x03 byte, when afterKnown
+  //
+  // Filling a slot reads it and its live neighbours in no order: one cache line each. Offsets
+  // and slot numbers fit 32 bits (Tokenize makes a larger text literal).
+  class Small {  // an offset or a slot number, kNone included
+   public:
+    Small(std::size_t n) : n_(n == kNone ? kNoneSmall : static_cast<std::uint32_t>(n)) {}
+    operator std::size_t() const { return n_ == kNoneSmall ? kNone : n_; }
+
+   private:
+    static constexpr std::uint32_t kNoneSmall = 0xFFFFFFFFu;
+    std::uint32_t n_;
+  };
+  struct alignas(64) Slot {
+    Small open;
+    Small close;
+    Small nextSameName;  // the next unfilled slot of the name
+    Small prevLive;
+    Small nextLive;
     bool afterKnown;   // false for the last live slot while no 0x03 byte follows it
     bool afterHashed;  // after.poly and after.power are set (after.size always is)
+    const char* value;  // null until filled
+    std::size_t valueSize;
+    TextHash after;  // the stretch to the next live 0x03 byte, when afterKnown
   };
+  static_assert(sizeof(Slot) == 64);
   // A name of this flush and its unfilled slots, which chain from first by nextSameName; a
   // place of the table with text null is free.
   struct Name {
@@ -144,7 +157,7 @@ class ReportText {
   void HashAfter(std::size_t id, std::size_t to);
   // Where the stretch after live slot id ends.
   std::size_t StretchEnd(const Slot& slot) const {
-    return slot.nextLive != kNone ? slots_[slot.nextLive].open : pendingOpen_;
+    return slot.nextLive != kNone ? std::size_t{slots_[slot.nextLive].open} : pendingOpen_;
   }
   // Fills one live slot, joining the stretches on both sides with the value between.
   void FillSlot(std::size_t id, std::string_view value);
