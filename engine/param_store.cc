@@ -110,7 +110,7 @@ std::size_t ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::
     if (entry.hash != hash || Name(index) != marker) continue;
     entry.shared.reset();
     if (value.size() <= entry.valueRoom) {
-      std::memmove(text_.data() + entry.valueAt, value.data(), value.size());
+      if (!value.empty()) std::memmove(text_.data() + entry.valueAt, value.data(), value.size());
     } else {
       unused_ += entry.valueRoom;
       entry.valueAt = text_.size();
