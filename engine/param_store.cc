@@ -123,9 +123,8 @@ std::size_t ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::
   }
   table_[place] = (hash & kHashHalf) | (entries_.size() + 1);
   const std::size_t at = text_.size();
-  entries_.push_back(
-      Entry{at, marker.size(), at + marker.size(), value.size(), value.size(), hash, nullptr,
-            nullptr});
+  entries_.push_back(Entry{at, marker.size(), at + marker.size(), value.size(), value.size(), hash,
+                           nullptr, nullptr});
   text_.append(marker);
   text_.append(value);
   return entries_.size() - 1;

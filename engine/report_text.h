@@ -76,8 +76,8 @@ class ReportText {
     Small nextSameName;  // the next unfilled slot of the name
     Small prevLive;
     Small nextLive;
-    bool afterKnown;   // false for the last live slot while no 0x03 byte follows it
-    bool afterHashed;  // after.poly and after.power are set (after.size always is)
+    bool afterKnown;    // false for the last live slot while no 0x03 byte follows it
+    bool afterHashed;   // after.poly and after.power are set (after.size always is)
     const char* value;  // null until filled
     std::size_t valueSize;
     TextHash after;  // the stretch to the next live 0x03 byte, when afterKnown

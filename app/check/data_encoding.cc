@@ -129,17 +129,16 @@ void DataEncoding::Finish(const std::string& dataFile, const TemplateFacts& fact
                             "\" and give that file instead");
   } else if (!highBytesUtf8_ && declared != 0 && declared != 1251) {
     // Bytes that are not UTF-8 show as no letters at all under a UTF-8 declaration.
-    diagnostics.AddLine(firstHighLine_, Severity::kWarning,
-                        "bytes of 0x80 and above are read in ANSI mode and copied as they are, "
-                        "while the template declares " +
-                            facts.declaredCodePageText + " (" +
-                            facts.Place(facts.declaredCodePageAt) + "): " +
-                            (declared == kUtf8CodePage
-                                 ? "they are not UTF-8, so readers show them as replacement "
-                                   "marks; convert the file with \"iconv -f CP1251 -t UTF-8 " +
-                                       ShellWord(dataFile) +
-                                       " > converted.txt\" and give that file instead"
-                                 : std::string("they will show as that code page's letters")));
+    diagnostics.AddLine(
+        firstHighLine_, Severity::kWarning,
+        "bytes of 0x80 and above are read in ANSI mode and copied as they are, "
+        "while the template declares " +
+            facts.declaredCodePageText + " (" + facts.Place(facts.declaredCodePageAt) + "): " +
+            (declared == kUtf8CodePage
+                 ? "they are not UTF-8, so readers show them as replacement "
+                   "marks; convert the file with \"iconv -f CP1251 -t UTF-8 " +
+                       ShellWord(dataFile) + " > converted.txt\" and give that file instead"
+                 : std::string("they will show as that code page's letters")));
   }
 }
 
