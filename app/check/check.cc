@@ -13,7 +13,7 @@
 #include "app/check/swapped_inputs.h"
 #include "app/check/template_checks.h"
 #include "app/check/template_facts.h"
-#include "engine/inspect.h"
+#include "engine/probe.h"
 
 namespace brindale {
 

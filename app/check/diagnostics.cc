@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/check/check.h"
-#include "engine/inspect.h"
+#include "engine/probe.h"
 
 namespace brindale {
 namespace {

@@ -3,7 +3,7 @@
 // byte; a group that begins "{\*" is a destination, none of which shows; other braces only group.
 #include "app/check/rtf_text.h"
 
-#include "engine/inspect.h"
+#include "engine/probe.h"
 
 namespace brindale {
 

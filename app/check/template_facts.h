@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/check/text_positions.h"
-#include "engine/inspect.h"
+#include "engine/probe.h"
 
 namespace brindale {
 

@@ -15,7 +15,7 @@
 
 #include "app/check/check.h"
 #include "app/check/structure.h"
-#include "engine/inspect.h"
+#include "engine/probe.h"
 #include "platform/fake_platform.h"
 
 namespace brindale {

@@ -2,8 +2,8 @@
 // the engine: they run the engine's own preparation, compiler, reader and merge with observers,
 // and take every rule they reason about (limits, line kinds, name shapes, marker texts, message
 // texts) from here, so the explanation cannot drift from what the engine does.
-#ifndef BRINDALE_ENGINE_INSPECT_H_
-#define BRINDALE_ENGINE_INSPECT_H_
+#ifndef BRINDALE_ENGINE_PROBE_H_
+#define BRINDALE_ENGINE_PROBE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -57,4 +57,4 @@ std::int32_t FieldNumberAt(std::string_view compiled, std::size_t offset);
 
 }  // namespace brindale
 
-#endif  // BRINDALE_ENGINE_INSPECT_H_
+#endif  // BRINDALE_ENGINE_PROBE_H_

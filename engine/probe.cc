@@ -1,6 +1,6 @@
 // The engine's steps run for a tool that explains them: the same calls a run makes, with the
 // observers attached and the report sent nowhere.
-#include "engine/inspect.h"
+#include "engine/probe.h"
 
 #include <string>
 
