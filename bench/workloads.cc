@@ -251,19 +251,30 @@ bool W1(std::size_t records, const std::string& dir) {
   return out.Close();
 }
 
-bool W2(std::size_t params, const std::string& dir) {
-  Random random(kSeed);
-  Shape shape;
-  shape.head.push_back({false, RtfHead()});
+// W2's paragraphs: fifty words of text, then the name Fi, one paragraph for each of params names.
+void AddNameParagraphs(Shape& shape, std::size_t params, Random& random) {
   for (std::size_t i = 0; i < params; ++i) {
     shape.head.push_back({false, "\\pard\\sa60\\f0\\fs20 " + random.Words(50) + " "});
     shape.head.push_back({true, "F" + std::to_string(i)});
     shape.head.push_back({false, "\\par\r\n"});
   }
-  shape.head.push_back({false, "}\r\n"});
-  std::vector<std::size_t> order(params);
-  for (std::size_t i = 0; i < params; ++i) order[i] = i;
+}
+
+// 0 to n-1 in the order the parameter lines set them.
+std::vector<std::size_t> ShuffledOrder(std::size_t n, Random& random) {
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
   std::shuffle(order.begin(), order.end(), random.Engine());
+  return order;
+}
+
+bool W2(std::size_t params, const std::string& dir) {
+  Random random(kSeed);
+  Shape shape;
+  shape.head.push_back({false, RtfHead()});
+  AddNameParagraphs(shape, params, random);
+  shape.head.push_back({false, "}\r\n"});
+  const std::vector<std::size_t> order = ShuffledOrder(params, random);
   Output out(dir, shape);
   for (const std::size_t i : order) out.ParamLine("F" + std::to_string(i), random.Words(20));
   out.Head();
@@ -335,20 +346,14 @@ bool W6(std::size_t params, const std::string& dir) {
   Random random(kSeed);
   Shape shape;
   shape.head.push_back({false, RtfHead()});
-  for (std::size_t i = 0; i < params; ++i) {
-    shape.head.push_back({false, "\\pard\\sa60\\f0\\fs20 " + random.Words(50) + " "});
-    shape.head.push_back({true, "F" + std::to_string(i)});
-    shape.head.push_back({false, "\\par\r\n"});
-  }
+  AddNameParagraphs(shape, params, random);
   shape.head.push_back({false, "\\pard Summary: "});
   for (std::size_t i = 9; i < params; i += 10) {
     shape.head.push_back({true, "F" + std::to_string(i)});
     shape.head.push_back({false, "; "});
   }
   shape.head.push_back({false, "\\par\r\n}\r\n"});
-  std::vector<std::size_t> order(params);
-  for (std::size_t i = 0; i < params; ++i) order[i] = i;
-  std::shuffle(order.begin(), order.end(), random.Engine());
+  const std::vector<std::size_t> order = ShuffledOrder(params, random);
   Output out(dir, shape);
   for (const std::size_t i : order) {
     out.ParamLine("F" + std::to_string(i), std::to_string(random.Below(100)));
@@ -394,9 +399,7 @@ bool W8(std::size_t params, const std::string& dir) {
     shape.head.push_back({true, std::to_string(10000 + i)});
     shape.head.push_back({false, i % 10 == 9 ? "\r\n" : ","});
   }
-  std::vector<std::size_t> order(params);
-  for (std::size_t i = 0; i < params; ++i) order[i] = i;
-  std::shuffle(order.begin(), order.end(), random.Engine());
+  const std::vector<std::size_t> order = ShuffledOrder(params, random);
   Output out(dir, shape);
   for (const std::size_t i : order) {
     out.ParamLine(std::to_string(10000 + i), std::to_string(random.Below(1000)));
