@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/merge.h"
+#include "engine/name_hash.h"
 #include "engine/report_engine.h"
 #include "engine/report_writer.h"
 #include "platform/fake_platform.h"
@@ -38,7 +39,7 @@ class Random {
 
 // Names as the template writes them, and names only a data line can hold: the marker bytes
 // alone, twice, and around or inside other names.
-const char* const kNames[] = {"A", "B", "C", "AB", "_SYMx", "N", "D1"};
+const char* const kNames[] = {"A", "B", "C", "AB", "BA", "_SYMx", "N", "D1"};
 const char* const kDataOnlyNames[] = {"\x03",
                                       "\x03\x03",
                                       "A\x03",
@@ -249,6 +250,26 @@ TEST(MergeCompare, EngineAgreesWithThePlainReference) {
     SCOPED_TRACE("seed " + std::to_string(seed) + "\ntemplate: " + ShowMarkers(templateText) +
                  "\ndata: " + ShowMarkers(data));
     ExpectSameAsReference(templateText, data, paths, callback, failingWrite);
+    if (HasFatalFailure()) return;
+  }
+  ExpectEveryWayTaken(paths);
+}
+
+// At base 1 the hash is the sum of the bytes, so names and text of the same bytes in another
+// order collide everywhere: a collision may send a step to the literal text, never change a byte.
+TEST(MergeCompare, CollidingHashesOnlyTakeTheLiteralPath) {
+  struct Restore {
+    ~Restore() { SetNameHashBaseForTesting(0); }
+  } restore;
+  SetNameHashBaseForTesting(1);
+  MergePaths paths;
+  for (std::uint64_t seed = 1; seed <= Scaled(4000); ++seed) {
+    Random random(seed);
+    const std::string templateText = MakeTemplate(random) + "ab#BA#ba#AB#AB#D1##BA#ba#AB##D1#";
+    const std::string data = MakeData(random);
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\ntemplate: " + ShowMarkers(templateText) +
+                 "\ndata: " + ShowMarkers(data));
+    ExpectSameAsReference(templateText, data, paths);
     if (HasFatalFailure()) return;
   }
   ExpectEveryWayTaken(paths);
