@@ -157,22 +157,24 @@ class Planner {
   // Places for the two ends in one group, closing as few groups as possible; false when none.
   bool Choose(const std::vector<Slot>& opens, const std::vector<Slot>& closes,
               const Unit& afterOpen, const Unit& afterClose, SectionPlan& plan) const {
-    std::size_t best = kNone;
+    // Fewest groups closed first; then whole groups, outside them, rather than inside one.
+    std::pair<std::size_t, int> best(kNone, 0);
     for (auto o = opens.rbegin(); o != opens.rend(); ++o) {
       for (const Slot& c : closes) {
         for (std::size_t i = 0; i < kSplitDepth; ++i) {
           if (o->groups[i] == kNone) break;
           for (std::size_t j = 0; j < kSplitDepth; ++j) {
-            if (c.groups[j] != o->groups[i] || i + j >= best) continue;
+            const std::pair<std::size_t, int> cost(i + j, o->depth - static_cast<int>(i));
+            if (c.groups[j] != o->groups[i] || !(cost < best)) continue;
             if (!Splittable(*o, i, afterOpen) || !Splittable(c, j, afterClose)) continue;
-            best = i + j;
+            best = cost;
             plan.open = {&*o, i};
             plan.close = {&c, j};
           }
         }
       }
     }
-    return best != kNone;
+    return best.first != kNone;
   }
 
   std::string PlanSection(SectionPlan& plan) {
@@ -188,7 +190,7 @@ class Planner {
              "body";
     const auto& units = structure_.units;
     std::size_t uo = structure_.UnitOf(o.open);
-    const std::size_t uc = structure_.UnitOf(c.open);
+    std::size_t uc = structure_.UnitOf(c.open);
     if (units[uo].last) return "its opening directive lies after the last paragraph";
     if (VisibleAt(o.open) != units[uo].visibleBefore)
       return "text stands before the opening directive in its paragraph or row";
@@ -197,6 +199,15 @@ class Planner {
     // A paragraph that holds nothing but the directive stays out of the copies.
     if (uo < uc && units[uo].visibleEnd == units[uo].visibleBefore) ++uo;
     if (uo >= uc) return "it would hold no paragraph or row";
+    // The empty paragraph a word processor writes after a table ends the table: in every copy
+    // it would end the table again, so the rows end before it.
+    std::size_t ucEnd = uc;
+    while (ucEnd >= uo + 2 && units[ucEnd - 1].kind == UnitKind::kParagraph &&
+           units[ucEnd - 1].visibleEnd == units[ucEnd - 1].visibleBefore &&
+           units[ucEnd - 2].kind == UnitKind::kRow && !units[ucEnd - 1].sectionBetween) {
+      --ucEnd;
+    }
+    uc = ucEnd;
     plan.openUnit = uo;
     plan.closeUnit = uc;
     const std::vector<Slot>* opens = &units[uo].before;
@@ -486,20 +497,15 @@ class Planner {
         }
       }
       const std::vector<std::string> rewrites = CodePageNames(d.rawName, facts_.codePage);
-      bool fixed = false;
-      for (const std::string& raw : rewrites) {
-        if (d.delimiter.find_first_of("{}\\") != kNone) break;
-        if (!facts_.haveData || facts_.namesSet.count(CleanDirectiveName(raw)) == 0) continue;
-        edits_.push_back({d.open, d.end, d.delimiter + raw + d.delimiter, k, d.delimiter});
+      const auto rewrite = facts_.nameRewrites.find(k);
+      if (rewrite != facts_.nameRewrites.end() && d.delimiter.find_first_of("{}\\") == kNone) {
+        edits_.push_back(
+            {d.open, d.end, d.delimiter + rewrite->second + d.delimiter, k, d.delimiter});
         Note(d.open, true,
-             "the name " + shown +
-                 ", saved as Unicode escapes, is written as the data line "
-                 "spells it: " +
-                 raw);
-        fixed = true;
-        break;
+             "the name " + shown + ", saved as Unicode escapes, is written as the data line " +
+                 "spells it: " + rewrite->second);
+        continue;
       }
-      if (fixed) continue;
       if (rewrites.empty()) {
         Note(d.open, false,
              "the name " + shown + " is saved as Unicode escapes of letters that code page " +
@@ -507,11 +513,11 @@ class Planner {
                  " lacks, and no data line can spell it: name the parameter in Latin letters");
       } else {
         Note(d.open, false,
-             "the name " + shown +
-                 " is saved as Unicode escapes, which no data line spells, and Brindale reads "
-                 "letters outside A to Z in a name only as hex escapes: name the parameter in "
-                 "Latin letters, or spell the name in the data line as " +
-                 rewrites.front());
+             "the name " + shown + " is saved as Unicode escapes, which " +
+                 (facts_.haveData ? "no data line spells" : "a data line cannot spell") +
+                 ", and Brindale reads letters outside A to Z in a name only as hex escapes: "
+                 "name the parameter in Latin letters, or spell the name in the data line as " +
+                 rewrites.front() + (facts_.haveData ? "" : " and run --fix with the data file"));
       }
     }
   }
@@ -596,6 +602,27 @@ bool SplitBrokenName(std::string_view raw, std::string& name, std::string& forma
   return true;
 }
 
+namespace {
+
+// The name the engine's own compiler reads in a parameter directive.
+std::string CompiledName(const std::string& delimiter, const std::string& rawName,
+                         EnginePlatform& platform) {
+  class Recorder : public DirectiveObserver {
+   public:
+    void OnDirective(const DirectiveEvent& event) override {
+      if (event.kind == DirectiveKind::kParameter) name = std::string(event.name);
+    }
+    void OnUnclosed(std::size_t) override {}
+    std::string name;
+  } recorder;
+  std::string text = "{\\rtf1 " + delimiter + rawName + delimiter + "}";
+  std::string current = delimiter;
+  CompileDirectives(text, true, current, platform, &recorder);
+  return recorder.name;
+}
+
+}  // namespace
+
 bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
                         RepairFacts& repair) {
   std::string text;
@@ -613,11 +640,14 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
     repair.haveData = true;
     for (const auto& [name, indices] : facts.params) {
       if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
-      const std::string& raw = facts.directives[indices.front()].rawName;
-      if (raw.find("\\u") == kNone) continue;
-      for (const std::string& rewrite : CodePageNames(raw, repair.codePage)) {
-        const std::string read = CleanDirectiveName(rewrite);
-        if (data->LineSetting(read) != 0) repair.namesSet.insert(read);
+    }
+    for (std::size_t k = 0; k < facts.directives.size(); ++k) {
+      const Directive& d = facts.directives[k];
+      if (d.kind != DirectiveKind::kParameter || d.rawName.find("\\u") == kNone) continue;
+      for (const std::string& rewrite : CodePageNames(d.rawName, repair.codePage)) {
+        if (data->LineSetting(CompiledName(d.delimiter, rewrite, platform)) == 0) continue;
+        repair.nameRewrites[k] = rewrite;
+        break;
       }
     }
   }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -28,7 +29,10 @@ struct RepairFacts {
   std::vector<SectionSpan> sections;
   std::int32_t codePage = 1252;  // the template's \ansicpg
   bool haveData = false;
-  std::set<std::string> namesSet;  // every name of the template, or of a rewrite, a data line sets
+  std::set<std::string> namesSet;  // every name of the template a data line sets
+  // Parameter directive -> its name with Unicode escapes written as code page bytes, where the
+  // engine then reads a name a data line sets.
+  std::map<std::size_t, std::string> nameRewrites;
 };
 
 // The directives and sections of the checker's facts; no data.
