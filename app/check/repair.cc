@@ -54,6 +54,22 @@ bool Fuses(char c) {
   return IsRtfLetter(c) || (c >= '0' && c <= '9') || c == ' ' || c == '-';
 }
 
+bool OddBackslashesBefore(std::string_view text, std::size_t at) {
+  std::size_t slashes = 0;
+  while (slashes < at && text[at - 1 - slashes] == '\\') ++slashes;
+  return slashes % 2 == 1;
+}
+
+// Whether the byte at at belongs to an RTF symbol or hex escape that begins before it: what an
+// edit put there would belong to it instead.
+bool AfterBackslash(std::string_view text, std::size_t at) {
+  for (std::size_t back = 2; back <= 3 && back <= at; ++back) {
+    if (text.substr(at - back, 2) == "\\'" && OddBackslashesBefore(text, at - back + 1))
+      return true;
+  }
+  return OddBackslashesBefore(text, at);
+}
+
 // Where one end of a section goes: a place, and how many groups around it are closed before
 // the directive and opened again after it.
 struct Placement {
@@ -185,6 +201,9 @@ class Planner {
       return "its field directives are written with another delimiter";
     if (o.delimiter.find_first_of("{}\\") != kNone)
       return "its delimiter holds a brace or a backslash";
+    if (AfterBackslash(text_, o.open) || AfterBackslash(text_, c.open))
+      return "a backslash stands right before a field directive, which makes its first byte an "
+             "RTF symbol";
     if (!PointAt(o.open).inBody || !PointAt(c.open).inBody)
       return "its field directives lie in a header, footer, footnote or other text outside the "
              "body";
@@ -433,6 +452,7 @@ class Planner {
       if (d.kind != DirectiveKind::kField || d.open == kNone || sectionEnds_.count(k) != 0)
         continue;
       if (!DropShows(Dropped(d))) continue;
+      if (AfterBackslash(text_, d.open)) continue;
       if (d.delimiter.find_first_of("{}") != kNone) {
         Note(d.open, false, "this field directive is left as it was: its delimiter holds a brace");
         continue;
@@ -449,7 +469,7 @@ class Planner {
     for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
       const Directive& d = facts_.directives[k];
       if (d.kind != DirectiveKind::kParameter || d.open == kNone) continue;
-      if (d.rawName.find_first_of("\\{}") == kNone) continue;
+      if (d.rawName.find_first_of("\\{}") == kNone || AfterBackslash(text_, d.open)) continue;
       std::string name;
       std::string formatting;
       if (!SplitBrokenName(d.rawName, name, formatting) || name.empty() || name == d.name) continue;
@@ -483,7 +503,10 @@ class Planner {
     for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
       const Directive& d = facts_.directives[k];
       if (d.kind != DirectiveKind::kParameter || d.open == kNone) continue;
-      if (d.rawName.find("\\u") == kNone || facts_.namesSet.count(d.name) != 0) continue;
+      if (d.rawName.find("\\u") == kNone || facts_.namesSet.count(d.name) != 0 ||
+          AfterBackslash(text_, d.open)) {
+        continue;
+      }
       std::string shown;
       for (std::size_t i = 0; i < d.rawName.size();) {
         std::uint32_t code = 0;
