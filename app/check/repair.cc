@@ -470,9 +470,19 @@ class Planner {
       const Directive& d = facts_.directives[k];
       if (d.kind != DirectiveKind::kParameter || d.open == kNone) continue;
       if (d.rawName.find_first_of("\\{}") == kNone || AfterBackslash(text_, d.open)) continue;
+      // The name as saved: the engine's copy has its charsets switched.
+      const std::string_view raw = std::string_view(text_).substr(
+          d.open + d.delimiter.size(), d.end - d.open - 2 * d.delimiter.size());
       std::string name;
       std::string formatting;
-      if (!SplitBrokenName(d.rawName, name, formatting) || name.empty() || name == d.name) continue;
+      if (!SplitBrokenName(raw, name, formatting) || name.empty() || name == d.name) continue;
+      if (name.size() + formatting.size() != raw.size() || EndsInHiddenGroup(formatting)) {
+        Note(d.open, false,
+             "the name " + name +
+                 " holds more than letters and formatting; retype it in one "
+                 "formatting");
+        continue;
+      }
       if (std::int32_t number = 0; IsFieldName(name, &number)) {
         Note(d.open, false,
              "the name reads " + name + ", a field directive; retype it in one formatting");

@@ -4,6 +4,7 @@
 #include "app/check/rtf_text.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/probe.h"
 
@@ -106,6 +107,47 @@ std::string TableControlWord(std::string_view rtf) {
   std::string control(1, '\\');
   control += word;
   return control;
+}
+
+bool EndsInHiddenGroup(std::string_view rtf) {
+  static const char* const kHidden[] = {"fonttbl", "colortbl", "stylesheet", "info",     "pict",
+                                        "header",  "headerl",  "headerr",    "headerf",  "footer",
+                                        "footerl", "footerr",  "footerf",    "footnote", "field",
+                                        "fldinst", "object",   "listtext",   "pntext"};
+  std::vector<bool> hidden;  // one for each open group, whether its text shows not
+  bool first = false;        // right after an opening brace
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    const char c = rtf[i];
+    if (c == '{') {
+      hidden.push_back(!hidden.empty() && hidden.back());
+      first = true;
+      continue;
+    }
+    if (c == '}') {
+      if (!hidden.empty()) hidden.pop_back();
+      first = false;
+      continue;
+    }
+    if (c == '\\' && i + 1 < rtf.size()) {
+      const std::size_t end = ControlEnd(rtf, i);
+      if (first && !hidden.empty()) {
+        const std::string_view word = rtf.substr(i + 1, end - i - 1);
+        if (rtf[i + 1] == '*') hidden.back() = true;
+        for (const char* h : kHidden) {
+          if (word.substr(0, word.find_first_not_of("abcdefghijklmnopqrstuvwxyz")) == h)
+            hidden.back() = true;
+        }
+      }
+      first = false;
+      i = end - 1;
+      continue;
+    }
+    if (c != '\n' && c != '\r') first = false;
+  }
+  for (const bool h : hidden) {
+    if (h) return true;
+  }
+  return false;
 }
 
 bool EndsInOpenControlWord(std::string_view rtf, std::size_t at) {

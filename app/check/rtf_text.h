@@ -41,6 +41,10 @@ std::string_view FirstControlWordOf(std::string_view rtf,
 // empty: a drop that takes one leaves the rows broken even where no text is lost.
 std::string TableControlWord(std::string_view rtf);
 
+// Whether rtf ends inside a group whose text does not show (a destination such as "{\\*..." or
+// "{\\fonttbl"), so that text written after it would not show either.
+bool EndsInHiddenGroup(std::string_view rtf);
+
 // Whether the bytes of rtf before at end in a control word that no delimiter ends yet, such as
 // "\b0": a letter, digit or space written at at would become part of it.
 bool EndsInOpenControlWord(std::string_view rtf, std::size_t at);
