@@ -128,10 +128,13 @@ void Fill(std::string& out, const Pieces& pieces, const Values& values) {
 // Streams the data file, the expected report and its record boundaries.
 class Output {
  public:
-  Output(const std::string& dir, const Shape& shape) : dir_(dir), shape_(shape) {
+  // peerCopy: the peers' report differs (see RecordEscaped) and goes to expected-peer.rtf.
+  Output(const std::string& dir, const Shape& shape, bool peerCopy = false)
+      : dir_(dir), shape_(shape) {
     data_.open(dir + "/data.txt", std::ios::binary);
     expected_.open(dir + "/expected.rtf", std::ios::binary);
     chunks_.open(dir + "/chunks", std::ios::binary);
+    if (peerCopy) peer_.open(dir + "/expected-peer.rtf", std::ios::binary);
   }
 
   void ParamLine(const std::string& name, const std::string& value) {
@@ -170,9 +173,8 @@ class Output {
   }
 
   // A record of an RTF template whose values hold RTF's special bytes: Brindale escapes them,
-  // the peers (which have no RTF escaping) write them as they are, into expected-peer.rtf.
+  // the peers (which have no RTF escaping) write them as they are.
   void RecordEscaped(const std::vector<std::pair<std::string, std::string>>& fields) {
-    if (!peer_.is_open()) peer_.open(dir_ + "/expected-peer.rtf", std::ios::binary);
     std::string line;
     Values raw;
     Values escaped;
@@ -244,7 +246,7 @@ class Output {
   std::ofstream data_;
   std::ofstream expected_;
   std::ofstream chunks_;
-  std::ofstream peer_;  // opened by the first RecordEscaped
+  std::ofstream peer_;
   Values params_;
   bool ok_ = true;
 };
@@ -309,7 +311,7 @@ std::string CyrillicWords(Random& random, std::size_t length) {
 bool W12(std::size_t records, const std::string& dir) {
   Random random(kSeed);
   const Shape shape = InvoiceShape();
-  Output out(dir, shape);
+  Output out(dir, shape, true);
   out.ParamLine("TITLE", CyrillicWords(random, 20));
   out.Head();
   for (std::size_t i = 1; i <= records; ++i) {
