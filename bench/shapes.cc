@@ -275,22 +275,21 @@ bool CheckOnly(const std::string& dir, const std::string& text, const std::strin
   return WriteBrindaleOnly(dir, text, data, {});
 }
 
+// The field directive with the letter after the number: "#D1234#" reads three digits, "#1234D#"
+// all of them.
+std::string FieldDirective(std::size_t i) { return "#" + std::to_string(i) + "D#"; }
+
 bool SectionsInRow(std::size_t n, const std::string& dir) {
   std::string text = "Sections\n";
-  for (std::size_t i = 1; i <= n; ++i) {
-    const std::string d = "#D" + std::to_string(i) + "#";
-    text += d + "s" + d + "\n";
-  }
+  for (std::size_t i = 1; i <= n; ++i) text += FieldDirective(i) + "s" + FieldDirective(i) + "\n";
   return CheckOnly(dir, text, "");
 }
 
 bool SectionsNested(std::size_t n, bool overlapping, const std::string& dir) {
   std::string text = "Sections\n";
-  for (std::size_t i = 1; i <= n; ++i) text += "#D" + std::to_string(i) + "#";
+  for (std::size_t i = 1; i <= n; ++i) text += FieldDirective(i);
   text += "x";
-  for (std::size_t k = 0; k < n; ++k) {
-    text += "#D" + std::to_string(overlapping ? k + 1 : n - k) + "#";
-  }
+  for (std::size_t k = 0; k < n; ++k) text += FieldDirective(overlapping ? k + 1 : n - k);
   return CheckOnly(dir, text + "\n", "");
 }
 
