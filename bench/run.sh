@@ -88,7 +88,9 @@ echo
 
 # The seconds a run of this row may take.
 limit_of() { case "$1" in W*) echo "$limit" ;; *) echo "$cap" ;; esac; }
-shown_secs() { if [ "$2" = timeout ]; then echo "over $3 s"; else echo "$1"; fi; }
+shown_secs() {  # secs status limit
+  case "$2" in timeout) echo "over $3 s" ;; exit*) echo "-" ;; *) echo "$1" ;; esac
+}
 
 # One run of tool on the workload in $dir: sets secs, peak_kb and status.
 run_tool() {
@@ -152,7 +154,8 @@ run_workload() {
     awk -v w="$work" -v s="$size" -v t="$tool" -v m="$shown" -v b="$(stat -c %s "$dir/expected.rtf")" \
         -v p="$peak" -v c="$status_all" 'BEGIN {
       mb = b / 1048576; rate = (m + 0 > 0 && m !~ /over/) ? sprintf("%.1f", mb / m) : "-";
-      printf "%-5s %10d %-10s %10s %10.1f %9s %9.1f %8s\n", w, s, t, m, mb, rate, p / 1024, c }'
+      pk = p > 0 ? sprintf("%.1f", p / 1024) : "-";
+      printf "%-5s %10d %-10s %10s %10.1f %9s %9s %8s\n", w, s, t, m, mb, rate, pk, c }'
   done
   [ -z "${BENCH_KEEP:-}" ] && rm -rf "$dir"
 }
@@ -298,7 +301,9 @@ for s in "${check_rows[@]}"; do
     end=$EPOCHREALTIME
     kb=$(tail -n 1 "$dir/rss" 2>/dev/null | grep -E '^[0-9]+$' || echo 0)
     [ "$kb" -gt "$peak" ] && peak=$kb
-    if [ $rc -eq 124 ]; then status=timeout; break; fi
+    if [ $rc -eq 124 ]; then status=timeout; times=$cap; break; fi
+    # 0 to 2 are its findings; anything else (217: out of memory under the cap) has no figure.
+    if [ $rc -gt 2 ]; then status="exit $rc"; times=""; break; fi
     times="$times $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')"
   done
   med=$(echo "$times" | median)
@@ -309,8 +314,9 @@ for s in "${check_rows[@]}"; do
   awk -v w="$work" -v n="$size" -v t="$(shown_secs "$med" "$status" "$cap")" -v i="$input" -v p="$peak" \
       -v o="$(cat "$dir/printed" 2>/dev/null || echo 0)" -v f="$fixed" -v rc="$([ "$status" = timeout ] && echo - || echo "$rc")" 'BEGIN {
     mb = 1048576; fx = f == "-" ? "-" : sprintf("%.1f", f / mb);
-    printf "%-5s %10d %10s %10.2f %9.1f %10.2f %10.1f %10s %5s\n", w, n, t, i / mb, p / 1024,
-      p * 1024 / i, o / mb, fx, rc }'
+    # A stopped run leaves no peak.
+    pk = p > 0 ? sprintf("%.1f", p / 1024) : "-"; pr = p > 0 ? sprintf("%.2f", p * 1024 / i) : "-";
+    printf "%-5s %10d %10s %10.2f %9s %10s %10.1f %10s %5s\n", w, n, t, i / mb, pk, pr, o / mb, fx, rc }'
   [ -z "${BENCH_KEEP:-}" ] && rm -rf "$dir"
 done
 if [ $header -eq 1 ]; then
