@@ -6,6 +6,7 @@
 
 #include "app/check/check.h"
 #include "app/check/read_only_platform.h"
+#include "app/check/repair.h"
 #include "engine/report_engine.h"
 #include "platform/engine_platform.h"
 #include "platform/front_end_platform.h"
@@ -32,7 +33,16 @@ int Check(int argc, char** argv) {
     return brindale::kCheckUsageExit;
   }
   brindale::ReadOnlyPlatform platform(brindale::RealEnginePlatform());
-  const int code = brindale::RunCheck(request, platform, std::cout);
+  int code = brindale::kCheckErrors;
+  if (request.fixOutput.empty()) {
+    code = brindale::RunCheck(request, platform, std::cout);
+  } else if (brindale::RunFix(request, platform, std::cout)) {
+    // What was written is checked as any template would be; that check is the exit code.
+    brindale::CheckRequest written;
+    written.templateFile = request.fixOutput;
+    written.dataFile = request.dataFile;
+    code = brindale::RunCheck(written, platform, std::cout);
+  }
   std::cout.flush();
   if (!std::cout) {
     // A listing cut short must not pass for a clean one.

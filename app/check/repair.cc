@@ -7,11 +7,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
+#include <sstream>
 
+#include "app/check/data_check.h"
+#include "app/check/diagnostics.h"
+#include "app/check/read_only_platform.h"
 #include "app/check/rtf_text.h"
 #include "app/check/structure.h"
 #include "app/check/swapped_inputs.h"
+#include "app/check/template_facts.h"
 #include "app/check/text_positions.h"
 
 namespace brindale {
@@ -313,6 +319,28 @@ bool SplitBrokenName(std::string_view raw, std::string& name, std::string& forma
   return true;
 }
 
+bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
+                        RepairFacts& repair) {
+  std::string text;
+  if (ReadWholeFile(platform, request.templateFile, text) != 0) return false;
+  const TemplateFacts facts(request.templateFile, std::move(text), platform);
+  Diagnostics diagnostics(facts.positions);
+  std::ostringstream discarded;
+  std::unique_ptr<DataCheck> data;
+  if (!request.dataFile.empty() && !facts.unclosed) {
+    data = std::make_unique<DataCheck>(facts, request.dataFile, false, diagnostics, discarded);
+    data->Run(platform);
+  }
+  repair = RepairFactsOf(facts);
+  if (data) {
+    repair.haveData = true;
+    for (const auto& [name, indices] : facts.params) {
+      if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
+    }
+  }
+  return true;
+}
+
 Repair RepairTemplate(const RepairFacts& facts) {
   return Planner(facts).Plan();
 }
@@ -378,14 +406,14 @@ bool WriteFileReplacing(const std::string& name, std::string_view bytes, std::st
   return true;
 }
 
-int RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& out) {
+bool RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& out) {
   const std::string& target = request.fixOutput;
   for (const std::string* input : {&request.templateFile, &request.dataFile}) {
     if (SameFile(target, *input) || target == *input) {
       out << target << ": error: this is the "
           << (input == &request.templateFile ? "template" : "data file")
           << "; --fix writes the repaired copy to another file, and nothing was written\n";
-      return kCheckErrors;
+      return false;
     }
   }
   // Without the data the repair cannot tell a separator from a parameter the data sets.
@@ -394,19 +422,19 @@ int RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& 
     FileKey key;
     if (platform.OpenFile(request.dataFile, FileMode::kReadExisting, &data, &key) != 0) {
       out << request.dataFile << ": error: cannot open the data file, and nothing was written\n";
-      return kCheckErrors;
+      return false;
     }
     platform.CloseFile(data);
   }
   RepairFacts facts;
   if (!CollectRepairFacts(request, platform, facts)) {
     out << request.templateFile << ": error: cannot read the template file\n";
-    return kCheckErrors;
+    return false;
   }
   if (const std::string_view kind = SavedDocumentKind(facts.text); !kind.empty()) {
     out << request.templateFile << ": error: " << SavedDocumentText(kind)
         << "; nothing was written\n";
-    return kCheckErrors;
+    return false;
   }
   const Repair repair = RepairTemplate(facts);
   const TextPositions positions(facts.text);
@@ -419,13 +447,10 @@ int RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& 
   std::string reason;
   if (!WriteFileReplacing(target, repair.text, reason)) {
     out << target << ": error: the repaired copy was not written: " << reason << "\n";
-    return kCheckErrors;
+    return false;
   }
   out << target << ": written; its check follows\n";
-  CheckRequest check;
-  check.templateFile = target;
-  check.dataFile = request.dataFile;
-  return RunCheck(check, platform, out);
+  return true;
 }
 
 }  // namespace brindale

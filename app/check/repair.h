@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/check/check.h"
+#include "app/check/check_request.h"
 #include "app/check/structure.h"
+#include "platform/engine_platform.h"
 
 namespace brindale {
 
@@ -37,9 +38,14 @@ bool SplitBrokenName(std::string_view rawName, std::string& name, std::string& f
 // name as it was. False with the reason.
 bool WriteFileReplacing(const std::string& name, std::string_view bytes, std::string& reason);
 
-// The whole of --fix: refuses an OUT that is one of the inputs, repairs, writes OUT, prints one
-// line per repair, then checks OUT and returns that check's result.
-int RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& out);
+// Runs the checks without a word of output and hands over what the repair needs; false when the
+// template cannot be read.
+bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform, RepairFacts& facts);
+
+// --fix up to its write: refuses an OUT that is one of the inputs, repairs, writes OUT and prints
+// one line per repair. True when OUT was written (its check is the caller's); false after an
+// error line, with OUT as it was.
+bool RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& out);
 
 }  // namespace brindale
 

@@ -232,7 +232,7 @@ TEST_F(ScratchFolder, FixWritesNothingWithoutItsDataFile) {
   request.dataFile = "missing.txt";
   request.fixOutput = Path("out.rtf");
   std::ostringstream out;
-  EXPECT_EQ(RunFix(request, fake, out), kCheckErrors);
+  EXPECT_FALSE(RunFix(request, fake, out));
   EXPECT_EQ(out.str(), "missing.txt: error: cannot open the data file, and nothing was written\n");
   EXPECT_EQ(Entries(), 0u);
 }
@@ -309,7 +309,7 @@ TEST_F(ScratchFolder, FixRefusesToWriteOverAnInputUnderAnyName) {
     request.dataFile = Path("d.txt");
     request.fixOutput = target;
     std::ostringstream out;
-    EXPECT_EQ(RunFix(request, fake, out), kCheckErrors) << target;
+    EXPECT_FALSE(RunFix(request, fake, out)) << target;
     EXPECT_NE(out.str().find("nothing was written"), std::string::npos) << out.str();
   }
   EXPECT_EQ(Read(Path("t.rtf")), rtf);
