@@ -232,9 +232,7 @@ bool FakePlatform::FileExists(const std::string& path) {
 }
 
 void FakePlatform::OemToAnsi(char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<char>(kOemToAnsiTable[static_cast<unsigned char>(bytes[i])]);
-  }
+  OemToAnsiByTable(bytes, size);
 }
 
 void FakePlatform::FatalExit(int code, std::string_view text) {

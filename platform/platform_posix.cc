@@ -326,11 +326,7 @@ class PosixEnginePlatform final : public EnginePlatform {
 
   int CloseFile(FileId file) override { return close(Descriptor(file)) == 0 ? 0 : errno; }
 
-  void OemToAnsi(char* bytes, std::size_t size) override {
-    for (std::size_t i = 0; i < size; ++i) {
-      bytes[i] = static_cast<char>(kOemToAnsiTable[static_cast<unsigned char>(bytes[i])]);
-    }
-  }
+  void OemToAnsi(char* bytes, std::size_t size) override { OemToAnsiByTable(bytes, size); }
 
   // Fonts named by a template need no registration here: the viewer finds installed fonts.
   void RegisterFont(const std::string&) override {}
