@@ -72,7 +72,10 @@ std::int32_t DataCheck::LineSetting(const std::string& name) const {
 }
 
 void DataCheck::OnLine(std::int32_t number, const std::string& line) {
-  trace_.StartLine(number);
+  // The reader hands out the second byte of a CR LF as an empty line under the same number; it
+  // is no line of its own (only an empty line can go uncounted).
+  const bool ownLine = linesDelivered_ == 0 || number != lineNumber_;
+  if (ownLine) trace_.StartLine(number);
   lineNumber_ = number;
   const std::size_t index = linesDelivered_++;
   const std::string_view text = index == 0 ? encoding_.FirstLine(number, line) : line;
@@ -83,7 +86,7 @@ void DataCheck::OnLine(std::int32_t number, const std::string& line) {
   if (oemMode_) encoding_.NoteOemLine(number);
   switch (KindOfDataLine(line)) {
     case DataLineKind::kEmpty:
-      trace_.SetLabel("empty");
+      if (ownLine) trace_.SetLabel("empty");
       return;
     case DataLineKind::kComment:
       trace_.SetLabel("comment");
