@@ -7,7 +7,11 @@
 // Two objects: the engine's (files, OEM conversion, fonts, clock) and the front end's (the rest),
 // one of the latter for each way of talking to the user.
 #include <windows.h>
+// After windows.h: _setmode for standard output.
+#include <fcntl.h>
+#include <io.h>
 
+#include <cstdio>
 #include <exception>
 #include <initializer_list>
 #include <string>
@@ -385,6 +389,10 @@ FrontEndPlatform& Win32FrontEndPlatform(MessageStyle style) {
 
 FrontEndPlatform& RealFrontEndPlatform() {
   return Win32FrontEndPlatform(MessageStyle::kBoxes);
+}
+
+void UseBinaryStandardOutput() {
+  _setmode(_fileno(stdout), _O_BINARY);
 }
 
 void PrepareProcess(void (*onCrash)()) {
