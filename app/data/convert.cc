@@ -618,6 +618,8 @@ class Conversion {
       writer.Write(kTotalSection, bandNames, bandValues);
     };
     std::vector<std::string_view> cells;
+    std::vector<const std::string*> rowNames;
+    std::vector<std::string_view> rowValues;
     bool failed = false;
     while (input.NextRow(cells, failure, failed)) {
       const std::string_view key = cells[groupColumn];
@@ -644,7 +646,15 @@ class Conversion {
           return false;
         }
       }
-      writer.Write(kRowSection, input.Names(), cells);
+      // The group's value is in its opening and closing records, not repeated in every row.
+      rowNames.clear();
+      rowValues.clear();
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i == groupColumn) continue;
+        rowNames.push_back(input.Names()[i]);
+        rowValues.push_back(cells[i]);
+      }
+      writer.Write(kRowSection, rowNames, rowValues);
     }
     if (failed) return false;
     if (open) closeGroup();
