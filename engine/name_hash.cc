@@ -1,24 +1,60 @@
 #include "engine/name_hash.h"
 
 #include <array>
-#include <cstring>
+#include <chrono>
+#include <random>
 
 namespace brindale {
 namespace {
 
-constexpr std::uint64_t kBase = 0x100000001B3ull * 2 + 1;  // odd, so every power is invertible
+struct Powers {
+  std::uint64_t base = 0;
+  std::array<std::uint64_t, 9> of{};  // of[k] = base^k
+};
 
-constexpr std::array<std::uint64_t, 9> Powers() {
-  std::array<std::uint64_t, 9> powers{};
-  powers[0] = 1;
-  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * kBase;
+std::uint64_t DrawBase() {
+  std::uint64_t seed = 0;
+  try {
+    std::random_device device;
+    seed = (std::uint64_t{device()} << 32) ^ device();
+  } catch (...) {
+    // No system source: the clock and where this process was loaded still differ per run.
+  }
+  seed ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  seed ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&seed)) << 17;
+  std::mt19937_64 mix(seed);
+  constexpr std::uint64_t kLowest = std::uint64_t{1} << 32;
+  return kLowest + mix() % (kHashPrime - 1 - kLowest);
+}
+
+Powers MakePowers(std::uint64_t base) {
+  Powers powers;
+  powers.base = base;
+  powers.of[0] = 1;
+  for (std::size_t k = 1; k < powers.of.size(); ++k) {
+    powers.of[k] = MulModHashPrime(powers.of[k - 1], base);
+  }
   return powers;
 }
-constexpr std::array<std::uint64_t, 9> kPowers = Powers();
+
+Powers& CurrentPowers() {
+  static Powers powers = MakePowers(DrawBase());
+  return powers;
+}
 
 }  // namespace
 
+std::uint64_t NameHashBase() {
+  return CurrentPowers().base;
+}
+
+void SetNameHashBaseForTesting(std::uint64_t base) {
+  CurrentPowers() = MakePowers(base == 0 ? DrawBase() : base % kHashPrime);
+}
+
 TextHash TextHash::Of(std::string_view text) {
+  const Powers& powers = CurrentPowers();
+  const std::array<std::uint64_t, 9>& of = powers.of;
   const auto* data = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t size = text.size();
   TextHash hash;
@@ -27,15 +63,32 @@ TextHash TextHash::Of(std::string_view text) {
   std::uint64_t power = 1;
   // Eight bytes a step: their part of the sum does not wait for the running value.
   for (; size >= 8; data += 8, size -= 8) {
-    const std::uint64_t part = data[0] * kPowers[7] + data[1] * kPowers[6] + data[2] * kPowers[5] +
-                               data[3] * kPowers[4] + data[4] * kPowers[3] + data[5] * kPowers[2] +
-                               data[6] * kPowers[1] + data[7];
-    poly = poly * kPowers[8] + part;
-    power *= kPowers[8];
+#if defined(__SIZEOF_INT128__)
+    // Eight products of a power (below 2^61) and a byte plus one (at most 256) stay below 2^72.
+    const HashWide sum = static_cast<HashWide>(of[7]) * (data[0] + 1u) +
+                         static_cast<HashWide>(of[6]) * (data[1] + 1u) +
+                         static_cast<HashWide>(of[5]) * (data[2] + 1u) +
+                         static_cast<HashWide>(of[4]) * (data[3] + 1u) +
+                         static_cast<HashWide>(of[3]) * (data[4] + 1u) +
+                         static_cast<HashWide>(of[2]) * (data[5] + 1u) +
+                         static_cast<HashWide>(of[1]) * (data[6] + 1u) + (data[7] + 1u);
+    const std::uint64_t folded =
+        (static_cast<std::uint64_t>(sum) & kHashPrime) + static_cast<std::uint64_t>(sum >> 61);
+    const std::uint64_t part = folded >= kHashPrime ? folded - kHashPrime : folded;
+#else
+    std::uint64_t part = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      part = AddModHashPrime(MulModHashPrime(part, powers.base), data[i] + 1u);
+    }
+#endif
+    poly = AddModHashPrime(MulModHashPrime(poly, of[8]), part);
+    power = MulModHashPrime(power, of[8]);
   }
-  for (std::size_t i = 0; i < size; ++i) poly = poly * kBase + data[i];
+  for (std::size_t i = 0; i < size; ++i) {
+    poly = AddModHashPrime(MulModHashPrime(poly, powers.base), data[i] + 1u);
+  }
   hash.poly = poly;
-  hash.power = power * kPowers[size];
+  hash.power = MulModHashPrime(power, of[size]);
   return hash;
 }
 

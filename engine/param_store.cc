@@ -122,6 +122,9 @@ std::size_t ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::
     return index;
   }
   table_[place] = (hash & kHashHalf) | (entries_.size() + 1);
+  if (marker.size() > 2 && HasParamMarkerByte(InnerName(marker))) {
+    namesWithMarkerByte_.push_back(entries_.size());
+  }
   const std::size_t at = text_.size();
   entries_.push_back(Entry{at, marker.size(), at + marker.size(), value.size(), value.size(), hash,
                            nullptr, nullptr});
@@ -130,7 +133,7 @@ std::size_t ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::
   return entries_.size() - 1;
 }
 
-void StoreParam(ParamStore& store, std::string_view name, std::string_view value) {
+void StoreParamForTesting(ParamStore& store, std::string_view name, std::string_view value) {
   store.Store(name, HashName(name.size() >= 2 ? InnerName(name) : name), value);
 }
 

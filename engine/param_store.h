@@ -39,6 +39,9 @@ class ParamStore {
   // The entered pairs whose name has this hash, in no order: f(index).
   template <typename F>
   void EachWithHash(std::uint64_t hash, F f) const;
+  // The entered pairs whose name holds a 0x03 byte, in stored order: such a marker can span
+  // several markers of the text, so no lookup by hash finds it.
+  const std::vector<std::size_t>& NamesWithMarkerByte() const { return namesWithMarkerByte_; }
 
   // Adds the pair, or replaces the value of the entry with the same marker (byte for byte);
   // only noted until the next Settle unless the notes would pass their limit. hash is HashName
@@ -94,6 +97,7 @@ class ParamStore {
   std::vector<std::uint64_t> table_;
   // Bytes of text_ left behind by values that outgrew their room.
   std::size_t unused_ = 0;
+  std::vector<std::size_t> namesWithMarkerByte_;
 };
 
 template <typename F>
@@ -108,7 +112,7 @@ void ParamStore::EachWithHash(std::uint64_t hash, F f) const {
 }
 
 // Adds the pair, or replaces the value of the entry with the same name (byte for byte).
-void StoreParam(ParamStore& store, std::string_view name, std::string_view value);
+void StoreParamForTesting(ParamStore& store, std::string_view name, std::string_view value);
 
 // ReplaceAll of every stored parameter, from the first stored to the last.
 void ApplyStoredParams(ParamStore& store, std::string& buffer);

@@ -76,7 +76,7 @@ EngineError InspectData(EnginePlatform& platform, FileId dataFile,
 
 InspectedLine InspectDataLine(std::string_view line) {
   DataRecord record;
-  ParseDataRecord(line, record, static_cast<std::size_t>(-1));
+  ParseDataRecord(line, record);
   InspectedLine result;
   result.fieldNumber = record.fieldNumber;
   for (const DataField& field : record.fields) result.names.emplace_back(field.name);
@@ -103,7 +103,7 @@ ParamNameReading ReadParamName(std::string_view name) {
                        std::memchr(text.data(), '\n', text.size()) == nullptr;
   const std::string line = "|1:" + text + ":";
   DataRecord record;
-  ParseDataRecord(line, record, static_cast<std::size_t>(-1));
+  ParseDataRecord(line, record);
   const bool dataWhole =
       oneLine && !HasMarkerByte(name) && record.fields.size() == 1 && record.fields[0].name == name;
   reading.whole = templateWhole && dataWhole;

@@ -522,6 +522,16 @@ void ReportText::CollectStored(const ParamStore& store, std::size_t from) {
     if (entry.first != kNone) store.EachWithHash(HashName({entry.text, entry.size}), add);
   }
   stretches_.Each([&store, &add](std::uint64_t key) { store.EachWithHash(key, add); });
+  // A marker whose name holds k bytes 0x03 spans k + 2 of the text's; the split text has two
+  // for each unfilled slot and a last unpaired one.
+  const std::size_t live = 2 * unfilledCount_ + (pendingOpen_ != kNone ? 1 : 0);
+  for (const std::size_t index : store.NamesWithMarkerByte()) {
+    const std::string_view name = store.Name(index);
+    if (index >= from &&
+        static_cast<std::size_t>(std::count(name.begin(), name.end(), kParamMarkerByte)) <= live) {
+      toApply_.push_back(index);
+    }
+  }
   std::make_heap(toApply_.begin(), toApply_.end(), std::greater<>());
 }
 

@@ -4,11 +4,10 @@
 #include "app/check/check.h"
 
 #include <memory>
-#include <sstream>
 
 #include "app/check/data_check.h"
 #include "app/check/diagnostics.h"
-#include "app/check/repair.h"
+#include "app/check/read_only_platform.h"
 #include "app/check/structure.h"
 #include "app/check/swapped_inputs.h"
 #include "app/check/template_checks.h"
@@ -25,35 +24,6 @@ const char kCheckUsageText[] =
     "  Reads only: no report is written and no viewer is started. --fix writes a repaired copy\n"
     "  of TEMPLATE to OUT, says what it changed and then checks OUT.\n"
     "  Exit code: 0 clean, 1 warnings, 2 errors, 64 wrong command line.\n";
-
-namespace {
-
-bool ReadWhole(EnginePlatform& platform, const std::string& fileName, std::string& text) {
-  FileId file = kNoFile;
-  FileKey key;
-  if (platform.OpenFile(fileName, FileMode::kReadExisting, &file, &key) != 0) return false;
-  char block[kFileBlockSize];
-  bool ok = true;
-  while (true) {
-    bool atEnd = false;
-    if (platform.AtEnd(file, &atEnd) != 0) {
-      ok = false;
-      break;
-    }
-    if (atEnd) break;
-    std::size_t got = 0;
-    if (platform.ReadFile(file, block, sizeof block, &got) != 0) {
-      ok = false;
-      break;
-    }
-    if (got == 0) break;
-    text.append(block, got);
-  }
-  platform.CloseFile(file);
-  return ok;
-}
-
-}  // namespace
 
 bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest& request,
                          std::string& reason) {
@@ -99,9 +69,8 @@ bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest
 }
 
 int RunCheck(const CheckRequest& request, EnginePlatform& platform, std::ostream& out) {
-  if (!request.fixOutput.empty()) return RunFix(request, platform, out);
   std::string text;
-  if (!ReadWhole(platform, request.templateFile, text)) {
+  if (ReadWholeFile(platform, request.templateFile, text) != 0) {
     out << request.templateFile << ": error: cannot read the template file\n";
     return kCheckErrors;
   }
@@ -128,28 +97,6 @@ int RunCheck(const CheckRequest& request, EnginePlatform& platform, std::ostream
   }
   diagnostics.Print(out, request.templateFile, request.dataFile);
   return diagnostics.ExitCode();
-}
-
-bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
-                        RepairFacts& repair) {
-  std::string text;
-  if (!ReadWhole(platform, request.templateFile, text)) return false;
-  const TemplateFacts facts(request.templateFile, std::move(text), platform);
-  Diagnostics diagnostics(facts.positions);
-  std::ostringstream discarded;
-  std::unique_ptr<DataCheck> data;
-  if (!request.dataFile.empty() && !facts.unclosed) {
-    data = std::make_unique<DataCheck>(facts, request.dataFile, false, diagnostics, discarded);
-    data->Run(platform);
-  }
-  repair = RepairFactsOf(facts);
-  if (data) {
-    repair.haveData = true;
-    for (const auto& [name, indices] : facts.params) {
-      if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
-    }
-  }
-  return true;
 }
 
 }  // namespace brindale

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/check/check.h"
+#include "app/check/check_request.h"
 #include "engine/probe.h"
 
 namespace brindale {

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "engine/probe.h"
+
 namespace brindale {
 
 int ReadOnlyPlatform::OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) {
@@ -16,6 +18,19 @@ int ReadOnlyPlatform::TruncateFile(FileId) {
 int ReadOnlyPlatform::WriteFile(FileId, const char*, std::size_t size, std::size_t* written) {
   *written = size;
   return 0;
+}
+
+int ReadWholeFile(EnginePlatform& platform, const std::string& fileName, std::string& text) {
+  FileId file = kNoFile;
+  FileKey key;
+  if (const int error = platform.OpenFile(fileName, FileMode::kReadExisting, &file, &key);
+      error != 0) {
+    return error;
+  }
+  const WholeRead read = ReadWhole(platform, file, text);
+  const int error = read.endTestError != 0 ? read.endTestError : read.readError;
+  platform.CloseFile(file);
+  return error;
 }
 
 }  // namespace brindale

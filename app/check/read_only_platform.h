@@ -39,6 +39,10 @@ class ReadOnlyPlatform : public EnginePlatform {
   EnginePlatform& real_;
 };
 
+// Reads the whole of fileName into text, opened as brindale opens its inputs. Returns 0, or the
+// system's error number of the open or of a read (text then holds what was read before).
+int ReadWholeFile(EnginePlatform& platform, const std::string& fileName, std::string& text);
+
 }  // namespace brindale
 
 #endif  // BRINDALE_APP_CHECK_READ_ONLY_PLATFORM_H_

@@ -4,14 +4,18 @@
 #include "app/check/repair.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <set>
+#include <sstream>
 
+#include "app/check/data_check.h"
+#include "app/check/diagnostics.h"
+#include "app/check/read_only_platform.h"
 #include "app/check/rtf_text.h"
 #include "app/check/structure.h"
 #include "app/check/swapped_inputs.h"
+#include "app/check/template_facts.h"
 #include "app/check/text_positions.h"
 
 namespace brindale {
@@ -279,9 +283,18 @@ class Planner {
   std::map<std::size_t, std::string> separators_;
 };
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return !b.empty() && std::filesystem::equivalent(a, b, error) && !error;
+// Whether a and b name one file, under any names (links, "./x"): a file that is not there or
+// cannot be opened is no input.
+bool SameFile(EnginePlatform& platform, const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  FileKey keys[2];
+  const std::string* names[2] = {&a, &b};
+  for (int k = 0; k < 2; ++k) {
+    FileId file = kNoFile;
+    if (platform.OpenFile(*names[k], FileMode::kReadExisting, &file, &keys[k]) != 0) return false;
+    platform.CloseFile(file);
+  }
+  return SameFile(keys[0], keys[1]);
 }
 
 }  // namespace
@@ -313,79 +326,41 @@ bool SplitBrokenName(std::string_view raw, std::string& name, std::string& forma
   return true;
 }
 
-Repair RepairTemplate(const RepairFacts& facts) {
-  return Planner(facts).Plan();
-}
-
-bool WriteFileReplacing(const std::string& name, std::string_view bytes, std::string& reason) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  // A link is written through, as brindale writes a report through one.
-  const fs::path file =
-      fs::is_symlink(name, error) ? fs::weakly_canonical(name, error) : fs::path(name);
-  if (fs::is_directory(file, error)) {
-    reason = "it is a folder";
-    return false;
+bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
+                        RepairFacts& repair) {
+  std::string text;
+  if (ReadWholeFile(platform, request.templateFile, text) != 0) return false;
+  const TemplateFacts facts(request.templateFile, std::move(text), platform);
+  Diagnostics diagnostics(facts.positions);
+  std::ostringstream discarded;
+  std::unique_ptr<DataCheck> data;
+  if (!request.dataFile.empty() && !facts.unclosed) {
+    data = std::make_unique<DataCheck>(facts, request.dataFile, false, diagnostics, discarded);
+    data->Run(platform);
   }
-  const fs::path folder = file.parent_path();
-  if (!folder.empty() && !fs::is_directory(folder, error)) {
-    reason = "the folder " + folder.string() + " does not exist";
-    return false;
-  }
-  const bool replacing = fs::exists(file, error);
-  // A rename would put a plain file in place of a device or pipe, and would replace a file its
-  // owner made read-only.
-  if (replacing && !fs::is_regular_file(file, error)) {
-    reason = "it is not a plain file";
-    return false;
-  }
-  if (replacing && !std::ofstream(file, std::ios::binary | std::ios::app)) {
-    reason = "the file cannot be written (is it read-only?)";
-    return false;
-  }
-  std::string temporary;
-  for (int n = 0; n < 100; ++n) {
-    temporary = file.string() + ".fix" + std::to_string(n) + ".tmp";
-    if (!fs::exists(fs::symlink_status(temporary, error))) break;
-    temporary.clear();
-  }
-  if (temporary.empty()) {
-    reason = "no free name for the temporary file beside it";
-    return false;
-  }
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      reason = "no new file can be created in its folder";
-      return false;
+  repair = RepairFactsOf(facts);
+  if (data) {
+    repair.haveData = true;
+    for (const auto& [name, indices] : facts.params) {
+      if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temporary, error);
-      reason = "the write failed (disk full?)";
-      return false;
-    }
-  }
-  // The copy keeps who may read the file it replaces.
-  if (replacing) fs::permissions(temporary, fs::status(file, error).permissions(), error);
-  fs::rename(temporary, file, error);
-  if (error) {
-    fs::remove(temporary, error);
-    reason = "the file cannot be replaced";
-    return false;
   }
   return true;
 }
 
-int RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& out) {
+Repair RepairTemplate(const RepairFacts& facts) {
+  return Planner(facts).Plan();
+}
+
+bool RunFix(const CheckRequest& request, EnginePlatform& platform, FrontEndPlatform& system,
+            std::ostream& out) {
   const std::string& target = request.fixOutput;
   for (const std::string* input : {&request.templateFile, &request.dataFile}) {
-    if (SameFile(target, *input) || target == *input) {
+    if (target == *input || SameFile(platform, target, *input)) {
       out << target << ": error: this is the "
           << (input == &request.templateFile ? "template" : "data file")
           << "; --fix writes the repaired copy to another file, and nothing was written\n";
-      return kCheckErrors;
+      return false;
     }
   }
   // Without the data the repair cannot tell a separator from a parameter the data sets.
@@ -394,21 +369,28 @@ int RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& 
     FileKey key;
     if (platform.OpenFile(request.dataFile, FileMode::kReadExisting, &data, &key) != 0) {
       out << request.dataFile << ": error: cannot open the data file, and nothing was written\n";
-      return kCheckErrors;
+      return false;
     }
     platform.CloseFile(data);
   }
   RepairFacts facts;
   if (!CollectRepairFacts(request, platform, facts)) {
     out << request.templateFile << ": error: cannot read the template file\n";
-    return kCheckErrors;
+    return false;
   }
   if (const std::string_view kind = SavedDocumentKind(facts.text); !kind.empty()) {
     out << request.templateFile << ": error: " << SavedDocumentText(kind)
         << "; nothing was written\n";
-    return kCheckErrors;
+    return false;
   }
   const Repair repair = RepairTemplate(facts);
+  // Written first, so that a copy that cannot be written says so before, not after, every line
+  // about what it would have changed.
+  if (const int error = system.ReplaceFile(target, repair.text); error != 0) {
+    out << target << ": error: the repaired copy was not written: " << system.ErrorText(error)
+        << "\n";
+    return false;
+  }
   const TextPositions positions(facts.text);
   for (const RepairNote& note : repair.notes) {
     out << request.templateFile << ":" << positions.Line(note.offset) << ":"
@@ -416,16 +398,8 @@ int RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& 
         << note.text << "\n";
   }
   if (repair.notes.empty()) out << request.templateFile << ": nothing to repair\n";
-  std::string reason;
-  if (!WriteFileReplacing(target, repair.text, reason)) {
-    out << target << ": error: the repaired copy was not written: " << reason << "\n";
-    return kCheckErrors;
-  }
   out << target << ": written; its check follows\n";
-  CheckRequest check;
-  check.templateFile = target;
-  check.dataFile = request.dataFile;
-  return RunCheck(check, platform, out);
+  return true;
 }
 
 }  // namespace brindale

@@ -393,7 +393,7 @@ int Convert(const std::string& csv, std::string& output, std::string& messages,
 // The cells a record line carries, as the engine's parser reads them.
 std::vector<std::pair<std::string, std::string>> ParsedFields(std::string_view line) {
   DataRecord record;
-  ParseDataRecord(line, record, static_cast<std::size_t>(-1));
+  ParseDataRecord(line, record);
   std::vector<std::pair<std::string, std::string>> fields;
   for (const DataField& field : record.fields) fields.emplace_back(field.name, field.rawValue);
   return fields;

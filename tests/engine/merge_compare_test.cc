@@ -4,13 +4,17 @@
 // Report bytes, write sizes, codes and DataLineNumber must all agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/merge.h"
+#include "engine/name_hash.h"
 #include "engine/report_engine.h"
+#include "engine/report_engine_testing.h"
 #include "engine/report_writer.h"
 #include "platform/fake_platform.h"
 #include "tests/support/bytes.h"
@@ -34,7 +38,35 @@ class Random {
   std::mt19937_64 engine_;
 };
 
-const char* const kNames[] = {"A", "B", "C", "AB", "_SYMx", "N", "D1"};
+// Names as the template writes them, and names only a data line can hold: the marker bytes
+// alone, twice, and around or inside other names.
+const char* const kNames[] = {"A", "B", "C", "AB", "BA", "_SYMx", "N", "D1"};
+const char* const kDataOnlyNames[] = {"\x03",
+                                      "\x03\x03",
+                                      "A\x03",
+                                      "\x03"
+                                      "B",
+                                      "A\x03"
+                                      "B",
+                                      "\x02",
+                                      "\x02"
+                                      "001",
+                                      "\x03\x03\x03",
+                                      "B\x03\x03"
+                                      "A"};
+
+// How many times the default number of cases the comparisons run: BRINDALE_COMPARE_SCALE, for
+// a long run outside the default suite.
+std::uint64_t Scaled(std::uint64_t cases) {
+  const char* scale = std::getenv("BRINDALE_COMPARE_SCALE");
+  const std::uint64_t factor = scale == nullptr ? 1 : std::strtoull(scale, nullptr, 10);
+  return cases * std::max<std::uint64_t>(factor, 1);
+}
+
+// A name for a data line: mostly one the template holds.
+std::string DataName(Random& random) {
+  return random.OneIn(5) ? random.Pick(kDataOnlyNames) : random.Pick(kNames);
+}
 
 // Template source: text, directives of the current delimiter, raw marker bytes.
 std::string MakeTemplate(Random& random) {
@@ -71,7 +103,10 @@ std::string MakeTemplate(Random& random) {
                              "\x03"
                              "A\x03",
                              "\x02"
-                             "00"});
+                             "00",
+                             "\x03\x03", "\x03\x03\x03",
+                             "B\x03"
+                             "A"});
         break;
       case 8:
         text += random.Pick({"}", "{", "\\par ", "}}"});
@@ -92,6 +127,16 @@ std::string MakeValue(Random& random) {
     switch (random.Below(8)) {
       case 0:
         value += std::string("\x03") + random.Pick(kNames) + "\x03";
+        break;
+      case 6:
+        // Marker bytes that join the text around the value into another name's marker.
+        value += random.Pick({"\x03\x03", "A\x03",
+                              "\x03"
+                              "B",
+                              "\x03"
+                              "A\x03"
+                              "B\x03",
+                              "\x03\x03\x03"});
         break;
       case 1:
         value += random.Pick({"\x02", "\x03",
@@ -121,7 +166,7 @@ std::string MakeData(Random& random) {
       case 0:
       case 1:
       case 2:
-        data += std::string("|0:") + random.Pick(kNames) + ":" + MakeValue(random);
+        data += "|0:" + DataName(random) + ":" + MakeValue(random);
         break;
       case 3:
         data += random.Pick({"# comment |1:A:x", "|DOS:", "|WIN:", "", "|dos:", "no bar"});
@@ -135,7 +180,7 @@ std::string MakeData(Random& random) {
         data += prefix;
         for (std::size_t p = 0; p < params; ++p) {
           if (p > 0) data += prefix;
-          data += std::string(random.Pick(kNames)) + ":" + MakeValue(random);
+          data += DataName(random) + ":" + MakeValue(random);
         }
         break;
       }
@@ -162,8 +207,9 @@ void ExpectSameAsReference(const std::string& templateText, const std::string& d
     if (failingWrite != 0) fake.FailNth(PlatformOp::kWrite, failingWrite);
     std::int32_t lineNumber = -1;
     MergePaths taken;
-    const EngineError code = GenerateReportWith(MergeOptions{literalOnly}, &taken, "d.txt", "t.txt",
-                                                "r.txt", callback, lineNumber, fake);
+    const EngineError code =
+        GenerateReportForTesting(MergeOptionsForTesting{literalOnly}, &taken, "d.txt", "t.txt",
+                                 "r.txt", callback, lineNumber, fake);
     ASSERT_EQ(code, expected.code);
     ASSERT_EQ(lineNumber, expected.lineNumber);
     const std::string report = fake.FileBytes("r.txt");
@@ -193,7 +239,7 @@ void ExpectEveryWayTaken(const MergePaths& paths) {
 
 TEST(MergeCompare, EngineAgreesWithThePlainReference) {
   MergePaths paths;
-  for (std::uint64_t seed = 1; seed <= 20000; ++seed) {
+  for (std::uint64_t seed = 1; seed <= Scaled(20000); ++seed) {
     Random random(seed);
     const std::string templateText = MakeTemplate(random);
     const std::string data = MakeData(random);
@@ -211,6 +257,54 @@ TEST(MergeCompare, EngineAgreesWithThePlainReference) {
   ExpectEveryWayTaken(paths);
 }
 
+// At base 1 the hash is the sum of the bytes, so names and text of the same bytes in another
+// order collide everywhere: a collision may send a step to the literal text, never change a byte.
+TEST(MergeCompare, CollidingHashesOnlyTakeTheLiteralPath) {
+  struct Restore {
+    ~Restore() { SetNameHashBaseForTesting(0); }
+  } restore;
+  SetNameHashBaseForTesting(1);
+  MergePaths paths;
+  for (std::uint64_t seed = 1; seed <= Scaled(4000); ++seed) {
+    Random random(seed);
+    const std::string templateText = MakeTemplate(random) + "ab#BA#ba#AB#AB#D1##BA#ba#AB##D1#";
+    const std::string data = MakeData(random);
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\ntemplate: " + ShowMarkers(templateText) +
+                 "\ndata: " + ShowMarkers(data));
+    ExpectSameAsReference(templateText, data, paths);
+    if (HasFatalFailure()) return;
+  }
+  ExpectEveryWayTaken(paths);
+}
+
+// Inputs the generated runs once missed, minimized: names that are the marker byte itself, and
+// values that make a stored name's marker out of the markers around them.
+TEST(MergeCompare, MarkerBytesInNamesAndValuesAgreeWithThePlainReference) {
+  struct Case {
+    const char* templateText;
+    const char* data;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"#M##EOPX##X#", "|:\x03:\n|:EOPX:\x03\n", ""},
+      {"#@0#0\xe0"
+       "00\xff"
+       "0",
+       "|:\x03:<\x03\x03\n", "<<"},
+      {"#P144##D2##@2#2P242;2P1442;2", "|:P144:\x03\n|:\x03:\n", "P4"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(ShowMarkers(row.templateText) + " / " + ShowMarkers(row.data));
+    FakePlatform platform;
+    ASSERT_EQ(
+        ShowMarkers(ReferenceGenerateReport(row.templateText, row.data, LineCallback(), 0, platform)
+                        .report),
+        ShowMarkers(row.report));
+    MergePaths paths;
+    ExpectSameAsReference(row.templateText, row.data, paths);
+  }
+}
+
 // Rows as reports have them, so that the one-pass record fill is taken often: a section of many
 // parameters with short text between them, values of every length around the names' length,
 // names that spell the text between two markers, and parameter lines between the records.
@@ -218,7 +312,7 @@ TEST(MergeCompare, RowsOfManyParametersAgreeWithThePlainReference) {
   MergePaths paths;
   const char* const names[] = {"A", "B", "AB", "x", "-", ", ", "N1"};
   const char* const between[] = {"", "-", ", ", "x", " | ", "\\cell "};
-  for (std::uint64_t seed = 1; seed <= 3000; ++seed) {
+  for (std::uint64_t seed = 1; seed <= Scaled(3000); ++seed) {
     Random random(seed);
     std::string templateText = random.OneIn(2) ? "{\\rtf1 H#T#" : "H#T#";
     templateText += "#D1#";
@@ -264,7 +358,7 @@ TEST(MergeCompare, RowsOfManyParametersAgreeWithThePlainReference) {
 // between the parameter lines, so the ReportBuffer is filled, flushed and reused.
 TEST(MergeCompare, ManyNamesAgreeWithThePlainReference) {
   MergePaths paths;
-  for (std::uint64_t seed = 1; seed <= 400; ++seed) {
+  for (std::uint64_t seed = 1; seed <= Scaled(400); ++seed) {
     Random random(seed);
     std::vector<std::string> names;
     const std::size_t nameCount = 1 + random.Below(random.OneIn(3) ? 300 : 30);
@@ -317,7 +411,11 @@ TEST(MergeCompare, ManyNamesAgreeWithThePlainReference) {
       } else {
         std::string value = random.OneIn(4) ? std::string(random.Below(600), 'v') : "w";
         if (random.OneIn(40)) value += "\x03" + name() + "\x03";
-        data += "|0:" + name() + ":" + value + std::to_string(i);
+        // A name holding 0x03 is the marker of several names and the text between them.
+        const std::string key =
+            random.OneIn(30) ? name() + "\x03" + random.Pick({"", "-", "x"}) + "\x03" + name()
+                             : name();
+        data += "|0:" + key + ":" + value + std::to_string(i);
       }
       data += "\n";
     }

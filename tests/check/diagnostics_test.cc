@@ -1,0 +1,40 @@
+#include "app/check/diagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/check_findings.h"
+
+namespace brindale {
+namespace {
+
+// Inputs that broken copies of the checker got wrong, with what the checker prints of each.
+TEST(Diagnostics, PrintsWhatBrokenCopiesGotWrong) {
+  struct Row {
+    const char* name;
+    const char* templateText;
+    const char* data;
+    const char* findings;
+  };
+  const Row rows[] = {
+      {"a DEL byte is shown escaped", "#A#",
+       "|0:A\x7F"
+       "B:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:1: warning: no data line sets the parameter A\n"
+       "d:1:1: warning: the template has no parameter A\\x7FB; this line sets nothing\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"a long list of lines ends in a count", "#D1#x#D1#",
+       "|2:\n|2:\n|2:\n|2:\n|2:\n|2:\n|2:\n|2:\n|2:\n|2:\n",
+       "d: 10 lines, 0 parameter lines, 10 record lines\n"
+       "d:1:1: warning: the template has no section 2: records of field 2 are ignored (lines 1, 2, "
+       "3, 4, 5, 6, 7, 8 and 2 more)\n"
+       "0 errors, 1 warning, 0 notes\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
+  }
+}
+
+}  // namespace
+}  // namespace brindale

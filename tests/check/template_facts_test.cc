@@ -1,0 +1,43 @@
+#include "app/check/template_facts.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/check_findings.h"
+
+namespace brindale {
+namespace {
+
+// Inputs that broken copies of the checker got wrong, with what the checker prints of each.
+TEST(TemplateFacts, PrintsWhatBrokenCopiesGotWrong) {
+  struct Row {
+    const char* name;
+    const char* templateText;
+    const char* data;
+    const char* findings;
+  };
+  const Row rows[] = {
+      {"a group without a space is formatting that broke the name", "#{X}Y#", nullptr,
+       "t:1:1: warning: the parameter name \"Y\" keeps the letters of RTF control words that a "
+       "word "
+       "processor put into it; without them it reads \"XY\"\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"a control word ended by its space leaves the name whole", "#{\\b A}#", nullptr,
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a bookmark inside a name", "{\\rtf1 #NO{\\*\\bkmkstart bm1}{\\*\\bkmkend bm1}TE#}",
+       "|0:NOTE:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:8: warning: the parameter name \"NObm1bm1TE\" keeps the letters of RTF control words "
+       "that a word processor put into it; without them it reads \"NOTE\"; did you mean NOTE, set "
+       "at line 1?\n"
+       "d:1:1: warning: the template has no parameter NOTE; this line sets nothing (t:1:8 reads "
+       "\"NObm1bm1TE\": word-processor formatting broke the name)\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
+  }
+}
+
+}  // namespace
+}  // namespace brindale
