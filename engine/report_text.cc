@@ -278,6 +278,8 @@ void ReportText::Tokenize() {
           if (Watched(tailSize_)) {
             HashAfter(lastLive_, at);
             stretches_.Add(last.after.Key());
+          } else {
+            Unwatched(lastLive_, tailSize_);
           }
         }
         tailSize_ = 0;
@@ -386,13 +388,21 @@ void ReportText::Watch(std::size_t size) {
   } else {
     longWatched_.insert(size);
   }
-  for (std::size_t id = 0; id < slots_.size(); ++id) {
+  const auto bucket = unwatched_.find(size);
+  if (bucket == unwatched_.end()) return;
+  // A slot's stretch may have grown or been filled since it was listed here.
+  for (const std::uint32_t id : bucket->second) {
     const Slot& slot = slots_[id];
-    if (slot.value == nullptr && slot.afterKnown && slot.after.size == size) {
+    if (slot.value == nullptr && slot.afterKnown && slot.after.size == size && !slot.afterHashed) {
       HashAfter(id, StretchEnd(slot));
       stretches_.Add(slots_[id].after.Key());
     }
   }
+  unwatched_.erase(bucket);
+}
+
+void ReportText::Unwatched(std::size_t id, std::size_t size) {
+  unwatched_[size].push_back(static_cast<std::uint32_t>(id));
 }
 
 bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
@@ -444,6 +454,7 @@ void ReportText::FillSlot(std::size_t id, std::string_view value) {
   if (!Watched(size)) {
     before.after.size = size;
     before.afterHashed = false;
+    Unwatched(previous, size);
     return;
   }
   // Each part hashed once, then joined: a long stretch is not read again at every fill.
@@ -642,6 +653,7 @@ void ReportText::Clear() {
   lastLive_ = kNone;
   tailSize_ = 0;
   stretches_.Clear();
+  unwatched_.clear();
 }
 
 }  // namespace brindale

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -133,6 +134,9 @@ class ReportText {
                                 : !longWatched_.empty() && longWatched_.count(size) != 0;
   }
   void Watch(std::size_t size);
+  // Lists live slot id, whose stretch now has this size that no name asked for so far has, so
+  // that a name of that size brings in only the stretches of its size.
+  void Unwatched(std::size_t id, std::size_t size);
 
   std::size_t PlaceOf(std::uint32_t tag) const {
     return static_cast<std::size_t>((std::uint64_t{tag} * table_.size()) >> 32);
@@ -202,6 +206,7 @@ class ReportText {
   static constexpr std::size_t kWatchedSizes = 4096;
   std::vector<bool> watched_ = std::vector<bool>(kWatchedSizes, false);
   std::unordered_set<std::size_t> longWatched_;
+  std::unordered_map<std::size_t, std::vector<std::uint32_t>> unwatched_;
   std::size_t tokenizedViews_ = 0;
   std::string render_;
   // While stored parameters are applied: the store, the entry being applied and the entries
