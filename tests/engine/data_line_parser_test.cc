@@ -42,6 +42,12 @@ TEST(DataLineParser, FirstCallSplitsPrefixNameValueAndRest) {
       {"value ending the line with its prefix", "|2:a:x|2:", 2, "a", "x", "|2:"},
       {"case kept", "|0:Title:X", 0, "Title", "X", ""},
       {"zero byte in a value", Bytes("|0:t:a\0b", 8), 0, "t", Bytes("a\0b", 3), ""},
+      {"long prefix, partial copies in the value",
+       "|000000000000000000001:a:x|00000000000000000000|0000000000000000000001:b|"
+       "000000000000000000001:c:y",
+       1, "a", "x|00000000000000000000|0000000000000000000001:b", "|000000000000000000001:c:y"},
+      {"long prefix that overlaps itself", "|0|0|0|0|0|0|0|0|0:a:x|0|0|0|0|0|0|0|0|0|0:b:y", 0, "a",
+       "x|0", "|0|0|0|0|0|0|0|0|0:b:y"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
