@@ -77,12 +77,11 @@ inline const char* ParseNameAndValue(const char* name, const char* end, std::str
 }
 
 // One parameter from pos: the prefix, then a name and its value up to the next copy of the
-// prefix. Returns false (pos past the prefix when there was one) when no name follows.
-// number is null when the field number is not wanted; cache, when given, holds the text and value
-// of the last number read, as lines of one file repeat their prefix.
-bool ParseOneField(std::string_view line, std::size_t& pos, std::int32_t* fieldNumber,
-                   DataField& field, NumberCache* cache) {
-  if (fieldNumber != nullptr) *fieldNumber = 0;
+// prefix. Returns false (pos past the prefix when there was one) when no name follows. cache
+// holds the text and value of the last number read, as lines of one file repeat their prefix.
+bool ParseOneField(std::string_view line, std::size_t& pos, std::int32_t& fieldNumber,
+                   DataField& field, NumberCache& cache) {
+  fieldNumber = 0;
   const char* const data = line.data();
   const char* const end = data + line.size();
   if (pos >= line.size()) return false;
@@ -90,19 +89,13 @@ bool ParseOneField(std::string_view line, std::size_t& pos, std::int32_t* fieldN
   const char* const colon = FindByte(start, end, ':');
   if (colon == end || colon == start || *start != '|') return false;
   const std::string_view prefix(start, static_cast<std::size_t>(colon + 1 - start));
-  if (fieldNumber != nullptr) {
-    const std::string_view number = prefix.substr(1, prefix.size() - 2);
-    if (cache == nullptr) {
-      *fieldNumber = ToIntOrZero(number);
-    } else {
-      if (!cache->valid || !SameBytes(cache->text, number)) {
-        cache->text = number;
-        cache->number = ToIntOrZero(number);
-        cache->valid = true;
-      }
-      *fieldNumber = cache->number;
-    }
+  const std::string_view number = prefix.substr(1, prefix.size() - 2);
+  if (!cache.valid || !SameBytes(cache.text, number)) {
+    cache.text = number;
+    cache.number = ToIntOrZero(number);
+    cache.valid = true;
   }
+  fieldNumber = cache.number;
   pos = static_cast<std::size_t>(colon + 1 - data);
   const char* const valueEnd = ParseNameAndValue(colon + 1, end, prefix, field);
   if (valueEnd == nullptr) return false;
@@ -112,43 +105,26 @@ bool ParseOneField(std::string_view line, std::size_t& pos, std::int32_t* fieldN
 
 }  // namespace
 
-void ParseDataRecord(std::string_view line, DataRecord& record, std::size_t maxFields) {
+void ParseDataRecord(std::string_view line, DataRecord& record) {
   record.line = line;
   record.fields.clear();
   record.freeOfMarkerBytes = false;
   std::size_t pos = 0;
   DataField field;
   // The first field's number decides the class of the line.
-  if (!ParseOneField(line, pos, &record.fieldNumber, field, &record.numberCache)) return;
+  if (!ParseOneField(line, pos, record.fieldNumber, field, record.numberCache)) return;
   record.fields.push_back(field);
   // Every later field begins where a value ended, at a copy of the first field's prefix, whose
   // only ':' is its last byte: its name follows the prefix.
   const char* const data = line.data();
   const char* const end = data + line.size();
   const std::string_view prefix(data, static_cast<std::size_t>(field.name.data() - data));
-  for (const char* p = data + pos; p != end && record.fields.size() < maxFields;) {
+  for (const char* p = data + pos; p != end;) {
     const char* const valueEnd = ParseNameAndValue(p + prefix.size(), end, prefix, field);
     if (valueEnd == nullptr) return;
     record.fields.push_back(field);
     p = valueEnd;
   }
-}
-
-void ParseDataLineAt(const std::string& line, std::size_t& pos, std::string& name,
-                     std::string& value, std::int32_t& fieldNumber, bool rtfMode) {
-  name.clear();
-  DataField field;
-  if (ParseOneField(line, pos, &fieldNumber, field, nullptr)) {
-    name = ParamMarkerText(field.name);
-    value = EncodeValue(field.rawValue, field.symbolName, rtfMode);
-  }
-}
-
-void ParseDataLine(std::string& line, std::string& name, std::string& value,
-                   std::int32_t& fieldNumber, bool rtfMode) {
-  std::size_t pos = 0;
-  ParseDataLineAt(line, pos, name, value, fieldNumber, rtfMode);
-  if (pos != 0) line.erase(0, pos);
 }
 
 }  // namespace brindale

@@ -26,7 +26,7 @@ constexpr std::size_t kLargeValue = std::size_t{1} << 20;
 }  // namespace
 
 MergeState::MergeState(std::string compiledTemplate, ParamStore& store, bool rtfMode,
-                       ReportSink sink, MergeOptions options)
+                       ReportSink sink, MergeOptionsForTesting options)
     : workTemplate_(std::move(compiledTemplate)),
       options_(options),
       reportBuffer_(options.literalOnly),

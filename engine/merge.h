@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/data_line_parser.h"
+#include "engine/engine_error.h"
 #include "engine/markers.h"
 #include "engine/name_hash.h"
 #include "engine/param_store.h"
-#include "engine/report_engine.h"
 #include "engine/report_text.h"
 #include "engine/report_writer.h"
 #include "engine/section_layout.h"
@@ -44,7 +44,7 @@ class MergeObserver {
 };
 
 // For tests that compare the merge's two ways: every step on the literal text.
-struct MergeOptions {
+struct MergeOptionsForTesting {
   bool literalOnly = false;
 };
 
@@ -61,7 +61,7 @@ struct MergePaths {
 class MergeState {
  public:
   MergeState(std::string compiledTemplate, ParamStore& store, bool rtfMode, ReportSink sink,
-             MergeOptions options = MergeOptions());
+             MergeOptionsForTesting options = MergeOptionsForTesting());
 
   // A hint that a parameter line for name may come soon: starts loading what its lookup reads.
   void PrefetchParam(std::string_view name) const { reportBuffer_.Prefetch(HashName(name)); }
@@ -105,7 +105,7 @@ class MergeState {
 
   const std::string workTemplate_;
   std::size_t front_ = 0;
-  const MergeOptions options_;
+  const MergeOptionsForTesting options_;
   ReportText reportBuffer_;
   ParamStore& store_;
   const bool rtfMode_;
@@ -129,13 +129,6 @@ class MergeState {
   std::size_t literalBefore_ = 0;
   std::size_t spelledBefore_ = 0;
 };
-
-// GenerateReport with a merge set up for tests; paths, when not null, receives its counts.
-EngineError GenerateReportWith(const MergeOptions& options, MergePaths* paths,
-                               const std::string& dataFileName, const std::string& templateFileName,
-                               const std::string& reportFileName, const LineCallback& lineCallback,
-                               std::int32_t& lineNumber, EnginePlatform& platform,
-                               FailureDetail* detail = nullptr);
 
 }  // namespace brindale
 

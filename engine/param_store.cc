@@ -133,7 +133,7 @@ std::size_t ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::
   return entries_.size() - 1;
 }
 
-void StoreParam(ParamStore& store, std::string_view name, std::string_view value) {
+void StoreParamForTesting(ParamStore& store, std::string_view name, std::string_view value) {
   store.Store(name, HashName(name.size() >= 2 ? InnerName(name) : name), value);
 }
 

@@ -112,7 +112,7 @@ void ParamStore::EachWithHash(std::uint64_t hash, F f) const {
 }
 
 // Adds the pair, or replaces the value of the entry with the same name (byte for byte).
-void StoreParam(ParamStore& store, std::string_view name, std::string_view value);
+void StoreParamForTesting(ParamStore& store, std::string_view name, std::string_view value);
 
 // ReplaceAll of every stored parameter, from the first stored to the last.
 void ApplyStoredParams(ParamStore& store, std::string& buffer);

@@ -31,7 +31,7 @@ EngineError InspectData(EnginePlatform& platform, FileId dataFile,
 
 InspectedLine InspectDataLine(std::string_view line) {
   DataRecord record;
-  ParseDataRecord(line, record, static_cast<std::size_t>(-1));
+  ParseDataRecord(line, record);
   InspectedLine result;
   result.fieldNumber = record.fieldNumber;
   for (const DataField& field : record.fields) result.names.emplace_back(field.name);

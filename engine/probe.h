@@ -13,10 +13,11 @@
 
 #include "engine/data_line_kind.h"      // DataLineKind, KindOfDataLine, the switch lines
 #include "engine/directive_compiler.h"  // DirectiveObserver and the names the pass knows
+#include "engine/engine_error.h"        // codes and EngineErrorText
 #include "engine/limits.h"              // kMaxFieldNumber, kFileBlockSize
+#include "engine/line_callback.h"       // LineCallback
 #include "engine/markers.h"             // marker bytes, FieldMarkerText, kUpperHexDigits
 #include "engine/merge.h"               // MergeObserver, MergeStep
-#include "engine/report_engine.h"       // codes and EngineErrorText
 #include "engine/template_prep.h"       // kCharsetFrom, kCharsetTo
 #include "platform/engine_platform.h"
 

@@ -13,6 +13,7 @@
 #include "engine/directive_compiler.h"
 #include "engine/limits.h"
 #include "engine/merge.h"
+#include "engine/report_engine_testing.h"
 #include "engine/template_prep.h"
 #include "platform/engine_platform.h"
 
@@ -21,18 +22,6 @@ namespace {
 
 // The template is read in blocks of this size.
 constexpr std::size_t kTemplateBlockSize = kFileBlockSize;
-
-constexpr std::array<const char*, 9> kErrorTexts = {
-    "Data file not open",
-    "Template file not open",
-    "Report file not open (old file is open?)",
-    "Picture file is not RTF",
-    "Picture file is erroneous",
-    "Error of writing to report file",
-    "Error of data or template structure",
-    "Parameter not found",
-    "Processing cancelled",
-};
 
 // The per-run state; a new one for every call.
 struct RunState {
@@ -165,7 +154,7 @@ EngineError OpenFilesAndRead(RunState& run, const std::string& dataFileName,
 EngineError RunSteps(RunState& run, const std::string& dataFileName,
                      const std::string& templateFileName, const std::string& reportFileName,
                      const LineCallback& lineCallback, std::int32_t& lineNumber,
-                     const MergeOptions& options, MergePaths* paths) {
+                     const MergeOptionsForTesting& options, MergePaths* paths) {
   std::string templateText;
   EngineError errorCode =
       OpenFilesAndRead(run, dataFileName, templateFileName, reportFileName, templateText);
@@ -186,24 +175,20 @@ EngineError RunSteps(RunState& run, const std::string& dataFileName,
 
 }  // namespace
 
-std::string EngineErrorText(EngineError code) {
-  if (code < 1 || code > static_cast<EngineError>(kErrorTexts.size())) return std::string();
-  return kErrorTexts[static_cast<std::size_t>(code - 1)];
-}
-
 EngineError GenerateReport(const std::string& dataFileName, const std::string& templateFileName,
                            const std::string& reportFileName, const LineCallback& lineCallback,
                            std::int32_t& lineNumber, EnginePlatform& platform,
                            FailureDetail* detail) {
-  return GenerateReportWith(MergeOptions(), nullptr, dataFileName, templateFileName, reportFileName,
-                            lineCallback, lineNumber, platform, detail);
+  return GenerateReportForTesting(MergeOptionsForTesting(), nullptr, dataFileName, templateFileName,
+                                  reportFileName, lineCallback, lineNumber, platform, detail);
 }
 
-EngineError GenerateReportWith(const MergeOptions& options, MergePaths* paths,
-                               const std::string& dataFileName, const std::string& templateFileName,
-                               const std::string& reportFileName, const LineCallback& lineCallback,
-                               std::int32_t& lineNumber, EnginePlatform& platform,
-                               FailureDetail* detail) {
+EngineError GenerateReportForTesting(const MergeOptionsForTesting& options, MergePaths* paths,
+                                     const std::string& dataFileName,
+                                     const std::string& templateFileName,
+                                     const std::string& reportFileName,
+                                     const LineCallback& lineCallback, std::int32_t& lineNumber,
+                                     EnginePlatform& platform, FailureDetail* detail) {
   RunState run(platform);
   lineNumber = 0;
   EngineError errorCode = kOk;

@@ -190,6 +190,30 @@ int FakePlatform::CloseFile(FileId file) {
   return InjectError(PlatformOp::kClose);
 }
 
+int FakePlatform::ReplaceFile(const std::string& name, std::string_view bytes) {
+  calls.push_back({PlatformOp::kReplace, name, bytes.size()});
+  if (const int error = InjectError(PlatformOp::kReplace); error != 0) return error;
+  const std::string real = Resolve(name);
+  if (directories_.count(real) != 0) return EISDIR;
+  const auto found = files_.find(real);
+  if (found == files_.end()) {
+    const std::size_t slash = real.find_last_of("/\\");
+    if (slash != std::string::npos && directories_.count(real.substr(0, slash)) == 0) {
+      return ENOENT;
+    }
+  } else {
+    if (found->second.lockedElsewhere) return EAGAIN;
+    if (found->second.readOnly) return EACCES;
+    for (const auto& [id, state] : open_) {
+      if (state.name == real) return EAGAIN;
+    }
+  }
+  File& file = files_[real];
+  file.bytes.assign(bytes.data(), bytes.size());
+  file.inode = nextInode_++;
+  return 0;
+}
+
 int FakePlatform::ShowMessage(const std::string& text, int flags) {
   boxes.push_back({text, flags});
   if (flags != kBoxYesNoCancel) return 1;

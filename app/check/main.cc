@@ -36,7 +36,7 @@ int Check(int argc, char** argv) {
   int code = brindale::kCheckErrors;
   if (request.fixOutput.empty()) {
     code = brindale::RunCheck(request, platform, std::cout);
-  } else if (brindale::RunFix(request, platform, std::cout)) {
+  } else if (brindale::RunFix(request, platform, brindale::RealFrontEndPlatform(), std::cout)) {
     // What was written is checked as any template would be; that check is the exit code.
     brindale::CheckRequest written;
     written.templateFile = request.fixOutput;

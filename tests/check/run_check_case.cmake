@@ -4,7 +4,9 @@
 #
 # A case folder holds the inputs (any files) and:
 #   args             the checker's arguments, one a line
-#   expected_output  the exact text on standard output (line ends compared as LF)
+#   expected_output  the exact text on standard output (line ends compared as LF);
+#                    expected_output.windows instead in a cross build where it exists (the
+#                    system's reasons read differently there)
 #   expected_exit    the exit code
 #   expected_stderr  optional: the exact text on standard error (otherwise it must be empty)
 #   expected_written_NAME  optional: the run must write the file NAME with exactly these bytes
@@ -75,7 +77,11 @@ string(STRIP "${expected_exit}" expected_exit)
 if(NOT exit_code STREQUAL expected_exit)
   string(APPEND failures "exit code ${exit_code}, expected ${expected_exit}\n")
 endif()
-file(READ "${CASE_DIR}/expected_output" expected_out)
+set(expected_output_file "${CASE_DIR}/expected_output")
+if(EMULATOR AND EXISTS "${CASE_DIR}/expected_output.windows")
+  set(expected_output_file "${CASE_DIR}/expected_output.windows")
+endif()
+file(READ "${expected_output_file}" expected_out)
 if(NOT out STREQUAL expected_out)
   string(APPEND failures "standard output:\n${out}\nexpected:\n${expected_out}\n")
 endif()

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -33,11 +32,9 @@ TEST(RunCheck, NamesAWordProcessorsOwnDocument) {
                              "save it in the word processor as RTF (Rich Text Format) and give "
                              "that file\n1 error, 0 warnings, 0 notes\n");
     // Nor does --fix copy it.
-    request.fixOutput =
-        (std::filesystem::temp_directory_path() / "brindale-check-document.rtf").string();
-    std::filesystem::remove(request.fixOutput);
-    EXPECT_FALSE(RunFix(request, fake, out)) << kind;
-    EXPECT_FALSE(std::filesystem::exists(request.fixOutput)) << kind;
+    request.fixOutput = "out.rtf";
+    EXPECT_FALSE(RunFix(request, fake, fake, out)) << kind;
+    EXPECT_FALSE(fake.HasFile("out.rtf")) << kind;
   }
 }
 

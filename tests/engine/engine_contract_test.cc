@@ -48,17 +48,6 @@ TEST(DataReader, EndTestsAfterAFailedReadLeaveTheFailureToTheLine) {
   EXPECT_EQ(fake.CloseFile(file), 0);
 }
 
-TEST(ParseDataRecord, TakesAtMostTheFieldsAskedFor) {
-  const std::string line = "|1:a:1|1:b:2|1:c:3";
-  for (const std::size_t maxFields : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
-    SCOPED_TRACE(maxFields);
-    DataRecord record;
-    ParseDataRecord(line, record, maxFields);
-    ASSERT_EQ(record.fields.size(), maxFields);
-    EXPECT_EQ(record.fields.back().name, std::string(1, static_cast<char>('a' + maxFields - 1)));
-  }
-}
-
 TEST(BlockWriter, TextAfterAFinishStartsAFreshBlock) {
   FakePlatform fake;
   fake.AddFile("r.txt", "");
