@@ -71,7 +71,7 @@ class ParamStore {
  private:
   // 40 bytes a name: values held in the entry's room are at most kSharedValue long.
   struct Entry {
-    TextArena::Place at;  // the marker
+    TextArena::Place at;    // the marker
     std::uint64_t valueAt;  // the value's place in text_, or its index in shared_
     std::uint64_t hash;
     std::size_t nameSize;

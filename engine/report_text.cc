@@ -194,7 +194,7 @@ void ReportText::ExtendTail(std::string_view text) {
 
 void ReportText::HashAfter(std::size_t id, std::size_t to) {
   Slot& slot = slots_[id];
-  if (slot.afterHashed) return;
+  if (slot.AfterHashed()) return;
   struct HashOut {
     TextHash hash;
     void Append(const char* data, std::size_t size) { hash.Append(std::string_view(data, size)); }
@@ -203,12 +203,12 @@ void ReportText::HashAfter(std::size_t id, std::size_t to) {
   std::size_t from = slot.close + 1;
   for (std::size_t k = id + 1; k < slots_.size() && slots_[k].open < to; ++k) {
     EmitRange(from, slots_[k].open, out);
-    out.Append(slots_[k].value, slots_[k].valueSize);
+    const std::string_view value = fills_[slots_[k].fill];
+    out.Append(value.data(), value.size());
     from = slots_[k].close + 1;
   }
   EmitRange(from, to, out);
-  slot.after = out.hash;
-  slot.afterHashed = true;
+  slot.SetAfter(out.hash);
 }
 
 // Markers are found only when a name is first looked for: text that is only written out (the
@@ -273,11 +273,11 @@ void ReportText::Tokenize() {
       if (pendingOpen_ == kNone) {
         if (lastLive_ != kNone) {
           Slot& last = slots_[lastLive_];
-          last.after.size = tailSize_;
-          last.afterKnown = true;
+          last.afterSize = ClampSize(tailSize_);
+          last.SetAfterKnown(true);
           if (Watched(tailSize_)) {
             HashAfter(lastLive_, at);
-            stretches_.Add(last.after.Key());
+            stretches_.Add(last.AfterKey());
           } else {
             Unwatched(lastLive_, tailSize_);
           }
@@ -295,8 +295,7 @@ void ReportText::Tokenize() {
           name = copy;
         }
         const std::size_t id = slots_.size();
-        slots_.push_back(
-            Slot{pendingOpen_, at, kNone, lastLive_, kNone, false, false, nullptr, 0, TextHash()});
+        slots_.push_back(Slot{pendingOpen_, at, kNone, lastLive_, kNone, kNone, 0, {0, 0}});
         if (lastLive_ != kNone) slots_[lastLive_].nextLive = id;
         lastLive_ = id;
         tailSize_ = 0;
@@ -331,9 +330,10 @@ template <typename Out>
 void ReportText::Render(Out& out) const {
   ViewCursor text(views_, viewStarts_);
   for (const Slot& slot : slots_) {
-    if (slot.value == nullptr) continue;
+    if (!slot.Filled()) continue;
     text.EmitTo(slot.open, out);
-    out.Append(slot.value, slot.valueSize);
+    const std::string_view value = fills_[slot.fill];
+    out.Append(value.data(), value.size());
     text.SkipTo(slot.close + 1);
   }
   text.EmitTo(size_, out);
@@ -346,7 +346,10 @@ void ReportText::RenderStripped(Out& out) const {
   ViewCursor text(views_, viewStarts_);
   for (const Slot& slot : slots_) {
     text.EmitTo(slot.open, out);
-    if (slot.value != nullptr) out.Append(slot.value, slot.valueSize);
+    if (slot.Filled()) {
+      const std::string_view value = fills_[slot.fill];
+      out.Append(value.data(), value.size());
+    }
     text.SkipTo(slot.close + 1);
   }
   if (pendingOpen_ != kNone) {
@@ -393,9 +396,9 @@ void ReportText::Watch(std::size_t size) {
   // A slot's stretch may have grown or been filled since it was listed here.
   for (const std::uint32_t id : bucket->second) {
     const Slot& slot = slots_[id];
-    if (slot.value == nullptr && slot.afterKnown && slot.after.size == size && !slot.afterHashed) {
+    if (!slot.Filled() && slot.AfterKnown() && slot.afterSize == size && !slot.AfterHashed()) {
       HashAfter(id, StretchEnd(slot));
-      stretches_.Add(slots_[id].after.Key());
+      stretches_.Add(slots_[id].AfterKey());
     }
   }
   unwatched_.erase(bucket);
@@ -423,47 +426,48 @@ bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
   return flatText_.find(marker) != std::string::npos;
 }
 
-void ReportText::FillSlot(std::size_t id, std::string_view value) {
+void ReportText::FillSlot(std::size_t id, std::size_t fill) {
   Slot& slot = slots_[id];
+  const std::string_view value = fills_[fill];
   const std::size_t previous = slot.prevLive;
   const std::size_t next = slot.nextLive;
-  const std::size_t end = slot.afterKnown ? StretchEnd(slot) : kNone;
-  slot.value = value.data();
-  slot.valueSize = value.size();
+  const bool afterKnown = slot.AfterKnown();
+  const std::size_t end = afterKnown ? StretchEnd(slot) : kNone;
+  slot.fill = fill;
   --unfilledCount_;
   ++filledCount_;
   if (previous != kNone) slots_[previous].nextLive = next;
   if (next != kNone) slots_[next].prevLive = previous;
   if (lastLive_ == id) lastLive_ = previous;
-  if (slot.afterKnown && Watched(slot.after.size)) stretches_.Remove(slot.after.Key());
+  if (afterKnown && Watched(slot.afterSize)) stretches_.Remove(slot.AfterKey());
   if (previous == kNone) {
-    if (!slot.afterKnown) tailSize_ = 0;
+    if (!afterKnown) tailSize_ = 0;
     return;
   }
   // The stretch before the slot, its value and the stretch after it are now one stretch.
   Slot& before = slots_[previous];
-  if (Watched(before.after.size)) stretches_.Remove(before.after.Key());
-  const std::size_t size =
-      before.after.size + value.size() + (slot.afterKnown ? slot.after.size : tailSize_);
-  if (!slot.afterKnown) {
+  if (Watched(before.afterSize)) stretches_.Remove(before.AfterKey());
+  const std::size_t size = std::size_t{before.afterSize} + value.size() +
+                           (afterKnown ? std::size_t{slot.afterSize} : tailSize_);
+  if (!afterKnown) {
     tailSize_ = size;
-    before.afterKnown = false;
-    before.afterHashed = false;
+    before.SetAfterKnown(false);
+    before.SetAfterUnhashed();
     return;
   }
   if (!Watched(size)) {
-    before.after.size = size;
-    before.afterHashed = false;
+    before.afterSize = ClampSize(size);
+    before.SetAfterUnhashed();
     Unwatched(previous, size);
     return;
   }
   // Each part hashed once, then joined: a long stretch is not read again at every fill.
   HashAfter(previous, slot.open);
   HashAfter(id, end);
-  TextHash joined = slots_[previous].after;
+  TextHash joined = slots_[previous].After();
   joined.Append(value);
-  joined.Append(slot.after);
-  before.after = joined;
+  joined.Append(slot.After());
+  before.SetAfter(joined);
   const std::uint64_t key = joined.Key();
   stretches_.Add(key);
   if (applying_ != nullptr) {
@@ -506,11 +510,12 @@ void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::st
     const bool spelled = StretchSpells(hash);
     if (!spelled && !unfilled) return;
     if (!spelled && !HasParamMarkerByte(value)) {
-      const std::string_view stored = Keep(value, keep);
+      fills_.push_back(Keep(value, keep));
+      const std::size_t fill = fills_.size() - 1;
       valueHasFieldByte_ = valueHasFieldByte_ || HasFieldMarkerByte(value);
       for (std::size_t id = entry->first; id != kNone;) {
         const std::size_t next = slots_[id].nextSameName;
-        FillSlot(id, stored);
+        FillSlot(id, fill);
         id = next;
       }
       entry->first = kNone;
@@ -639,6 +644,7 @@ void ReportText::Clear() {
   viewStarts_.clear();
   size_ = 0;
   slots_.clear();
+  fills_.clear();
   // The first block stays for the next flush unless it is large.
   if (valueBlocks_.size() > 1) valueBlocks_.resize(1);
   if (!valueBlocks_.empty()) Release(valueBlocks_.front());

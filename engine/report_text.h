@@ -60,8 +60,7 @@ class ReportText {
   // they chain in text order by prevLive and nextLive, and each knows the stretch of text (with
   // the filled values in it) up to the next live 0x03 byte.
   //
-  // Filling a slot reads it and its live neighbours in no order: one cache line each. Offsets
-  // and slot numbers fit 32 bits (Tokenize makes a larger text literal).
+  // Offsets and slot numbers fit 32 bits (Tokenize makes a larger text literal).
   class Small {  // an offset or a slot number, kNone included
    public:
     Small(std::size_t n) : n_(n == kNone ? kNoneSmall : static_cast<std::uint32_t>(n)) {}
@@ -71,19 +70,51 @@ class ReportText {
     static constexpr std::uint32_t kNoneSmall = 0xFFFFFFFFu;
     std::uint32_t n_;
   };
-  struct alignas(64) Slot {
+  // 36 bytes: the stretch's polynomial in two halves, with the two flags above its 61 bits.
+  struct Slot {
     Small open;
     Small close;
     Small nextSameName;  // the next unfilled slot of the name
     Small prevLive;
     Small nextLive;
-    bool afterKnown;    // false for the last live slot while no 0x03 byte follows it
-    bool afterHashed;   // after.poly and after.power are set (after.size always is)
-    const char* value;  // null until filled
-    std::size_t valueSize;
-    TextHash after;  // the stretch to the next live 0x03 byte, when afterKnown
+    Small fill;               // the value's index in fills_; kNone until filled
+    std::uint32_t afterSize;  // the stretch to the next live 0x03 byte, when AfterKnown()
+    std::uint32_t afterPoly[2];
+
+    bool Filled() const { return fill != kNone; }
+    // False for the last live slot while no 0x03 byte follows it.
+    bool AfterKnown() const { return (afterPoly[1] & kKnownBit) != 0; }
+    // The stretch's polynomial is set (its size always is).
+    bool AfterHashed() const { return (afterPoly[1] & kHashedBit) != 0; }
+    void SetAfterKnown(bool known) {
+      afterPoly[1] = known ? afterPoly[1] | kKnownBit : afterPoly[1] & ~kKnownBit;
+    }
+    void SetAfterUnhashed() { afterPoly[1] &= ~kHashedBit; }
+    void SetAfter(const TextHash& hash) {
+      afterPoly[0] = static_cast<std::uint32_t>(hash.poly);
+      afterPoly[1] =
+          static_cast<std::uint32_t>(hash.poly >> 32) | kHashedBit | (afterPoly[1] & kKnownBit);
+      afterSize = ClampSize(hash.size);
+    }
+    // The stretch's hash, when AfterHashed().
+    TextHash After() const {
+      TextHash hash;
+      hash.poly = (std::uint64_t{afterPoly[1] & kPolyHigh} << 32) | afterPoly[0];
+      hash.size = afterSize;
+      hash.power = PowerOfBase(afterSize);
+      return hash;
+    }
+    std::uint64_t AfterKey() const { return After().Key(); }
+
+    static constexpr std::uint32_t kKnownBit = 1u << 30;
+    static constexpr std::uint32_t kHashedBit = 1u << 29;
+    static constexpr std::uint32_t kPolyHigh = kHashedBit - 1;
   };
-  static_assert(sizeof(Slot) == 64);
+  static_assert(sizeof(Slot) == 36);
+  // Sizes past what the tables hold stay at the largest, which no name has.
+  static std::uint32_t ClampSize(std::size_t size) {
+    return size >= 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+  }
   // A name of this flush and its unfilled slots, which chain from first by nextSameName; a
   // place of the table with text null is free.
   struct Name {
@@ -164,7 +195,7 @@ class ReportText {
     return slot.nextLive != kNone ? std::size_t{slots_[slot.nextLive].open} : pendingOpen_;
   }
   // Fills one live slot, joining the stretches on both sides with the value between.
-  void FillSlot(std::size_t id, std::string_view value);
+  void FillSlot(std::size_t id, std::size_t fill);
   // Where a filled value is held until the flush.
   std::string_view Keep(std::string_view value, const std::shared_ptr<const void>& shared);
   // Whether the step can run on the split text; makes the text literal when it cannot.
@@ -189,6 +220,8 @@ class ReportText {
   // referred to.
   static constexpr std::size_t kValueBlock = std::size_t{1} << 16;
   std::deque<std::string> valueBlocks_;
+  // The value of each fill step, shared by the slots it filled.
+  std::vector<std::string_view> fills_;
   std::vector<std::shared_ptr<const void>> keptValues_;
   bool valueHasFieldByte_ = false;
   // Open addressing (or empty); only the places in use, listed in used_, are freed at a flush.
