@@ -27,6 +27,11 @@ inline constexpr EngineError kErrCancelled = 9;
 // code as its exit code.
 inline constexpr EngineError kErrFatal = 217;
 
+// The kErrFatal texts that the programs share with the engine: memory ran out, or something was
+// thrown that nothing expected.
+inline constexpr std::string_view kOutOfMemoryText = "There is not enough memory for this run.";
+inline constexpr std::string_view kUnexpectedText = "The run failed unexpectedly.";
+
 // A report refused because it is one of the inputs under another name.
 enum class SameFileAs { kNone, kTemplate, kDataFile };
 

@@ -18,6 +18,7 @@
 #include "engine/line_callback.h"       // LineCallback
 #include "engine/markers.h"             // marker bytes, FieldMarkerText, kUpperHexDigits
 #include "engine/merge.h"               // MergeObserver, MergeStep
+#include "engine/read_whole.h"          // ReadWhole, as the template is read
 #include "engine/template_prep.h"       // kCharsetFrom, kCharsetTo
 #include "platform/engine_platform.h"
 

@@ -70,6 +70,12 @@ std::size_t FakePlatform::Shorten(const Fault* fault, std::size_t size) {
   return size <= 1 ? size : size / 2;
 }
 
+int FakePlatform::CallCount(PlatformOp op, const std::string& name) const {
+  int count = 0;
+  for (const Call& call : calls) count += call.op == op && call.name == name;
+  return count;
+}
+
 std::vector<std::size_t> FakePlatform::WriteSizes(const std::string& name) const {
   std::vector<std::size_t> sizes;
   for (const Call& call : calls) {
@@ -250,9 +256,7 @@ bool FakePlatform::FileExists(const std::string& path) {
 }
 
 void FakePlatform::OemToAnsi(char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<char>(kOemToAnsiTable[static_cast<unsigned char>(bytes[i])]);
-  }
+  OemToAnsiByTable(bytes, size);
 }
 
 void FakePlatform::FatalExit(int code, std::string_view text) {

@@ -96,6 +96,8 @@ class FakePlatform : public EnginePlatform, public FrontEndPlatform {
   int OpenFileCount() const { return static_cast<int>(open_.size()); }
   // Sizes of the successful writes to name, in order.
   std::vector<std::size_t> WriteSizes(const std::string& name) const;
+  // How many calls of op were made on the file called name.
+  int CallCount(PlatformOp op, const std::string& name) const;
 
   int OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) override;
   int TruncateFile(FileId file) override;

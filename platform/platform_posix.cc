@@ -17,8 +17,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -363,8 +365,26 @@ void PrepareStandardDescriptorsAndSignals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+// Whether byte, as the locale encodes text, is a character of its own (without a known encoding,
+// only an ASCII byte is). The report gets one byte of separator, so the first byte of a longer
+// character would be left alone in it.
+bool IsWholeCharacter(char byte, locale_t locale, bool encodingKnown) {
+  if (static_cast<unsigned char>(byte) < 0x80) return true;
+  if (!encodingKnown) return false;
+  const locale_t previous = uselocale(locale);
+  std::mbstate_t state{};
+  const std::size_t length = std::mbrlen(&byte, 1, &state);
+  uselocale(previous);
+  return length == 1;
+}
+
 char ReadTimeSeparator() {
-  locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+  bool encodingKnown = true;
+  locale_t locale = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) {
+    encodingKnown = false;
+    locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+  }
   if (locale == static_cast<locale_t>(0)) return ':';
   struct tm sample;
   std::memset(&sample, 0, sizeof sample);
@@ -373,13 +393,19 @@ char ReadTimeSeparator() {
   sample.tm_sec = 33;
   char text[64];
   const std::size_t length = strftime_l(text, sizeof text, "%X", &sample, locale);
-  freelocale(locale);
   const std::string formatted(text, length);
   const std::size_t hours = formatted.find("11");
-  if (hours == std::string::npos || hours + 2 >= formatted.size()) return ':';
-  const char separator = formatted[hours + 2];
-  // A space is a separator too, as LOCALE_STIME gives it on Windows; digits mean none.
-  if (separator >= '0' && separator <= '9') return ':';
+  char separator = ':';
+  if (hours != std::string::npos && hours + 2 < formatted.size()) {
+    separator = formatted[hours + 2];
+    // A space is a separator too, as LOCALE_STIME gives it on Windows; digits mean none (a
+    // format such as "%H%M%S"), and a character of several bytes is none that fits in one.
+    if ((separator >= '0' && separator <= '9') ||
+        !IsWholeCharacter(separator, locale, encodingKnown)) {
+      separator = ':';
+    }
+  }
+  freelocale(locale);
   return separator;
 }
 
@@ -447,11 +473,7 @@ class PosixEnginePlatform final : public EnginePlatform {
 
   int CloseFile(FileId file) override { return close(Descriptor(file)) == 0 ? 0 : errno; }
 
-  void OemToAnsi(char* bytes, std::size_t size) override {
-    for (std::size_t i = 0; i < size; ++i) {
-      bytes[i] = static_cast<char>(kOemToAnsiTable[static_cast<unsigned char>(bytes[i])]);
-    }
-  }
+  void OemToAnsi(char* bytes, std::size_t size) override { OemToAnsiByTable(bytes, size); }
 
   // Fonts named by a template need no registration here: the viewer finds installed fonts.
   void RegisterFont(const std::string&) override {}

@@ -310,6 +310,9 @@ char ReadTimeSeparator() {
       separator[0] == '\0') {
     return ':';
   }
+  // The report gets one byte of separator: the first byte of a double-byte character would be
+  // left alone in it.
+  if (IsDBCSLeadByte(static_cast<BYTE>(separator[0]))) return ':';
   return separator[0];
 }
 

@@ -23,6 +23,39 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// What the template's directive of a name is when the name is a keyword of the compiler, so that
+// no parameter can have it; empty for an ordinary name. kind and number say which directive of
+// the template would be it.
+std::string KeywordMeaning(const std::string& name, DirectiveKind& kind, std::int32_t& number) {
+  number = 0;
+  if (name == kDateName) {
+    kind = DirectiveKind::kDate;
+    return "today's date";
+  }
+  if (name == kTimeName) {
+    kind = DirectiveKind::kTime;
+    return "the time of the run";
+  }
+  if (name == kPageBreakName) {
+    kind = DirectiveKind::kPageBreak;
+    return "a page break";
+  }
+  if (name.compare(0, kFontPrefix.size(), kFontPrefix) == 0) {
+    kind = DirectiveKind::kParameter;
+    return "a font file to register";
+  }
+  if (name[0] == '@') {
+    kind = DirectiveKind::kDelimiter;
+    return "a change of the delimiter";
+  }
+  if (IsFieldName(name, &number)) {
+    kind = DirectiveKind::kField;
+    return number >= 1 ? "the start or end of section " + std::to_string(number)
+                       : "a field directive that makes no section";
+  }
+  return std::string();
+}
+
 }  // namespace
 
 DataCheck::DataCheck(const TemplateFacts& facts, std::string dataFile, bool trace,
@@ -72,7 +105,10 @@ std::int32_t DataCheck::LineSetting(const std::string& name) const {
 }
 
 void DataCheck::OnLine(std::int32_t number, const std::string& line) {
-  trace_.StartLine(number);
+  // The reader hands out the second byte of a CR LF as an empty line under the same number; it
+  // is no line of its own (only an empty line can go uncounted).
+  const bool ownLine = linesDelivered_ == 0 || number != lineNumber_;
+  if (ownLine) trace_.StartLine(number);
   lineNumber_ = number;
   const std::size_t index = linesDelivered_++;
   const std::string_view text = index == 0 ? encoding_.FirstLine(number, line) : line;
@@ -83,7 +119,7 @@ void DataCheck::OnLine(std::int32_t number, const std::string& line) {
   if (oemMode_) encoding_.NoteOemLine(number);
   switch (KindOfDataLine(line)) {
     case DataLineKind::kEmpty:
-      trace_.SetLabel("empty");
+      if (ownLine) trace_.SetLabel("empty");
       return;
     case DataLineKind::kComment:
       trace_.SetLabel("comment");
@@ -141,7 +177,7 @@ void DataCheck::CheckFieldsLine(std::int32_t number, const std::string& line) {
   const bool hasSection = facts_.HasSection(field);
   for (const std::string& plain : parsed.names) {
     setByRecord_.try_emplace(plain, number);
-    if (!hasSection) continue;
+    if (NoteKeyword(number, plain) || !hasSection) continue;
     const auto in = facts_.paramSections.find(plain);
     if (in == facts_.paramSections.end() || in->second.count(field) == 0)
       fieldNotInSection_[{field, plain}].push_back(number);
@@ -152,6 +188,7 @@ void DataCheck::CheckFieldsLine(std::int32_t number, const std::string& line) {
 void DataCheck::CheckParamLine(std::int32_t number, const std::string& plain) {
   ++paramLines_;
   setByParamLine_.try_emplace(plain, number);
+  if (NoteKeyword(number, plain)) return;
   if (facts_.params.find(plain) == facts_.params.end()) {
     if (!reportedAbsent_.insert(plain).second) return;
     std::string hint = BrokenSource(plain);
@@ -169,6 +206,64 @@ void DataCheck::CheckParamLine(std::int32_t number, const std::string& plain) {
                            ": a parameter line never fills a section's copies (give it on the "
                            "record lines, \"|" +
                            n + ":" + Shown(plain) + ":...\")");
+}
+
+bool DataCheck::NoteKeyword(std::int32_t number, const std::string& plain) {
+  // A name the template holds as a parameter is one, whatever it looks like.
+  if (facts_.params.count(plain) != 0) return false;
+  DirectiveKind kind = DirectiveKind::kParameter;
+  std::int32_t field = 0;
+  if (KeywordMeaning(plain, kind, field).empty()) return false;
+  std::vector<std::int32_t>& lines = keywordLines_[plain];
+  if (lines.empty() || lines.back() != number) lines.push_back(number);
+  return true;
+}
+
+void DataCheck::CheckKeywordNames() {
+  for (const auto& [name, lines] : keywordLines_) {
+    DirectiveKind kind = DirectiveKind::kParameter;
+    std::int32_t field = 0;
+    const std::string meaning = KeywordMeaning(name, kind, field);
+    const Directive* written = nullptr;
+    for (const Directive& d : facts_.directives) {
+      const bool same = kind == DirectiveKind::kField ? d.kind == kind && d.fieldNumber == field
+                        : kind == DirectiveKind::kParameter || kind == DirectiveKind::kDelimiter
+                            ? d.open != kNone && d.rawName == name
+                            : d.kind == kind;
+      if (same) {
+        written = &d;
+        break;
+      }
+    }
+    const std::string directive =
+        written == nullptr ? "#" + name + "#"
+        : written->open != kNone
+            ? facts_.original.substr(written->open, written->end - written->open)
+            : written->delimiter + written->rawName + written->delimiter;
+    std::string where;
+    if (written != nullptr) {
+      const auto index = static_cast<std::size_t>(written - facts_.directives.data());
+      for (const auto& [n, span] : facts_.fields) {
+        if (span.count >= 2 && index > span.openIndex && index < span.closeIndex && n != field)
+          where = ", in every copy of section " + std::to_string(n);
+      }
+    }
+    const bool prefix = kind == DirectiveKind::kDelimiter ||
+                        (kind == DirectiveKind::kParameter && name[0] == kFontPrefix[0]);
+    diagnostics_.AddLine(
+        lines.front(), Severity::kWarning,
+        Shown(name) + " cannot be a parameter name: " +
+            (written != nullptr
+                 ? "the template's " + Shown(directive) + " (" + facts_.Place(written->anchor) +
+                       ") is " + meaning + where + ", whatever the data says"
+                 : "a directive " + Shown(directive) + " is " + meaning) +
+            ", so this value shows nowhere (" + LineList(lines) +
+            "); to fill it from the data, give it another name in both files" +
+            (prefix ? ", one that does not begin with " + Quoted(kind == DirectiveKind::kDelimiter
+                                                                     ? std::string_view("@")
+                                                                     : kFontPrefix)
+                    : ", such as " + Shown(name) + "_"));
+  }
 }
 
 void DataCheck::CheckLookAlikes(std::int32_t number, const std::string& line, std::int32_t field) {
@@ -287,6 +382,7 @@ void DataCheck::Finish(EnginePlatform& platform) {
                                    ": this field of records of field " + n + " fills nothing (" +
                                    LineList(lines) + ")" + BrokenSource(key.second));
   }
+  CheckKeywordNames();
   CheckUnsetParams();
 }
 

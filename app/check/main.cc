@@ -1,12 +1,13 @@
 #include <cstdio>
 #include <iostream>
-#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/check/check.h"
 #include "app/check/read_only_platform.h"
 #include "app/check/repair.h"
+#include "app/guarded_main.h"
 #include "engine/report_engine.h"
 #include "platform/engine_platform.h"
 #include "platform/front_end_platform.h"
@@ -15,7 +16,7 @@ namespace {
 
 // An exception that escapes after all ends as brindale's do.
 void EndAfterEscape() {
-  brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, "The run failed unexpectedly.");
+  brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, brindale::kUnexpectedText);
 }
 
 int Check(int argc, char** argv) {
@@ -57,12 +58,12 @@ int Check(int argc, char** argv) {
 int main(int argc, char** argv) {
   // First, before any file is opened: standard descriptors, signals, the terminate handler.
   brindale::PrepareProcess(EndAfterEscape);
-  try {
-    return Check(argc, argv);
-  } catch (const std::bad_alloc&) {
-    // As brindale ends when memory runs out; 1 and 2 would pass for findings. Nothing here may
-    // allocate.
-    std::fputs("brindale-check: there is not enough memory for this check\n", stderr);
-    return brindale::kErrFatal;
-  }
+  return brindale::RunGuarded(
+      [&] { return Check(argc, argv); },
+      [](std::string_view text) {
+        if (text != brindale::kOutOfMemoryText) EndAfterEscape();
+        // As brindale ends when memory runs out; 1 and 2 would pass for
+        // findings. Nothing here may allocate.
+        std::fputs("brindale-check: there is not enough memory for this check\n", stderr);
+      });
 }

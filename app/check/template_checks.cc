@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "app/check/rtf_text.h"
 #include "app/check/swapped_inputs.h"
+#include "engine/template_prep.h"
 
 namespace brindale {
 namespace {
@@ -50,6 +52,40 @@ void CheckCodePage(const TemplateFacts& facts, Diagnostics& diagnostics) {
                         Quoted(kCharsetFrom) + " to " + Quoted(kCharsetTo) +
                         ": readers that go by the code page show Cyrillic as its letters; "
                         "declare \\ansicpg1251");
+}
+
+// RTF that the engine takes for plain text: every value goes in unescaped and no drop is made.
+void CheckRtfWithoutHeader(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  if (facts.inspected.rtfMode) return;
+  const std::string_view text(facts.original);
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::size_t start = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? 3 : 0;
+  start = std::min(text.find_first_not_of(" \t\r\n", start), text.size());
+  if (IsRtfTemplate(std::string(text.substr(start, 5)))) {
+    diagnostics.AddAt(
+        0, Severity::kWarning,
+        std::string("the RTF header \"{\\rtf\" is not at the first byte (") +
+            (start >= kByteOrderMark.size() && text[0] == '\xEF' ? "a UTF-8 byte-order mark"
+                                                                 : "a blank or line break") +
+            " comes first), so Brindale merges this file as plain text: field "
+            "directives drop nothing, so each copy keeps the paragraph mark after its "
+            "directive, and values go in without their RTF escapes; delete what stands "
+            "before \"{\\rtf\"");
+    return;
+  }
+  // A body as pandoc writes it without -s: groups and control words from the first byte on.
+  const std::string_view body = text.substr(start);
+  const std::size_t word = body.substr(0, 1) == "{" ? 1 : 0;
+  if (body.size() < word + 2 || body[word] != '\\' || !IsRtfLetter(body[word + 1]) ||
+      FirstControlWordOf(body, {"par", "pard"}).empty()) {
+    return;
+  }
+  diagnostics.AddTemplateFile(
+      Severity::kWarning,
+      "this is an RTF body without the document's header \"{\\rtf1...}\", so Brindale merges "
+      "it as plain text and the report is no RTF document either: the viewer shows the RTF "
+      "source, braces and backslashes; write the whole document (\"pandoc -s\", or save it as "
+      "RTF from a word processor)");
 }
 
 // Field directives that make no section, and fields written once, or more than twice, or out of
@@ -227,6 +263,7 @@ void CheckEmptyNames(const TemplateFacts& facts, Diagnostics& diagnostics) {
 void CheckTemplate(const TemplateFacts& facts, Diagnostics& diagnostics) {
   CheckReadsAsData(facts, diagnostics);
   CheckUnclosed(facts, diagnostics);
+  CheckRtfWithoutHeader(facts, diagnostics);
   CheckCharsets(facts, diagnostics);
   CheckCodePage(facts, diagnostics);
   CheckFields(facts, diagnostics);

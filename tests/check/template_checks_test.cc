@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/support/check_findings.h"
 
 namespace brindale {
@@ -45,6 +47,52 @@ TEST(TemplateChecks, PrintsWhatBrokenCopiesGotWrong) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
+  }
+}
+
+// RTF that the engine reads as plain text, and plain text that only looks like it.
+TEST(TemplateChecks, WarnsOfRtfTheEngineTakesForPlainText) {
+  const std::string body =
+      "t: warning: this is an RTF body without the document's header \"{\\rtf1...}\", so "
+      "Brindale merges it as plain text and the report is no RTF document either: the viewer "
+      "shows the RTF source, braces and backslashes; write the whole document (\"pandoc -s\", or "
+      "save it as RTF from a word processor)\n"
+      "0 errors, 1 warning, 0 notes\n";
+  const std::string late =
+      " comes first), so Brindale merges this file as plain text: field directives drop "
+      "nothing, so each copy keeps the paragraph mark after its directive, and values go in "
+      "without their RTF escapes; delete what stands before \"{\\rtf\"\n"
+      "0 errors, 1 warning, 0 notes\n";
+  const std::string blank =
+      "t:1:1: warning: the RTF header \"{\\rtf\" is not at the first byte "
+      "(a blank or line break" +
+      late;
+  const std::string clean = "0 errors, 0 warnings, 0 notes\n";
+  struct Row {
+    const char* name;
+    std::string templateText;
+    std::string findings;
+  };
+  const Row rows[] = {
+      {"pandoc without -s", "{\\pard \\ql \\f0 \\sa180 \\li0 \\fi0 Hello #A#\\par}\n", body},
+      {"a body of control words", "\\pard\\plain #A#\\par\n", body},
+      {"a body after a line break", "\n\n{\\pard #A#\\par}", body},
+      {"a blank before the header", " {\\rtf1 #A#}", blank},
+      {"a line break before the header", "\r\n{\\rtf1 #A#}", blank},
+      {"a byte-order mark before the header", "\xEF\xBB\xBF{\\rtf1 #A#}",
+       "t:1:1: warning: the RTF header \"{\\rtf\" is not at the first byte (a UTF-8 byte-order "
+       "mark" +
+           late},
+      {"the header in capitals", "{\\RTF1 #A#\\par}", body},
+      {"plain text", "Hello #A#\n\\par is a control word\n", clean},
+      {"a path", "\\\\server\\share #A#\n", clean},
+      {"a group with no paragraph", "{\\b #A#}", clean},
+      {"HTML", "<p>#A#</p>\n", clean},
+      {"RTF", "{\\rtf1 {\\pard #A#\\par}}", clean},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Findings(row.templateText, nullptr), row.findings);
   }
 }
 

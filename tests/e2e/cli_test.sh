@@ -440,6 +440,19 @@ time_separator_from_locale)
   run 0 env LOCPATH="$work" LC_ALL=fi_SPACE.UTF-8 ASAN_OPTIONS="$asan_options" \
     "$program" data.txt template.rtf report.rtf -
   grep -qE '^[0-9]{2} [0-9]{2}$' report.rtf || fail "time in the spaced locale: '$(cat report.rtf)'"
+  # No separator ("%H%M%S"), or one of several bytes (cmn_TW: hours, then U+6642), gives ':',
+  # never a lone first byte of a character.
+  for shape in 'joined|%H%M%S' 'wide|%H<U6642>%M<U5206>%S<U79D2>' 'dot|%H<U00B7>%M<U00B7>%S'; do
+    name=fi_${shape%%|*}
+    sed "s/^t_fmt .*/t_fmt    \"${shape#*|}\"/" /usr/share/i18n/locales/fi_FI >"spaced/$name"
+    grep -q "^t_fmt    \"${shape#*|}\"$" "spaced/$name" || fail "no t_fmt line to change"
+    if ! localedef -i "$work/spaced/$name" -f UTF-8 "$work/$name.UTF-8" >localedef.txt 2>&1; then
+      fail "localedef failed on the $name locale: $(cat localedef.txt)"
+    fi
+    run 0 env LOCPATH="$work" LC_ALL="$name.UTF-8" ASAN_OPTIONS="$asan_options" \
+      "$program" data.txt template.rtf report.rtf -
+    grep -qE '^[0-9]{2}:[0-9]{2}$' report.rtf || fail "time in the $name locale: '$(od -c report.rtf)'"
+  done
   ;;
 viewer_start_refused_for_resources)
   # No process may be added (ulimit -u 1), so the viewer cannot be started: 100 + 8, out of

@@ -46,12 +46,6 @@ EngineError RunEngine(FakePlatform& fake, std::int32_t& lineNumber,
   return code;
 }
 
-int CountCalls(const FakePlatform& fake, PlatformOp op, const std::string& name) {
-  int count = 0;
-  for (const FakePlatform::Call& call : fake.calls) count += call.op == op && call.name == name;
-  return count;
-}
-
 TEST(ReportEngine, OpensInOrderAndClosesEverything) {
   FakePlatform fake;
   AddFiles(fake);
@@ -124,9 +118,9 @@ TEST(ReportEngine, OpenFailuresGiveTheirCodesAndLeaveTheReport) {
     std::int32_t lineNumber = 0;
     EXPECT_EQ(RunEngine(fake, lineNumber, row.reportName), row.code);
     EXPECT_EQ(lineNumber, 0);
-    EXPECT_EQ(CountCalls(fake, PlatformOp::kOpen, "d.txt") != 0, row.dataOpened);
-    EXPECT_EQ(CountCalls(fake, PlatformOp::kRead, "d.txt"), 0);
-    EXPECT_EQ(CountCalls(fake, PlatformOp::kWrite, "r.txt"), 0);
+    EXPECT_EQ(fake.CallCount(PlatformOp::kOpen, "d.txt") != 0, row.dataOpened);
+    EXPECT_EQ(fake.CallCount(PlatformOp::kRead, "d.txt"), 0);
+    EXPECT_EQ(fake.CallCount(PlatformOp::kWrite, "r.txt"), 0);
     EXPECT_EQ(fake.FileBytes("r.txt"), kOldReport);
   }
 }
@@ -157,7 +151,7 @@ TEST(ReportEngine, TemplateIsReadWholeInBlocks) {
         EXPECT_EQ(ShowMarkers(fake.FileBytes("r.txt")), ShowMarkers(PlainTemplate(size)));
         if (readLimit == 0 && statedSize < 0) {
           // A multiple of the block size ends at the end test, with no further read.
-          EXPECT_EQ(CountCalls(fake, PlatformOp::kRead, "t.txt"),
+          EXPECT_EQ(fake.CallCount(PlatformOp::kRead, "t.txt"),
                     static_cast<int>((size + 4095) / 4096));
         }
         for (const FakePlatform::Call& call : fake.calls) {
@@ -189,7 +183,7 @@ TEST(ReportEngine, UnclosedDirectiveGivesCodeSevenAndAnEmptyReport) {
   EXPECT_EQ(RunEngine(fake, lineNumber), kErrStructure);
   EXPECT_EQ(lineNumber, 0);
   EXPECT_EQ(fake.FileBytes("r.txt"), "");
-  EXPECT_EQ(CountCalls(fake, PlatformOp::kRead, "d.txt"), 0);
+  EXPECT_EQ(fake.CallCount(PlatformOp::kRead, "d.txt"), 0);
 }
 
 TEST(ReportEngine, EveryRunSetsItsStateAfresh) {
@@ -212,6 +206,40 @@ TEST(ReportEngine, UnproducedCodesKeepTheirPlacesInTheTable) {
   EXPECT_EQ(EngineErrorText(4), "Picture file is not RTF");
   EXPECT_EQ(EngineErrorText(8), "Parameter not found");
   for (const EngineError code : {0, -1, 10, kErrFatal}) EXPECT_EQ(EngineErrorText(code), "");
+}
+
+TEST(ReportEngine, NothingIsWrittenAfterAFailedBlock) {
+  // More than a block of head, then text that reaches the writer in a later piece.
+  FakePlatform fake;
+  fake.AddFile("t.txt", std::string(70000, 'a') + "#X#tail");
+  fake.AddFile("d.txt", "");
+  fake.AddFile("r.txt", "old report");
+  fake.FailNth(PlatformOp::kWrite, 1);
+  std::int32_t lineNumber = 0;
+  EXPECT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake),
+            kErrReportWrite);
+  EXPECT_EQ(fake.FileBytes("r.txt"), "");
+  EXPECT_EQ(fake.CallCount(PlatformOp::kWrite, "r.txt"), 0);
+  EXPECT_EQ(fake.OpenFileCount(), 0);
+}
+
+// Where the file system has no locks, the report's identity alone keeps an input from being
+// emptied: two names of one file that no open conflict gives away.
+TEST(ReportEngine, ReportThatIsAnInputIsRefusedWithoutALockConflict) {
+  for (const char* input : {"d.txt", "t.txt"}) {
+    SCOPED_TRACE(input);
+    FakePlatform fake;
+    fake.AddFile("t.txt", "H#T#");
+    fake.AddFile("d.txt", "|0:T:x");
+    const std::uint64_t inode = fake.AddFile(input, fake.FileBytes(input)).inode;
+    fake.AddFile("r.txt", "old report").inode = inode;
+    std::int32_t lineNumber = 0;
+    EXPECT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake),
+              kErrReportFile);
+    EXPECT_EQ(fake.CallCount(PlatformOp::kTruncate, "r.txt"), 0);
+    EXPECT_EQ(fake.FileBytes("r.txt"), "old report");
+    EXPECT_EQ(fake.OpenFileCount(), 0);
+  }
 }
 
 }  // namespace
