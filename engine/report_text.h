@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "engine/name_hash.h"
+#include "engine/name_table.h"
 #include "engine/param_store.h"
 #include "engine/report_writer.h"
+#include "engine/stretch_set.h"
 
 namespace brindale {
 
@@ -115,42 +117,6 @@ class ReportText {
   static std::uint32_t ClampSize(std::size_t size) {
     return size >= 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
   }
-  // A name of this flush and its unfilled slots, which chain from first by nextSameName; a
-  // place of the table with text null is free.
-  struct Name {
-    std::uint64_t head;  // the first eight bytes, zero-padded: most names compare from here
-    const char* text;
-    std::size_t first;  // kNone when every slot of the name is filled
-    std::uint32_t size;
-    std::uint32_t tag;  // the high half of the name's hash, which also gives its place
-  };
-
-  // The keys (TextHash::Key) of the stretches between two live 0x03 bytes, with how many of each.
-  // Open addressing with the places of removed keys closed up, so a lookup stops at a free place.
-  class StretchSet {
-   public:
-    bool Has(std::uint64_t key) const;
-    void Add(std::uint64_t key);
-    void Remove(std::uint64_t key);
-    void Clear();
-    template <typename F>
-    void Each(F f) const {
-      for (const Place& place : places_) {
-        if (place.count != 0) f(place.key);
-      }
-    }
-
-   private:
-    struct Place {
-      std::uint64_t key;
-      std::size_t count;  // 0 for a free place
-    };
-    std::size_t PlaceOf(std::uint64_t key) const { return key & (places_.size() - 1); }
-    std::vector<Place> places_;
-    std::size_t used_ = 0;
-    std::size_t addedSinceClear_ = 0;
-  };
-
   // The invariant of the split text, on which filling in place rests: no view and no filled value
   // holds a 0x03 byte other than the live slots' and a last unpaired one (pendingOpen_); then an
   // occurrence of 0x03 name 0x03 is two consecutive live 0x03 bytes with the name between, so
@@ -169,13 +135,6 @@ class ReportText {
   // that a name of that size brings in only the stretches of its size.
   void Unwatched(std::size_t id, std::size_t size);
 
-  std::size_t PlaceOf(std::uint32_t tag) const {
-    return static_cast<std::size_t>((std::uint64_t{tag} * table_.size()) >> 32);
-  }
-  // The place of name in table_, or the free place where it would go.
-  std::size_t Find(std::string_view name, std::uint64_t hash) const;
-  // Room in table_ for this many more names.
-  void Reserve(std::size_t more);
   template <typename Out>
   void EmitRange(std::size_t from, std::size_t to, Out& out) const;
   template <typename Out>
@@ -224,9 +183,7 @@ class ReportText {
   std::vector<std::string_view> fills_;
   std::vector<std::shared_ptr<const void>> keptValues_;
   bool valueHasFieldByte_ = false;
-  // Open addressing (or empty); only the places in use, listed in used_, are freed at a flush.
-  std::vector<Name> table_;
-  std::vector<std::size_t> used_;
+  NameTable names_;
   // Names whose text spans two views, copied; a deque keeps them in place as it grows.
   std::deque<std::string> spanningNames_;
   std::size_t unfilledCount_ = 0;
