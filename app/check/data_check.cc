@@ -113,7 +113,8 @@ void DataCheck::OnLine(std::int32_t number, const std::string& line) {
   const std::size_t index = linesDelivered_++;
   const std::string_view text = index == 0 ? encoding_.FirstLine(number, line) : line;
   if (paramLines_ + recordLines_ == 0 && sniffed_.size() < kSniffLimit) {
-    sniffed_.append(line);
+    // Only the first bytes of a long line: a copy of a whole line of 1 GB doubled the memory.
+    sniffed_.append(line, 0, kSniffLimit - sniffed_.size());
     sniffed_ += '\n';
   }
   if (oemMode_) encoding_.NoteOemLine(number);

@@ -38,5 +38,46 @@ TEST(RunCheck, NamesAWordProcessorsOwnDocument) {
   }
 }
 
+// Inputs that broken copies of the swapped-inputs tests got wrong: only whether a swap is told,
+// and which directive shows it.
+TEST(SwappedInputs, PrintsWhatBrokenCopiesGotWrong) {
+  const std::string templateAsData =
+      "t: error: this file reads as a data file, not a template: its lines are parameter, record "
+      "and comment lines, not text with directives; " +
+      std::string(kSwappedAdvice);
+  auto dataAsTemplate = [](const char* directive) {
+    return "d: error: this file reads as a template, not a data file: it holds directives such "
+           "as \"" +
+           std::string(directive) + "\", and none of its lines is a parameter or record line; " +
+           std::string(kSwappedAdvice);
+  };
+  struct Row {
+    const char* name;
+    std::string templateText;
+    std::string data;
+    std::string told;  // the first line about a swap, or empty for none
+  };
+  const Row rows[] = {
+      {"a record line without names is data", "|0:A:x\n|1:\n", "#A#", templateAsData},
+      {"the first directive is shown", "#A#", "x #A# #B#\n", dataAsTemplate("#A#")},
+      {"a directive of an empty name shows nothing", "#A#", "#{\\b}# #B#\n", dataAsTemplate("#B#")},
+      {"a directive over a line break shows nothing", "#A#", "#A\nB# #C#\n", dataAsTemplate("#C#")},
+      {"an empty template is no data file", "", "|0:A:x\n", ""},
+      {"\"PK\" alone is no zip archive", "PKhello #A#", "|0:A:x\n", ""},
+      {"a long first line is read from its start", "#A#",
+       "Dear #NAME# " + std::string(100000, 'x') + "\n", dataAsTemplate("#NAME#")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string findings = Findings(row.templateText, row.data.c_str());
+    std::string told;
+    std::istringstream lines(findings);
+    for (std::string line; std::getline(lines, line);) {
+      if (told.empty() && line.find("probably swapped") != std::string::npos) told = line;
+    }
+    EXPECT_EQ(told, row.told) << findings;
+  }
+}
+
 }  // namespace
 }  // namespace brindale

@@ -50,6 +50,53 @@ TEST(TemplateChecks, PrintsWhatBrokenCopiesGotWrong) {
   }
 }
 
+// Each section is told once, at its opening directive, with the innermost section around it and
+// a count of the others, however many sections it lies in.
+TEST(TemplateChecks, NestedAndOverlappingSectionsAreToldOncePerSection) {
+  struct Row {
+    const char* templateText;
+    const char* findings;
+  };
+  const Row rows[] = {
+      {"#1D##2D##3D#x#3D##2D##1D#",
+       "t:1:5: warning: section 2 lies inside section 1: its records are written on their own, "
+       "never inside the copies of section 1\n"
+       "t:1:9: warning: section 3 lies inside section 2 and 1 other section: its records are "
+       "written on their own, never inside the copies of those sections\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"#1D##2D#x#1D##2D#",
+       "t:1:5: error: section 2 overlaps section 1: it opens inside it and closes after it\n"
+       "1 error, 0 warnings, 0 notes\n"},
+      {"#1D##2D##3D#x#1D##2D##3D#",
+       "t:1:5: error: section 2 overlaps section 1: it opens inside it and closes after it\n"
+       "t:1:9: error: section 3 overlaps section 2 and 1 other section: it opens inside them and "
+       "closes after them\n"
+       "2 errors, 0 warnings, 0 notes\n"},
+      // Section 3 closes after section 1 and inside section 2: both are told.
+      {"#1D##2D##3D#x#1D##3D##2D#",
+       "t:1:5: error: section 2 overlaps section 1: it opens inside it and closes after it\n"
+       "t:1:9: error: section 3 overlaps section 1: it opens inside it and closes after it\n"
+       "t:1:9: warning: section 3 lies inside section 2: its records are written on their own, "
+       "never inside the copies of section 2\n"
+       "2 errors, 1 warning, 0 notes\n"},
+      // Sections side by side, and one that opens after another closed, are neither.
+      {"#1D#a#1D##2D#b#2D##3D#c#3D#", "0 errors, 0 warnings, 0 notes\n"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(Findings(row.templateText, nullptr), row.findings) << row.templateText;
+}
+
+// A thousand nested sections make a thousand findings, not half a million.
+TEST(TemplateChecks, DeepNestingGivesOneFindingPerSection) {
+  std::string text;
+  for (int n = 1; n <= 1000; ++n) text += "#" + std::to_string(n) + "D#";
+  for (int n = 1000; n >= 1; --n) text += "#" + std::to_string(n) + "D#";
+  const std::string findings = Findings(text, nullptr);
+  EXPECT_NE(findings.find("section 1000 lies inside section 999 and 998 other sections"),
+            std::string::npos);
+  EXPECT_NE(findings.find("0 errors, 1000 warnings"), std::string::npos);  // 999 and field 1000
+}
+
 // RTF that the engine reads as plain text, and plain text that only looks like it.
 TEST(TemplateChecks, WarnsOfRtfTheEngineTakesForPlainText) {
   const std::string body =
