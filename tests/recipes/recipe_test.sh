@@ -148,6 +148,19 @@ case $case_name in
     sh "$r/many/many-reports.sh" "$r/../list.html" out2 missing.txt 2>err
     [ "$(cat out2/missing.html)" = kept ] || fail "a file the failed run never opened was removed"
     ;;
+  bands)
+    # The recipe's three commands: the spreadsheet's CSV to data, a check, the report.
+    bin=$(dirname "$program")
+    "$bin/brindale-data" --param "TITLE=Orders by city" --group-by city --sum qty --sum sum \
+      "$r/bands/orders.csv" >orders-data.txt 2>err || fail "brindale-data exited with $?: $(cat err)"
+    same orders-data.txt "$r/bands/expected/orders-data.txt"
+    "$bin/brindale-check" "$r/bands/orders.rtf" orders-data.txt >check.txt
+    code=$?
+    [ $code -eq 0 ] || fail "brindale-check exited with $code: $(cat check.txt)"
+    grep -q "0 errors, 0 warnings" check.txt || fail "brindale-check found: $(cat check.txt)"
+    run_ok orders-data.txt "$r/bands/orders.rtf" orders-report.rtf
+    same orders-report.rtf "$r/bands/expected/orders-report.rtf"
+    ;;
   pdf-check)
     # A converter that exits with 0 and writes nothing, as soffice does when its profile is busy.
     printf '#!/bin/sh\nexit 0\n' >fake-soffice
