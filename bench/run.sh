@@ -193,3 +193,70 @@ for w in W1 W2 W3 W4 W5 W6 W7 W8 W9 W10 W11; do
   done
   echo "$line"
 done
+
+# CSV to data: brindale-data on 100 000 and 1 000 000 rows of 8 columns (UTF-8, a tenth of the
+# cells quoted with a separator, a quote or a line break in them), against the same conversion
+# written with Python's csv module; medians of BENCH_RUNS runs. Both outputs must be the same
+# bytes. Runs with the table, or
+# alone as `bench/run.sh CSV`.
+if [ "$mode" = table ] && { [ $# -eq 0 ] || [[ " $* " == *" CSV "* ]]; }; then
+  cmake --build --preset bench --target brindale-data >/dev/null || exit 1
+  csv_dir=$build/workloads/csv
+  mkdir -p "$csv_dir"
+  csv_peer=$csv_dir/peer.py
+  cat >"$csv_peer" <<'PY'
+import csv, sys
+# The same data file as brindale-data: one record line a row, line breaks as |EOL:, a prefix
+# that no value of the line holds, Windows-1251, CR LF.
+src, dst, section = sys.argv[1], sys.argv[2], sys.argv[3]
+with open(src, newline='', encoding='utf-8') as f, open(dst, 'wb') as out:
+    rows = csv.reader(f)
+    names = next(rows)
+    for row in rows:
+        values = [v.replace('\r\n', '\n').replace('\r', '\n').replace('\n', '|EOL:') for v in row]
+        zeros = 0
+        while True:
+            prefix = '|' + '0' * zeros + section + ':'
+            if not any(prefix in v for v in values):
+                break
+            zeros += 1
+        out.write((''.join(prefix + n + ':' + v for n, v in zip(names, values)) + '\r\n').encode('cp1251'))
+PY
+  csv_time() {  # OUT CMD...: "seconds peak_kb" of one run, the output checked by the caller
+    local out=$1; shift
+    /usr/bin/time -f '%e %M' -o "$csv_dir/time.txt" "$@" >/dev/null 2>"$csv_dir/err.txt" || {
+      echo "failed: $* ($(head -c 300 "$csv_dir/err.txt"))" >&2; echo "- -"; return; }
+    cat "$csv_dir/time.txt"
+  }
+  echo
+  printf '%-34s %10s %10s %10s %10s %8s\n' "CSV to data (8 columns)" rows "data s" "data MB" "python s" "py/data"
+  for n in 100000 1000000; do
+    input=$csv_dir/rows-$n.csv
+    [ -f "$input" ] || awk -v n="$n" 'BEGIN {
+      srand(7); print "id,city,item,qty,price,sum,date,note"
+      split("Москва Тверь Ярославль Казань Омск", city, " ")
+      for (i = 1; i <= n; i++) {
+        note = "ok"; r = rand()
+        if (r < 0.04) note = "\"a, b\""; else if (r < 0.07) note = "\"say \"\"hi\"\"\""
+        else if (r < 0.1) note = "\"line 1\nline 2\""; else if (r < 0.101) note = "\"x |1: y\""
+        printf "%d,%s,Товар %d,%d,%d.%02d,\"%d,%02d\",%02d.%02d.2024,%s\n", i, city[i % 5 + 1],
+          i % 977, i % 50 + 1, i % 9000, i % 100, i % 90000, i % 100, i % 28 + 1, i % 12 + 1, note
+      } }' >"$input"
+    mb=$(awk -v b="$(stat -c %s "$input")" 'BEGIN { printf "%.1f", b / 1e6 }')
+    d_secs=(); p_secs=(); peak_d=0
+    for ((k = 0; k < runs; k++)); do
+      read -r secs kb < <(csv_time x "$build/brindale-data" -o "$csv_dir/data-$n.txt" "$input")
+      [ "$secs" = - ] && break
+      d_secs+=("$secs")
+      [ "$kb" -gt "$peak_d" ] && peak_d=$kb
+      read -r secs _ < <(csv_time x "$python" "$csv_peer" "$input" "$csv_dir/py-$n.txt" 1)
+      [ "$secs" = - ] || p_secs+=("$secs")
+    done
+    median() { [ $# -eq 0 ] && return; printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+    best_d=$(median "${d_secs[@]}"); best_p=$(median "${p_secs[@]}")
+    cmp -s "$csv_dir/data-$n.txt" "$csv_dir/py-$n.txt" || echo "the two data files of $n rows differ" >&2
+    printf '%-34s %10d %10s %10s %10s %8s   (input %s MB, brindale-data peak %d MB)\n' "" "$n" \
+      "${best_d:--}" "$(awk -v b="$(stat -c %s "$csv_dir/data-$n.txt" 2>/dev/null || echo 0)" 'BEGIN { printf "%.1f", b / 1e6 }')" \
+      "${best_p:--}" "$(ratio "$best_p" "$best_d")" "$mb" $((peak_d / 1024))
+  done
+fi

@@ -79,6 +79,12 @@ bool ParseOneField(std::string_view line, std::size_t& pos, std::int32_t& fieldN
 
 }  // namespace
 
+std::size_t ValueEndOffset(std::string_view text, std::string_view prefix) {
+  bool special = false;
+  const char* const end = text.data() + text.size();
+  return static_cast<std::size_t>(FindValueEnd(text.data(), end, prefix, special) - text.data());
+}
+
 void ParseDataRecord(std::string_view line, DataRecord& record) {
   record.line = line;
   record.fields.clear();

@@ -290,6 +290,18 @@ inputs_that_misstate_their_size)
   run 0 timeout 20 "$program" data.txt /proc/self/cmdline report.rtf - ''
   printf '%s\0' "$program" data.txt /proc/self/cmdline report.rtf - '' >expected
   same report.rtf expected
+  # /proc/self/mem opens, states a size of 0 and fails every read at its start: a failed read,
+  # never the end of the file, whose report would look right and be empty.
+  printf 'kept' >report.rtf
+  run 2 timeout 20 "$program" data.txt /proc/self/mem report.rtf -
+  stderr_is "Brindale: Template file not open
+
+Data file's line: 0"
+  has_bytes report.rtf kept
+  run 1 timeout 20 "$program" /proc/self/mem template.rtf report.rtf -
+  stderr_is "Brindale: Data file not open
+
+Data file's line: 1"
   sys_file=/sys/devices/system/cpu/online
   if [ -r "$sys_file" ]; then
     run 0 timeout 20 "$program" "$sys_file" template.orig report.rtf -
