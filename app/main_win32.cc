@@ -1,10 +1,9 @@
 // The Windows programs: brindale.exe shows message boxes; brindalec.exe, the same source built
 // with BRINDALE_CONSOLE, writes its messages to standard error and asks on the console, for
 // schedulers and services that have no desktop.
-#include <new>
-#include <string>
-#include <vector>
+#include <string_view>
 
+#include "app/guarded_main.h"
 #include "app/run.h"
 #include "engine/report_engine.h"
 #include "platform/engine_platform.h"
@@ -33,15 +32,7 @@ int main() {
   brindale::FrontEndPlatform& frontEnd = brindale::Win32FrontEndPlatform(kStyle);
   // Made now, so the locale's time separator is the one at start-up.
   brindale::EnginePlatform& engine = brindale::RealEnginePlatform();
-  // Made before the run, so that running out of memory can still be told; the POSIX texts.
-  const std::string outOfMemoryText = "There is not enough memory for this run.";
-  const std::string unexpectedText = "The run failed unexpectedly.";
-  try {
-    return brindale::RunBrindale(brindale::ProcessArguments(), frontEnd, engine);
-  } catch (const std::bad_alloc&) {
-    frontEnd.FatalExit(brindale::kErrFatal, outOfMemoryText);
-  } catch (...) {
-    frontEnd.FatalExit(brindale::kErrFatal, unexpectedText);
-  }
-  return brindale::kErrFatal;
+  return brindale::RunGuarded(
+      [&] { return brindale::RunBrindale(brindale::ProcessArguments(), frontEnd, engine); },
+      [&](std::string_view text) { frontEnd.FatalExit(brindale::kErrFatal, text); });
 }

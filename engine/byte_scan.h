@@ -57,7 +57,7 @@ inline ScanTier CurrentScanTier() {
 
 // For tests, which run every search on each tier: searches use tier from now on, or the best one
 // where that is narrower. Returns the tier used before.
-inline ScanTier SetScanTier(ScanTier tier) {
+inline ScanTier SetScanTierForTesting(ScanTier tier) {
   const ScanTier previous = CurrentScanTier();
   scan_detail::tierLimit = tier;
   return previous;

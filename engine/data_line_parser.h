@@ -53,22 +53,14 @@ struct DataRecord {
   NumberCache numberCache;
 };
 
-// Splits line, which must outlive record. maxFields bounds how many parameters are taken (a
-// parameter line uses its first only).
-void ParseDataRecord(std::string_view line, DataRecord& record, std::size_t maxFields);
+// Where a value that begins text ends on a line whose prefix is prefix: the offset of the first
+// copy of the prefix in text, or its size. prefix is a '|', the number text and a ':'; since
+// its only '|' is its first byte, no copy can begin in text and end after it.
+std::size_t ValueEndOffset(std::string_view text, std::string_view prefix);
 
-// Splits one parameter off a data line of the form "|N:name:value|N:name:value...".
-// fieldNumber is the number of the line's prefix (0 when the line has none); name becomes the
-// parameter's marker (0x03 name 0x03), or empty when no parameter is left; value is set to the
-// encoded value only when a name was found. line is replaced by the unparsed rest, which begins
-// with the same prefix text. Never fails.
-void ParseDataLine(std::string& line, std::string& name, std::string& value,
-                   std::int32_t& fieldNumber, bool rtfMode);
-
-// The same on line from position pos, which is moved to the start of the rest instead of copying
-// it, so a record with many parameters is parsed in one pass.
-void ParseDataLineAt(const std::string& line, std::size_t& pos, std::string& name,
-                     std::string& value, std::int32_t& fieldNumber, bool rtfMode);
+// Splits line, which must outlive record, into its field number and every parameter up to the
+// first one without a name (a parameter line uses its first only).
+void ParseDataRecord(std::string_view line, DataRecord& record);
 
 }  // namespace brindale
 

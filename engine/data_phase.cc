@@ -55,7 +55,7 @@ EngineError RunDataPhase(DataPhase& phase) {
       if (kind == DataLineKind::kAnsiSwitch) reader.OemMode = false;
       continue;
     }
-    ParseDataRecord(line, record, static_cast<std::size_t>(-1));
+    ParseDataRecord(line, record);
     record.freeOfMarkerBytes = reader.LineFreeOfMarkerBytes();
     record.lineKeeper = &reader;
     if (record.fieldNumber < 0 || record.fieldNumber > kMaxFieldNumber) return kErrFieldNumber;

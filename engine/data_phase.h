@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
+#include "engine/engine_error.h"
+#include "engine/line_callback.h"
 #include "engine/merge.h"
-#include "engine/report_engine.h"
 #include "platform/engine_platform.h"
 
 namespace brindale {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/engine_error.h"
 #include "engine/markers.h"
-#include "engine/report_engine.h"
 #include "platform/engine_platform.h"
 
 namespace brindale {

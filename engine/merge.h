@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/data_line_parser.h"
+#include "engine/engine_error.h"
 #include "engine/markers.h"
 #include "engine/name_hash.h"
 #include "engine/param_store.h"
-#include "engine/report_engine.h"
 #include "engine/report_text.h"
 #include "engine/report_writer.h"
 #include "engine/section_layout.h"
@@ -44,7 +44,7 @@ class MergeObserver {
 };
 
 // For tests that compare the merge's two ways: every step on the literal text.
-struct MergeOptions {
+struct MergeOptionsForTesting {
   bool literalOnly = false;
 };
 
@@ -61,7 +61,7 @@ struct MergePaths {
 class MergeState {
  public:
   MergeState(std::string compiledTemplate, ParamStore& store, bool rtfMode, ReportSink sink,
-             MergeOptions options = MergeOptions());
+             MergeOptionsForTesting options = MergeOptionsForTesting());
 
   // A hint that a parameter line for name may come soon: starts loading what its lookup reads.
   void PrefetchParam(std::string_view name) const { reportBuffer_.Prefetch(HashName(name)); }
@@ -105,22 +105,20 @@ class MergeState {
 
   const std::string workTemplate_;
   std::size_t front_ = 0;
-  const MergeOptions options_;
+  const MergeOptionsForTesting options_;
   ReportText reportBuffer_;
   ParamStore& store_;
   const bool rtfMode_;
   BlockWriter writer_;
   std::int32_t lastFieldNumber_ = 0;
   std::array<SectionLayout, 1000> sections_;
-  // Where each stretch between two 0x03 bytes of the WorkTemplate begins, by its bytes: the
-  // places of the markers of that name. Built once plain searches have read the template's size.
-  struct ParamSpots {
-    std::vector<std::size_t> at;
-    std::size_t next = 0;
-  };
+  // Every stretch between two consecutive 0x03 bytes of the WorkTemplate, as the high half of
+  // its HashName and the place of its first 0x03 byte, sorted: the markers of a name are one
+  // range, in the order of the template. Built once plain searches have read the template's size;
+  // eight bytes a stretch, and a hash that only narrows the places whose bytes are compared.
   bool paramIndexBuilt_ = false;
   std::size_t paramSearched_ = 0;
-  std::unordered_map<std::string_view, ParamSpots> paramIndex_;
+  std::vector<std::uint64_t> paramIndex_;
   // A parameter line's marker and encoded value, kept to save an allocation per line.
   std::string marker_;
   std::string value_;
@@ -131,13 +129,6 @@ class MergeState {
   std::size_t literalBefore_ = 0;
   std::size_t spelledBefore_ = 0;
 };
-
-// GenerateReport with a merge set up for tests; paths, when not null, receives its counts.
-EngineError GenerateReportWith(const MergeOptions& options, MergePaths* paths,
-                               const std::string& dataFileName, const std::string& templateFileName,
-                               const std::string& reportFileName, const LineCallback& lineCallback,
-                               std::int32_t& lineNumber, EnginePlatform& platform,
-                               FailureDetail* detail = nullptr);
 
 }  // namespace brindale
 

@@ -13,26 +13,13 @@
 #include "engine/directive_compiler.h"
 #include "engine/limits.h"
 #include "engine/merge.h"
+#include "engine/read_whole.h"
+#include "engine/report_engine_testing.h"
 #include "engine/template_prep.h"
 #include "platform/engine_platform.h"
 
 namespace brindale {
 namespace {
-
-// The template is read in blocks of this size.
-constexpr std::size_t kTemplateBlockSize = kFileBlockSize;
-
-constexpr std::array<const char*, 9> kErrorTexts = {
-    "Data file not open",
-    "Template file not open",
-    "Report file not open (old file is open?)",
-    "Picture file is not RTF",
-    "Picture file is erroneous",
-    "Error of writing to report file",
-    "Error of data or template structure",
-    "Parameter not found",
-    "Processing cancelled",
-};
 
 // The per-run state; a new one for every call.
 struct RunState {
@@ -51,8 +38,6 @@ struct RunState {
 constexpr char kTemplateEndText[] = "The end of the template file could not be tested.";
 constexpr char kTemplateCloseText[] = "The template file could not be closed.";
 constexpr char kDataEndText[] = "The end of the data file could not be tested.";
-constexpr char kOutOfMemoryText[] = "There is not enough memory for this run.";
-constexpr char kUnexpectedText[] = "The run failed unexpectedly.";
 
 // Notes which file could not be opened and why, and returns code.
 EngineError OpenFailure(RunState& run, EngineError code, const std::string& fileName, int osError,
@@ -69,51 +54,16 @@ void CloseQuietly(EnginePlatform& platform, FileId& file) {
   file = kNoFile;
 }
 
-// Memory for the text is asked for ahead of the reads, so that a large template is not copied
-// again and again as it grows block by block. The size the system states is only a hint (files
-// of /sys state 4096 and hold less, /proc files 0, a damaged file anything), so at most this many
-// times what has arrived is asked for: a file stating gigabytes costs a small run little.
-// Growing by this factor copies a large template about once in all.
-constexpr std::size_t kReadAheadFactor = 16;
-
-// Where the stated size promises more text, makes room for up to kReadAheadFactor times the
-// text so far (never past the stated size) and the compiler's room; where it promises nothing
-// more, the string's own growth takes over.
-void ReserveAhead(std::string& text, std::uint64_t stated) {
-  if (text.capacity() - text.size() >= kTemplateBlockSize + kCompileRoom) return;
-  const std::uint64_t bound =
-      static_cast<std::uint64_t>(std::max(text.size(), kTemplateBlockSize)) * kReadAheadFactor;
-  const std::uint64_t target = std::min(stated, bound);
-  if (target <= text.size()) return;
-  try {
-    text.reserve(static_cast<std::size_t>(target) + kCompileRoom);
-  } catch (const std::bad_alloc&) {
-    // Only a hint: the blocks are read all the same.
-  }
-}
-
 // Reads the open template whole. A failed read is kErrTemplateFile: a silently shortened
 // template would give a wrong report that looks right.
 EngineError ReadTemplate(RunState& run, std::string& templateText) {
   templateText.clear();
-  std::uint64_t stated = 0;
-  if (run.platform.FileSize(run.inputFile, &stated) != 0) stated = 0;
-  std::array<char, kTemplateBlockSize> block;
-  while (true) {
-    bool atEnd = false;
-    if (run.platform.AtEnd(run.inputFile, &atEnd) != 0) {
-      run.detail.fatalText = kTemplateEndText;
-      return kErrFatal;
-    }
-    if (atEnd) return kOk;
-    ReserveAhead(templateText, stated);
-    std::size_t got = 0;
-    if (run.platform.ReadFile(run.inputFile, block.data(), block.size(), &got) != 0) {
-      return kErrTemplateFile;
-    }
-    templateText.append(block.data(), got);
-    if (got == 0) return kOk;
+  const WholeRead read = ReadWhole(run.platform, run.inputFile, templateText, kCompileRoom);
+  if (read.endTestError != 0) {
+    run.detail.fatalText = kTemplateEndText;
+    return kErrFatal;
   }
+  return read.readError != 0 ? kErrTemplateFile : kOk;
 }
 
 EngineError OpenFilesAndRead(RunState& run, const std::string& dataFileName,
@@ -165,7 +115,7 @@ EngineError OpenFilesAndRead(RunState& run, const std::string& dataFileName,
 EngineError RunSteps(RunState& run, const std::string& dataFileName,
                      const std::string& templateFileName, const std::string& reportFileName,
                      const LineCallback& lineCallback, std::int32_t& lineNumber,
-                     const MergeOptions& options, MergePaths* paths) {
+                     const MergeOptionsForTesting& options, MergePaths* paths) {
   std::string templateText;
   EngineError errorCode =
       OpenFilesAndRead(run, dataFileName, templateFileName, reportFileName, templateText);
@@ -186,24 +136,20 @@ EngineError RunSteps(RunState& run, const std::string& dataFileName,
 
 }  // namespace
 
-std::string EngineErrorText(EngineError code) {
-  if (code < 1 || code > static_cast<EngineError>(kErrorTexts.size())) return std::string();
-  return kErrorTexts[static_cast<std::size_t>(code - 1)];
-}
-
 EngineError GenerateReport(const std::string& dataFileName, const std::string& templateFileName,
                            const std::string& reportFileName, const LineCallback& lineCallback,
                            std::int32_t& lineNumber, EnginePlatform& platform,
                            FailureDetail* detail) {
-  return GenerateReportWith(MergeOptions(), nullptr, dataFileName, templateFileName, reportFileName,
-                            lineCallback, lineNumber, platform, detail);
+  return GenerateReportForTesting(MergeOptionsForTesting(), nullptr, dataFileName, templateFileName,
+                                  reportFileName, lineCallback, lineNumber, platform, detail);
 }
 
-EngineError GenerateReportWith(const MergeOptions& options, MergePaths* paths,
-                               const std::string& dataFileName, const std::string& templateFileName,
-                               const std::string& reportFileName, const LineCallback& lineCallback,
-                               std::int32_t& lineNumber, EnginePlatform& platform,
-                               FailureDetail* detail) {
+EngineError GenerateReportForTesting(const MergeOptionsForTesting& options, MergePaths* paths,
+                                     const std::string& dataFileName,
+                                     const std::string& templateFileName,
+                                     const std::string& reportFileName,
+                                     const LineCallback& lineCallback, std::int32_t& lineNumber,
+                                     EnginePlatform& platform, FailureDetail* detail) {
   RunState run(platform);
   lineNumber = 0;
   EngineError errorCode = kOk;

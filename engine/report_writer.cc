@@ -131,13 +131,4 @@ void StripMarkersInto(std::string_view text, BlockWriter& out) {
   Strip(text, out);
 }
 
-void FlushReport(std::string& reportBuffer, EngineError& errorCode, const ReportSink& sink) {
-  if (errorCode == kOk && !reportBuffer.empty()) {
-    BlockWriter out(sink, errorCode);
-    Strip(reportBuffer, out);
-    out.Finish();
-  }
-  reportBuffer.clear();
-}
-
 }  // namespace brindale

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/engine_error.h"
 #include "engine/limits.h"
-#include "engine/report_engine.h"
 #include "platform/engine_platform.h"
 
 namespace brindale {
@@ -16,7 +16,7 @@ namespace brindale {
 // At most this many bytes go to one write call.
 inline constexpr std::size_t kReportBlockSize = kFileBlockSize;
 
-// The open report file that FlushReport appends to.
+// The open report file that a flush appends to.
 struct ReportSink {
   EnginePlatform& platform;
   FileId file;
@@ -84,11 +84,6 @@ class BlockWriter {
 // (a 0x03 byte; for a 0x02 byte the four bytes from it), or the marker alone when none follows,
 // appending what is kept to out, in time proportional to the text.
 void StripMarkersInto(std::string_view text, BlockWriter& out);
-
-// Strips reportBuffer and appends it to the report in blocks of at most kReportBlockSize bytes,
-// only while errorCode is kOk. A failed write, or one that stores nothing, sets errorCode to
-// kErrReportWrite and drops the rest. reportBuffer is empty on return.
-void FlushReport(std::string& reportBuffer, EngineError& errorCode, const ReportSink& sink);
 
 }  // namespace brindale
 

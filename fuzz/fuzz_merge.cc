@@ -10,6 +10,7 @@
 
 #include "engine/merge.h"
 #include "engine/report_engine.h"
+#include "engine/report_engine_testing.h"
 #include "platform/fake_platform.h"
 #include "tests/support/reference_merge.h"
 
@@ -42,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake.AddFile("data.txt", dataText);
     if (failingWrite != 0) fake.FailNth(brindale::PlatformOp::kWrite, failingWrite);
     std::int32_t lineNumber = 0;
-    const brindale::EngineError code =
-        brindale::GenerateReportWith(brindale::MergeOptions{literalOnly}, nullptr, "data.txt",
-                                     "template.rtf", "report.rtf", callback, lineNumber, fake);
+    const brindale::EngineError code = brindale::GenerateReportForTesting(
+        brindale::MergeOptionsForTesting{literalOnly}, nullptr, "data.txt", "template.rtf",
+        "report.rtf", callback, lineNumber, fake);
     if (code != expected.code) std::abort();
     if (lineNumber != expected.lineNumber) std::abort();
     if (fake.FileBytes("report.rtf") != expected.report) std::abort();

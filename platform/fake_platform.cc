@@ -70,6 +70,12 @@ std::size_t FakePlatform::Shorten(const Fault* fault, std::size_t size) {
   return size <= 1 ? size : size / 2;
 }
 
+int FakePlatform::CallCount(PlatformOp op, const std::string& name) const {
+  int count = 0;
+  for (const Call& call : calls) count += call.op == op && call.name == name;
+  return count;
+}
+
 std::vector<std::size_t> FakePlatform::WriteSizes(const std::string& name) const {
   std::vector<std::size_t> sizes;
   for (const Call& call : calls) {
@@ -190,6 +196,30 @@ int FakePlatform::CloseFile(FileId file) {
   return InjectError(PlatformOp::kClose);
 }
 
+int FakePlatform::ReplaceFile(const std::string& name, std::string_view bytes) {
+  calls.push_back({PlatformOp::kReplace, name, bytes.size()});
+  if (const int error = InjectError(PlatformOp::kReplace); error != 0) return error;
+  const std::string real = Resolve(name);
+  if (directories_.count(real) != 0) return EISDIR;
+  const auto found = files_.find(real);
+  if (found == files_.end()) {
+    const std::size_t slash = real.find_last_of("/\\");
+    if (slash != std::string::npos && directories_.count(real.substr(0, slash)) == 0) {
+      return ENOENT;
+    }
+  } else {
+    if (found->second.lockedElsewhere) return EAGAIN;
+    if (found->second.readOnly) return EACCES;
+    for (const auto& [id, state] : open_) {
+      if (state.name == real) return EAGAIN;
+    }
+  }
+  File& file = files_[real];
+  file.bytes.assign(bytes.data(), bytes.size());
+  file.inode = nextInode_++;
+  return 0;
+}
+
 int FakePlatform::ShowMessage(const std::string& text, int flags) {
   boxes.push_back({text, flags});
   if (flags != kBoxYesNoCancel) return 1;
@@ -226,9 +256,7 @@ bool FakePlatform::FileExists(const std::string& path) {
 }
 
 void FakePlatform::OemToAnsi(char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<char>(kOemToAnsiTable[static_cast<unsigned char>(bytes[i])]);
-  }
+  OemToAnsiByTable(bytes, size);
 }
 
 void FakePlatform::FatalExit(int code, std::string_view text) {

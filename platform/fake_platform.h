@@ -17,7 +17,7 @@
 
 namespace brindale {
 
-enum class PlatformOp { kOpen, kTruncate, kRead, kWrite, kAtEnd, kClose };
+enum class PlatformOp { kOpen, kTruncate, kRead, kWrite, kAtEnd, kClose, kReplace };
 
 // How an injected fault shows: the call fails with its error, or (reads and writes) it succeeds
 // with fewer bytes than asked for (half, at least one), or with none, or it throws
@@ -96,6 +96,8 @@ class FakePlatform : public EnginePlatform, public FrontEndPlatform {
   int OpenFileCount() const { return static_cast<int>(open_.size()); }
   // Sizes of the successful writes to name, in order.
   std::vector<std::size_t> WriteSizes(const std::string& name) const;
+  // How many calls of op were made on the file called name.
+  int CallCount(PlatformOp op, const std::string& name) const;
 
   int OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) override;
   int TruncateFile(FileId file) override;
@@ -108,6 +110,9 @@ class FakePlatform : public EnginePlatform, public FrontEndPlatform {
   int ShowMessage(const std::string& text, int flags) override;
   void Beep(int flags) override;
   int StartProgram(const std::string& program, const std::string& argument, int* osError) override;
+  // The refusals of the real ones on the files of the map; a replaced file is a new one (a new
+  // inode), as after a rename.
+  int ReplaceFile(const std::string& name, std::string_view bytes) override;
   // "error N", so that a test sees which number was passed on.
   std::string ErrorText(int osError) override { return "error " + std::to_string(osError); }
   void ShowCause(const std::string& line) override { causes.push_back(line); }

@@ -41,6 +41,17 @@ class FrontEndPlatform {
   // True when path names an existing entry that is not a directory.
   virtual bool FileExists(const std::string& path) = 0;
 
+  // Replaces the file name with bytes in one step, so that it holds either its old bytes or all
+  // the new ones, even when the run is killed: a new file of a random name is created
+  // exclusively in the same folder, written, flushed to disk and renamed over name. A link is
+  // written through to its final target, dangling or not, and stays a link. Refused before
+  // anything is made wherever brindale would refuse name as its report: a folder that does not
+  // exist, a folder, anything but a regular file (a pipe, a device, a terminal), a read-only
+  // file (also for root), a file someone else may not let us write or holds open. An existing
+  // file keeps its mode and, where the user may give it, its owner and group. Returns 0, or an
+  // error number for ErrorText; a failed call leaves nothing of its own behind.
+  virtual int ReplaceFile(const std::string& name, std::string_view bytes) = 0;
+
   // The system's reason for an error number of this platform's file calls or program start,
   // one line.
   virtual std::string ErrorText(int osError) = 0;
@@ -61,6 +72,9 @@ FrontEndPlatform& RealFrontEndPlatform();
 // implementation) and has an exception that escapes, or on Windows a crash, end in onCrash,
 // which must end the process (through FatalExit).
 void PrepareProcess(void (*onCrash)());
+
+// Standard output written byte for byte: no CR added before LF (Windows' text mode).
+void UseBinaryStandardOutput();
 
 }  // namespace brindale
 

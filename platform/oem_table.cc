@@ -26,4 +26,10 @@ extern const std::array<std::uint8_t, 256> kOemToAnsiTable = {
 };
 // clang-format on
 
+void OemToAnsiByTable(char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>(kOemToAnsiTable[static_cast<unsigned char>(bytes[i])]);
+  }
+}
+
 }  // namespace brindale

@@ -1,5 +1,6 @@
 // The POSIX platform. Sections, in the order of the Win32 file:
 //   files     open with open-file-description locks standing in for share modes
+//   replace   a whole file written beside its target and renamed over it (brindale-check --fix)
 //   messages  boxes on standard error, the step-through box on the controlling terminal
 //   programs  the viewer through posix_spawn, errors mapped to the Windows start codes
 //   system    file test, OEM table, fonts, clock and locale, start-up and fatal exit
@@ -9,14 +10,17 @@
 #include <locale.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -86,6 +90,132 @@ int OpenPosixFile(const std::string& name, FileMode mode, FileId* file, FileKey*
   return 0;
 }
 
+// ---- replace ----
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Where a write through name lands: every link at its end followed, a relative one from its own
+// folder, to a path that is no link (and may not exist: a dangling link is written through).
+int FinalTarget(const std::string& name, std::string* target) {
+  std::string path = name;
+  // As many hops as the kernel itself follows before it gives ELOOP.
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+      if (errno != ENOENT) return errno;
+      *target = path;
+      return 0;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      *target = path;
+      return 0;
+    }
+    std::string link(4096, '\0');
+    const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) >= link.size()) return ENAMETOOLONG;
+    link.resize(static_cast<std::size_t>(n));
+    path = link.front() == '/' ? link : DirectoryOf(path) + "/" + link;
+  }
+  return ELOOP;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);  // some file systems refuse to sync a folder; the rename stands all the same
+  close(fd);
+}
+
+int ReplacePosixFile(const std::string& name, std::string_view bytes) {
+  if (name.empty()) return ENOENT;
+  // What name stands for now, links followed: only a regular file may be replaced. A rename
+  // would put a plain file in place of a device or pipe (/dev/stdout), and lose what it meant.
+  struct stat now;
+  if (stat(name.c_str(), &now) == 0) {
+    if (S_ISDIR(now.st_mode)) return EISDIR;
+    if (!S_ISREG(now.st_mode)) return EINVAL;
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+  std::string target;
+  if (const int error = FinalTarget(name, &target); error != 0) return error;
+  const std::string folder = DirectoryOf(target);
+  struct stat folderInfo;
+  if (stat(folder.c_str(), &folderInfo) != 0) return errno;
+  if (!S_ISDIR(folderInfo.st_mode)) return ENOTDIR;
+
+  // The file as brindale opens its report: the same refusals, and its lock, held until the new
+  // file has taken its place, so that a brindale run or a second --fix cannot write it meanwhile.
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+  int old = open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (old >= 0) {
+    struct stat info;
+    int error = fstat(old, &info) != 0 ? errno : 0;
+    if (error == 0 && !S_ISREG(info.st_mode)) error = EINVAL;
+    if (error == 0 && (info.st_mode & S_IWUSR) == 0) error = EACCES;  // as brindale, also for root
+    if (error == 0) error = LockWholeFile(old, F_WRLCK);
+    if (error != 0) {
+      close(old);
+      return error;
+    }
+    mode = info.st_mode & 07777;
+    owner = info.st_uid;
+    group = info.st_gid;
+  } else if (errno == ENOENT) {
+    // What brindale's create would give a new report.
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  } else {
+    return errno == ELOOP ? EINVAL : errno;  // ELOOP: a link planted since it was followed
+  }
+  auto fail = [&](int error, const std::string& made) {
+    if (!made.empty()) unlink(made.c_str());
+    if (old >= 0) close(old);
+    return error;
+  };
+
+  // A random name, created exclusively (never through a link someone planted), readable by
+  // nobody else until it has the mode of the file it replaces.
+  std::string temporary = folder + "/.brindale-fix-XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return fail(errno, std::string());
+  auto failOpen = [&](int error) {
+    close(fd);
+    return fail(error, temporary);
+  };
+  if (old >= 0 && (owner != geteuid() || group != getegid())) {
+    // Only root may give a file away; anyone may give it a group they belong to.
+    if (fchown(fd, owner, group) != 0 && fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+      // The user's own file, as any editor that saves anew leaves it.
+    }
+  }
+  // After the owner: a change of owner clears the set-id bits.
+  if (fchmod(fd, mode) != 0) return failOpen(errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failOpen(errno);
+    if (n == 0) return failOpen(EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  if (fsync(fd) != 0) return failOpen(errno);
+  if (close(fd) != 0) return fail(errno, temporary);
+  if (rename(temporary.c_str(), target.c_str()) != 0) return fail(errno, temporary);
+  SyncFolder(folder);
+  if (old >= 0) close(old);
+  return 0;
+}
+
 // ---- messages ----
 
 bool WriteAll(int fd, const std::string& text) {
@@ -129,13 +259,6 @@ int AskOnTerminal(const std::string& text) {
 }
 
 // ---- programs ----
-
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 // The Windows start codes that callers already test for.
 int StartErrorCode(int error, const std::string& program) {
@@ -242,8 +365,26 @@ void PrepareStandardDescriptorsAndSignals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+// Whether byte, as the locale encodes text, is a character of its own (without a known encoding,
+// only an ASCII byte is). The report gets one byte of separator, so the first byte of a longer
+// character would be left alone in it.
+bool IsWholeCharacter(char byte, locale_t locale, bool encodingKnown) {
+  if (static_cast<unsigned char>(byte) < 0x80) return true;
+  if (!encodingKnown) return false;
+  const locale_t previous = uselocale(locale);
+  std::mbstate_t state{};
+  const std::size_t length = std::mbrlen(&byte, 1, &state);
+  uselocale(previous);
+  return length == 1;
+}
+
 char ReadTimeSeparator() {
-  locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+  bool encodingKnown = true;
+  locale_t locale = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) {
+    encodingKnown = false;
+    locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+  }
   if (locale == static_cast<locale_t>(0)) return ':';
   struct tm sample;
   std::memset(&sample, 0, sizeof sample);
@@ -252,13 +393,19 @@ char ReadTimeSeparator() {
   sample.tm_sec = 33;
   char text[64];
   const std::size_t length = strftime_l(text, sizeof text, "%X", &sample, locale);
-  freelocale(locale);
   const std::string formatted(text, length);
   const std::size_t hours = formatted.find("11");
-  if (hours == std::string::npos || hours + 2 >= formatted.size()) return ':';
-  const char separator = formatted[hours + 2];
-  // A space is a separator too, as LOCALE_STIME gives it on Windows; digits mean none.
-  if (separator >= '0' && separator <= '9') return ':';
+  char separator = ':';
+  if (hours != std::string::npos && hours + 2 < formatted.size()) {
+    separator = formatted[hours + 2];
+    // A space is a separator too, as LOCALE_STIME gives it on Windows; digits mean none (a
+    // format such as "%H%M%S"), and a character of several bytes is none that fits in one.
+    if ((separator >= '0' && separator <= '9') ||
+        !IsWholeCharacter(separator, locale, encodingKnown)) {
+      separator = ':';
+    }
+  }
+  freelocale(locale);
   return separator;
 }
 
@@ -326,11 +473,7 @@ class PosixEnginePlatform final : public EnginePlatform {
 
   int CloseFile(FileId file) override { return close(Descriptor(file)) == 0 ? 0 : errno; }
 
-  void OemToAnsi(char* bytes, std::size_t size) override {
-    for (std::size_t i = 0; i < size; ++i) {
-      bytes[i] = static_cast<char>(kOemToAnsiTable[static_cast<unsigned char>(bytes[i])]);
-    }
-  }
+  void OemToAnsi(char* bytes, std::size_t size) override { OemToAnsiByTable(bytes, size); }
 
   // Fonts named by a template need no registration here: the viewer finds installed fonts.
   void RegisterFont(const std::string&) override {}
@@ -377,6 +520,10 @@ class PosixFrontEndPlatform final : public FrontEndPlatform {
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
   }
 
+  int ReplaceFile(const std::string& name, std::string_view bytes) override {
+    return ReplacePosixFile(name, bytes);
+  }
+
   std::string ErrorText(int osError) override {
     // The refusals that this platform's own rules make, where the system's text would mislead.
     if (osError == EBUSY) return "locked by a program that has it open";
@@ -411,6 +558,8 @@ FrontEndPlatform& RealFrontEndPlatform() {
   static PosixFrontEndPlatform platform;
   return platform;
 }
+
+void UseBinaryStandardOutput() {}
 
 void PrepareProcess(void (*onCrash)()) {
   PrepareStandardDescriptorsAndSignals();

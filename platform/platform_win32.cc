@@ -1,5 +1,6 @@
 // The Win32 platform. Sections, in the order of the POSIX file:
 //   files     CreateFileW with share modes, identity by volume serial number and file index
+//   replace   a whole file written beside its target and moved over it (brindale-check --fix)
 //   messages  MessageBoxA and MessageBeep, or standard error and the console for brindalec.exe
 //   programs  the viewer through WinExec
 //   system    environment, file test, OEM conversion, fonts, clock and locale, start-up and
@@ -7,9 +8,16 @@
 // Two objects: the engine's (files, OEM conversion, fonts, clock) and the front end's (the rest),
 // one of the latter for each way of talking to the user.
 #include <windows.h>
+// After windows.h: _setmode for standard output.
+#include <fcntl.h>
+#include <io.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +105,101 @@ int OpenWin32File(const std::string& name, FileMode mode, FileId* file, FileKey*
     key->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   }
   *file = reinterpret_cast<FileId>(handle);
+  return 0;
+}
+
+// ---- replace ----
+
+// The folder part of a full path, with its last separator.
+std::wstring FolderOf(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::wstring full(needed, L'\0');
+  const DWORD got = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (got == 0 || got >= needed) return path;
+  full.resize(got);
+  return full;
+}
+
+// A name nobody can guess, so that nothing planted or left by a killed run is ever met.
+std::wstring RandomName() {
+  static const wchar_t kDigits[] = L"0123456789abcdef";
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  std::random_device device;
+  std::uint64_t bits = (static_cast<std::uint64_t>(device()) << 32) ^ device() ^
+                       static_cast<std::uint64_t>(counter.QuadPart) ^
+                       (static_cast<std::uint64_t>(GetCurrentProcessId()) << 17);
+  std::wstring name = L".brindale-fix-";
+  for (int i = 0; i < 16; ++i, bits >>= 4) name += kDigits[bits & 0x0F];
+  return name + L".tmp";
+}
+
+int ReplaceWin32File(const std::string& name, std::string_view bytes) {
+  std::wstring wide;
+  if (!WideFileName(name, &wide)) return ERROR_INVALID_NAME;
+  std::wstring target = FullPath(wide);
+  // The file as brindale opens its report, for the same refusals (read-only, held by a viewer,
+  // a folder, a device or pipe); a link is followed to the file it names.
+  const HANDLE old = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (old != INVALID_HANDLE_VALUE) {
+    int error = GetFileType(old) == FILE_TYPE_DISK ? 0 : ERROR_INVALID_FUNCTION;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (error == 0 && !GetFileInformationByHandle(old, &info)) error = LastError();
+    if (error == 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      error = ERROR_ACCESS_DENIED;  // Windows refuses this itself; Wine run by root does not
+    }
+    if (error == 0) {
+      wchar_t final[32768];
+      const DWORD got = GetFinalPathNameByHandleW(old, final, 32768, FILE_NAME_NORMALIZED);
+      if (got > 0 && got < 32768) target.assign(final, got);
+    }
+    CloseHandle(old);  // before the move: a handle without FILE_SHARE_DELETE would stop it
+    if (error != 0) return error;
+  } else if (const int error = LastError(); error != ERROR_FILE_NOT_FOUND) {
+    return error;  // ERROR_PATH_NOT_FOUND: the folder does not exist
+  }
+  const std::wstring folder = FolderOf(target);
+  std::wstring temporary;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  // Only another random name's clash (or a killed run's, never reused) makes it try again.
+  for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary = folder + RandomName();
+    file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
+      return LastError();
+    }
+  }
+  if (file == INVALID_HANDLE_VALUE) return ERROR_FILE_EXISTS;
+  auto fail = [&](int error) {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    DeleteFileW(temporary.c_str());
+    return error;
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) return fail(LastError());
+    if (written == 0) return fail(ERROR_WRITE_FAULT);
+    done += written;
+  }
+  if (!FlushFileBuffers(file)) return fail(LastError());
+  const bool closed = CloseHandle(file);
+  file = INVALID_HANDLE_VALUE;
+  if (!closed) return fail(LastError());
+  if (!MoveFileExW(temporary.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return fail(LastError());
+  }
   return 0;
 }
 
@@ -211,6 +314,9 @@ char ReadTimeSeparator() {
       separator[0] == '\0') {
     return ':';
   }
+  // The report gets one byte of separator: the first byte of a double-byte character would be
+  // left alone in it.
+  if (IsDBCSLeadByte(static_cast<BYTE>(separator[0]))) return ':';
   return separator[0];
 }
 
@@ -319,6 +425,10 @@ class Win32FrontEnd final : public FrontEndPlatform {
     return result;
   }
 
+  int ReplaceFile(const std::string& name, std::string_view bytes) override {
+    return ReplaceWin32File(name, bytes);
+  }
+
   std::string ErrorText(int osError) override {
     // In English, as the messages it follows are.
     char text[512];
@@ -385,6 +495,10 @@ FrontEndPlatform& Win32FrontEndPlatform(MessageStyle style) {
 
 FrontEndPlatform& RealFrontEndPlatform() {
   return Win32FrontEndPlatform(MessageStyle::kBoxes);
+}
+
+void UseBinaryStandardOutput() {
+  _setmode(_fileno(stdout), _O_BINARY);
 }
 
 void PrepareProcess(void (*onCrash)()) {

@@ -46,6 +46,16 @@ bool Is866LetterOnly(unsigned char c) {
   }
 }
 
+// Whether every byte of 0x80 and above in text belongs to a well-formed UTF-8 sequence.
+bool ReadsAsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 1;
+    if (static_cast<unsigned char>(text[i]) >= 0x80 && !Utf8SequenceAt(text, i, len)) return false;
+    i += len;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ShellWord(std::string_view name) {
@@ -97,14 +107,19 @@ void DataEncoding::NoteOemSwitch(std::int32_t number, std::size_t index) {
   oemStretches_.push_back({number, index + 1, {}});
 }
 
-std::string DataEncoding::ConversionCommand(const std::string& dataFile,
-                                            std::int32_t declaredCodePage) const {
+std::string DataEncoding::ConversionCommand(const std::string& dataFile, bool fromUtf8) const {
   const std::string file = ShellWord(dataFile);
   if (!byteOrderMark_) return "iconv -f UTF-8 -t CP1251 " + file + " > converted.txt";
   // iconv stops at the mark, which code page 1251 lacks, so it goes first.
-  const bool utf8 = highBytesSeen_ && highBytesUtf8_ && declaredCodePage != kUtf8CodePage;
-  return "sed '1s/^\\xEF\\xBB\\xBF//' " + file + (utf8 ? " | iconv -f UTF-8 -t CP1251" : "") +
+  return "sed '1s/^\\xEF\\xBB\\xBF//' " + file + (fromUtf8 ? " | iconv -f UTF-8 -t CP1251" : "") +
          " > converted.txt";
+}
+
+bool DataEncoding::Utf8Garbled(const TemplateFacts& facts) const {
+  if (!highBytesSeen_ || !highBytesUtf8_ || facts.declaredCodePage == kUtf8CodePage) return false;
+  // A plain template is copied byte for byte: UTF-8 data in a template whose own text is UTF-8
+  // (or plain ASCII) and that declares no other code page comes out as it went in.
+  return facts.inspected.rtfMode || facts.declaredCodePage != 0 || !ReadsAsUtf8(facts.original);
 }
 
 void DataEncoding::Finish(const std::string& dataFile, const TemplateFacts& facts,
@@ -115,17 +130,21 @@ void DataEncoding::Finish(const std::string& dataFile, const TemplateFacts& fact
                         "this line begins with a UTF-8 byte-order mark (the bytes EF BB BF), "
                         "which the engine reads as part of the line, so the line is not read as "
                         "what it shows and is ignored: convert the file with \"" +
-                            ConversionCommand(dataFile, declared) +
+                            ConversionCommand(dataFile, Utf8Garbled(facts)) +
                             "\" and give that file instead");
   }
   CheckOemStretches(dataFile, platform, diagnostics);
   if (!highBytesSeen_) return;
-  if (highBytesUtf8_ && declared != kUtf8CodePage) {
+  if (Utf8Garbled(facts)) {
+    const std::string why = facts.inspected.rtfMode
+                                ? "; Brindale's strings are single-byte, so its letters would "
+                                  "come out garbled"
+                                : ", while the template's own text or its declared charset is "
+                                  "not UTF-8, so the report would mix the two and its letters "
+                                  "come out garbled";
     diagnostics.AddLine(firstUtf8Line_, Severity::kWarning,
-                        "the data reads as UTF-8 (the first such line is this one); Brindale's "
-                        "strings are single-byte, so its letters would come out garbled: convert "
-                        "the file with \"" +
-                            ConversionCommand(dataFile, declared) +
+                        "the data reads as UTF-8 (the first such line is this one)" + why +
+                            ": convert the file with \"" + ConversionCommand(dataFile, true) +
                             "\" and give that file instead");
   } else if (!highBytesUtf8_ && declared != 0 && declared != 1251) {
     // Bytes that are not UTF-8 show as no letters at all under a UTF-8 declaration.

@@ -39,8 +39,11 @@ class DataEncoding {
  private:
   void CheckOemStretches(const std::string& dataFile, EnginePlatform& platform,
                          Diagnostics& diagnostics);
-  // The command that makes the data file one Brindale reads.
-  std::string ConversionCommand(const std::string& dataFile, std::int32_t declaredCodePage) const;
+  // The command that makes the data file one Brindale reads; fromUtf8: its text is converted too.
+  std::string ConversionCommand(const std::string& dataFile, bool fromUtf8) const;
+  // Whether the data reads as UTF-8 where the report needs another code page: an RTF template,
+  // one that declares a code page other than UTF-8, or a plain one whose own text is not UTF-8.
+  bool Utf8Garbled(const TemplateFacts& facts) const;
 
   // Whether the first line begins with a UTF-8 byte-order mark; its number when it holds more.
   bool byteOrderMark_ = false;

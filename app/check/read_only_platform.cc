@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "engine/limits.h"
+#include "engine/probe.h"
 
 namespace brindale {
 
@@ -27,15 +27,8 @@ int ReadWholeFile(EnginePlatform& platform, const std::string& fileName, std::st
       error != 0) {
     return error;
   }
-  char block[kFileBlockSize];
-  int error = 0;
-  while (true) {
-    bool atEnd = false;
-    if ((error = platform.AtEnd(file, &atEnd)) != 0 || atEnd) break;
-    std::size_t got = 0;
-    if ((error = platform.ReadFile(file, block, sizeof block, &got)) != 0 || got == 0) break;
-    text.append(block, got);
-  }
+  const WholeRead read = ReadWhole(platform, file, text);
+  const int error = read.endTestError != 0 ? read.endTestError : read.readError;
   platform.CloseFile(file);
   return error;
 }

@@ -4,8 +4,6 @@
 #include "app/check/repair.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -601,9 +599,18 @@ class Planner {
   std::map<std::size_t, std::string> separators_;
 };
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return !b.empty() && std::filesystem::equivalent(a, b, error) && !error;
+// Whether a and b name one file, under any names (links, "./x"): a file that is not there or
+// cannot be opened is no input.
+bool SameFile(EnginePlatform& platform, const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  FileKey keys[2];
+  const std::string* names[2] = {&a, &b};
+  for (int k = 0; k < 2; ++k) {
+    FileId file = kNoFile;
+    if (platform.OpenFile(*names[k], FileMode::kReadExisting, &file, &keys[k]) != 0) return false;
+    platform.CloseFile(file);
+  }
+  return SameFile(keys[0], keys[1]);
 }
 
 }  // namespace
@@ -733,71 +740,11 @@ RepairFacts RepairFactsOf(const TemplateFacts& facts) {
   return repair;
 }
 
-bool WriteFileReplacing(const std::string& name, std::string_view bytes, std::string& reason) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  // A link is written through, as brindale writes a report through one.
-  const fs::path file =
-      fs::is_symlink(name, error) ? fs::weakly_canonical(name, error) : fs::path(name);
-  if (fs::is_directory(file, error)) {
-    reason = "it is a folder";
-    return false;
-  }
-  const fs::path folder = file.parent_path();
-  if (!folder.empty() && !fs::is_directory(folder, error)) {
-    reason = "the folder " + folder.string() + " does not exist";
-    return false;
-  }
-  const bool replacing = fs::exists(file, error);
-  // A rename would put a plain file in place of a device or pipe, and would replace a file its
-  // owner made read-only.
-  if (replacing && !fs::is_regular_file(file, error)) {
-    reason = "it is not a plain file";
-    return false;
-  }
-  if (replacing && !std::ofstream(file, std::ios::binary | std::ios::app)) {
-    reason = "the file cannot be written (is it read-only?)";
-    return false;
-  }
-  std::string temporary;
-  for (int n = 0; n < 100; ++n) {
-    temporary = file.string() + ".fix" + std::to_string(n) + ".tmp";
-    if (!fs::exists(fs::symlink_status(temporary, error))) break;
-    temporary.clear();
-  }
-  if (temporary.empty()) {
-    reason = "no free name for the temporary file beside it";
-    return false;
-  }
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      reason = "no new file can be created in its folder";
-      return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temporary, error);
-      reason = "the write failed (disk full?)";
-      return false;
-    }
-  }
-  // The copy keeps who may read the file it replaces.
-  if (replacing) fs::permissions(temporary, fs::status(file, error).permissions(), error);
-  fs::rename(temporary, file, error);
-  if (error) {
-    fs::remove(temporary, error);
-    reason = "the file cannot be replaced";
-    return false;
-  }
-  return true;
-}
-
-bool RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& out) {
+bool RunFix(const CheckRequest& request, EnginePlatform& platform, FrontEndPlatform& system,
+            std::ostream& out) {
   const std::string& target = request.fixOutput;
   for (const std::string* input : {&request.templateFile, &request.dataFile}) {
-    if (SameFile(target, *input) || target == *input) {
+    if (target == *input || SameFile(platform, target, *input)) {
       out << target << ": error: this is the "
           << (input == &request.templateFile ? "template" : "data file")
           << "; --fix writes the repaired copy to another file, and nothing was written\n";
@@ -805,18 +752,22 @@ bool RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream&
     }
   }
   // Without the data the repair cannot tell a separator from a parameter the data sets.
-  if (!request.dataFile.empty()) {
-    FileId data = kNoFile;
+  for (const std::string* input : {&request.templateFile, &request.dataFile}) {
+    if (input->empty()) continue;
+    FileId file = kNoFile;
     FileKey key;
-    if (platform.OpenFile(request.dataFile, FileMode::kReadExisting, &data, &key) != 0) {
-      out << request.dataFile << ": error: cannot open the data file, and nothing was written\n";
+    if (const int error = platform.OpenFile(*input, FileMode::kReadExisting, &file, &key);
+        error != 0) {
+      out << *input << ": error: cannot "
+          << (input == &request.templateFile ? "read the template file" : "open the data file")
+          << ": " << system.ErrorText(error) << "; nothing was written\n";
       return false;
     }
-    platform.CloseFile(data);
+    platform.CloseFile(file);
   }
   RepairFacts facts;
   if (!CollectRepairFacts(request, platform, facts)) {
-    out << request.templateFile << ": error: cannot read the template file\n";
+    out << request.templateFile << ": error: cannot read the template file; nothing was written\n";
     return false;
   }
   if (const std::string_view kind = SavedDocumentKind(facts.text); !kind.empty()) {
@@ -825,6 +776,13 @@ bool RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream&
     return false;
   }
   const Repair repair = RepairTemplate(facts);
+  // Written first, so that a copy that cannot be written says so before, not after, every line
+  // about what it would have changed.
+  if (const int error = system.ReplaceFile(target, repair.text); error != 0) {
+    out << target << ": error: the repaired copy was not written: " << system.ErrorText(error)
+        << "\n";
+    return false;
+  }
   const TextPositions positions(facts.text);
   for (const RepairNote& note : repair.notes) {
     out << request.templateFile << ":" << positions.Line(note.offset) << ":"
@@ -832,11 +790,6 @@ bool RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream&
         << note.text << "\n";
   }
   if (repair.notes.empty()) out << request.templateFile << ": nothing to repair\n";
-  std::string reason;
-  if (!WriteFileReplacing(target, repair.text, reason)) {
-    out << target << ": error: the repaired copy was not written: " << reason << "\n";
-    return false;
-  }
   out << target << ": written; its check follows\n";
   return true;
 }

@@ -17,6 +17,7 @@
 #include "app/check/check_request.h"
 #include "app/check/structure.h"
 #include "platform/engine_platform.h"
+#include "platform/front_end_platform.h"
 
 namespace brindale {
 
@@ -62,18 +63,15 @@ std::vector<std::string> CodePageNames(std::string_view rawName, std::int32_t co
 // in order. False when it holds a hex escape (the engine keeps such names as written).
 bool SplitBrokenName(std::string_view rawName, std::string& name, std::string& formatting);
 
-// Writes bytes to a new file beside name and renames it to name, so that a failed write leaves
-// name as it was. False with the reason.
-bool WriteFileReplacing(const std::string& name, std::string_view bytes, std::string& reason);
-
 // Runs the checks without a word of output and hands over what the repair needs; false when the
 // template cannot be read.
 bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform, RepairFacts& facts);
 
-// --fix up to its write: refuses an OUT that is one of the inputs, repairs, writes OUT and prints
-// one line per repair. True when OUT was written (its check is the caller's); false after an
-// error line, with OUT as it was.
-bool RunFix(const CheckRequest& request, EnginePlatform& platform, std::ostream& out);
+// --fix up to its write: refuses an OUT that is one of the inputs, repairs, replaces OUT through
+// system.ReplaceFile and prints one line per repair. True when OUT was written (its check is the
+// caller's); false after one error line, with OUT as it was. platform reads the inputs.
+bool RunFix(const CheckRequest& request, EnginePlatform& platform, FrontEndPlatform& system,
+            std::ostream& out);
 
 }  // namespace brindale
 

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
+#include "app/check/readable_text.h"
 #include "app/check/rtf_text.h"
 #include "app/check/swapped_inputs.h"
+#include "engine/template_prep.h"
 
 namespace brindale {
 namespace {
@@ -52,6 +55,40 @@ void CheckCodePage(const TemplateFacts& facts, Diagnostics& diagnostics) {
                         "declare \\ansicpg1251");
 }
 
+// RTF that the engine takes for plain text: every value goes in unescaped and no drop is made.
+void CheckRtfWithoutHeader(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  if (facts.inspected.rtfMode) return;
+  const std::string_view text(facts.original);
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::size_t start = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? 3 : 0;
+  start = std::min(text.find_first_not_of(" \t\r\n", start), text.size());
+  if (IsRtfTemplate(std::string(text.substr(start, 5)))) {
+    diagnostics.AddAt(
+        0, Severity::kWarning,
+        std::string("the RTF header \"{\\rtf\" is not at the first byte (") +
+            (start >= kByteOrderMark.size() && text[0] == '\xEF' ? "a UTF-8 byte-order mark"
+                                                                 : "a blank or line break") +
+            " comes first), so Brindale merges this file as plain text: field "
+            "directives drop nothing, so each copy keeps the paragraph mark after its "
+            "directive, and values go in without their RTF escapes; delete what stands "
+            "before \"{\\rtf\"");
+    return;
+  }
+  // A body as pandoc writes it without -s: groups and control words from the first byte on.
+  const std::string_view body = text.substr(start);
+  const std::size_t word = body.substr(0, 1) == "{" ? 1 : 0;
+  if (body.size() < word + 2 || body[word] != '\\' || !IsRtfLetter(body[word + 1]) ||
+      FirstControlWordOf(body, {"par", "pard"}).empty()) {
+    return;
+  }
+  diagnostics.AddTemplateFile(
+      Severity::kWarning,
+      "this is an RTF body without the document's header \"{\\rtf1...}\", so Brindale merges "
+      "it as plain text and the report is no RTF document either: the viewer shows the RTF "
+      "source, braces and backslashes; write the whole document (\"pandoc -s\", or save it as "
+      "RTF from a word processor)");
+}
+
 // Field directives that make no section, and fields written once, or more than twice, or out of
 // the data's reach.
 void CheckFields(const TemplateFacts& facts, Diagnostics& diagnostics) {
@@ -84,28 +121,101 @@ void CheckFields(const TemplateFacts& facts, Diagnostics& diagnostics) {
   }
 }
 
-// Overlapping and nested sections, and sections before that of field 1.
+// The sections open at a place of the directive list, by where they close: how many close
+// before or after a given directive, and the one of them opened last. A tree over the directive
+// indices, so that each section is told once, whatever the number of sections around it.
+class OpenSections {
+ public:
+  explicit OpenSections(std::size_t directives) {
+    while (size_ < directives) size_ *= 2;
+    nodes_.assign(2 * size_, Node{});
+  }
+  // A section closing at closeIndex opens (field: its number) or, with open false, closes.
+  void Set(std::size_t closeIndex, bool open, std::size_t openIndex, std::int32_t field) {
+    std::size_t at = size_ + closeIndex;
+    nodes_[at] = open ? Node{1, openIndex, field} : Node{};
+    for (at /= 2; at >= 1; at /= 2) nodes_[at] = Join(nodes_[2 * at], nodes_[2 * at + 1]);
+  }
+  struct Found {
+    std::size_t count = 0;
+    std::int32_t lastOpened = 0;  // the field of the one opened last, when count > 0
+  };
+  // Those that close at an index in [from, to).
+  Found Between(std::size_t from, std::size_t to) const {
+    Node joined;
+    for (std::size_t a = from + size_, b = to + size_; a < b; a /= 2, b /= 2) {
+      if (a & 1) joined = Join(joined, nodes_[a++]);
+      if (b & 1) joined = Join(joined, nodes_[--b]);
+    }
+    return Found{joined.count, joined.field};
+  }
+  std::size_t Size() const { return size_; }
+
+ private:
+  struct Node {
+    std::size_t count = 0;
+    std::size_t lastOpen = 0;
+    std::int32_t field = 0;
+  };
+  static Node Join(const Node& a, const Node& b) {
+    Node joined = a.count == 0 || (b.count != 0 && b.lastOpen > a.lastOpen) ? b : a;
+    joined.count = a.count + b.count;
+    return joined;
+  }
+  std::size_t size_ = 1;
+  std::vector<Node> nodes_;
+};
+
+// " and 2 other sections", or nothing for one.
+std::string Others(std::size_t count) {
+  if (count <= 1) return std::string();
+  return " and " + std::to_string(count - 1) + (count == 2 ? " other section" : " other sections");
+}
+
+// Overlapping and nested sections, each told once at its opening directive, naming the
+// innermost section around it; and sections before that of field 1.
 void CheckSectionOrder(const TemplateFacts& facts, Diagnostics& diagnostics) {
   const auto& fields = facts.fields;
+  // Every opening and closing directive in the order of the template.
+  struct End {
+    std::size_t index;
+    bool opens;
+    std::int32_t field;
+    const SectionSpan* span;
+  };
+  std::vector<End> ends;
   for (const auto& [n, span] : fields) {
     if (span.count < 2) continue;
-    for (const auto& [m, other] : fields) {
-      if (other.count < 2 || m == n) continue;
-      if (other.openIndex <= span.openIndex || other.openIndex >= span.closeIndex) continue;
-      const Directive& at = facts.directives[other.openIndex];
-      if (other.closeIndex > span.closeIndex) {
-        diagnostics.AddAt(at.anchor, Severity::kError,
-                          "section " + std::to_string(m) + " overlaps section " +
-                              std::to_string(n) + ": it opens inside it and closes after it");
-      } else {
-        diagnostics.AddAt(at.anchor, Severity::kWarning,
-                          "section " + std::to_string(m) + " lies inside section " +
-                              std::to_string(n) +
-                              ": its records are written on their own, never inside the copies "
-                              "of section " +
-                              std::to_string(n));
-      }
+    ends.push_back({span.openIndex, true, n, &span});
+    ends.push_back({span.closeIndex, false, n, &span});
+  }
+  std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.index < b.index; });
+  OpenSections open(facts.directives.size());
+  for (const End& end : ends) {
+    if (!end.opens) {
+      open.Set(end.index, false, 0, 0);
+      continue;
     }
+    const std::string m = std::to_string(end.field);
+    const Directive& at = facts.directives[end.index];
+    const auto overlapped = open.Between(0, end.span->closeIndex);
+    if (overlapped.count > 0) {
+      const std::string n = std::to_string(overlapped.lastOpened);
+      diagnostics.AddAt(at.anchor, Severity::kError,
+                        "section " + m + " overlaps section " + n + Others(overlapped.count) +
+                            ": it opens inside " + (overlapped.count > 1 ? "them" : "it") +
+                            " and closes after " + (overlapped.count > 1 ? "them" : "it"));
+    }
+    const auto around = open.Between(end.span->closeIndex, open.Size());
+    if (around.count > 0) {
+      const std::string n = std::to_string(around.lastOpened);
+      diagnostics.AddAt(at.anchor, Severity::kWarning,
+                        "section " + m + " lies inside section " + n + Others(around.count) +
+                            ": its records are written on their own, never inside the copies "
+                            "of " +
+                            (around.count > 1 ? "those sections" : "section " + n));
+    }
+    open.Set(end.span->closeIndex, true, end.index, end.field);
   }
   const bool anySection = std::any_of(fields.begin(), fields.end(),
                                       [](const auto& field) { return field.second.count >= 2; });
@@ -155,13 +265,14 @@ void CheckDrops(const TemplateFacts& facts, Diagnostics& diagnostics) {
         std::string_view(facts.original).substr(d.end, d.keptFrom - d.end);
     const std::string seen = VisibleRtfText(dropped);
     if (seen.find_first_not_of(" \t") != kNone) {
-      diagnostics.AddAt(d.anchor, Severity::kWarning,
-                        "this field directive drops the text " + Quoted(seen) +
-                            " that follows it: the drop ends only at the next \"}\" or directive" +
-                            (facts.fixedByRepair.count(d.open) != 0
-                                 ? " (--fix writes the directive so that it drops nothing that "
-                                   "shows)"
-                                 : ""));
+      diagnostics.AddAt(
+          d.anchor, Severity::kWarning,
+          "this field directive drops the text " +
+              QuotedCharacters(RtfCharacters(dropped, ReadingCodePage(facts.declaredCodePage))) +
+              " that follows it: the drop ends only at the next \"}\" or directive" +
+              (facts.fixedByRepair.count(d.open) != 0
+                   ? " (--fix writes the directive so that it drops nothing that shows)"
+                   : ""));
     }
     const std::string tableWord = TableControlWord(dropped);
     if (!tableWord.empty()) {
@@ -230,6 +341,7 @@ void CheckEmptyNames(const TemplateFacts& facts, Diagnostics& diagnostics) {
 void CheckTemplate(const TemplateFacts& facts, Diagnostics& diagnostics) {
   CheckReadsAsData(facts, diagnostics);
   CheckUnclosed(facts, diagnostics);
+  CheckRtfWithoutHeader(facts, diagnostics);
   CheckCharsets(facts, diagnostics);
   CheckCodePage(facts, diagnostics);
   CheckFields(facts, diagnostics);

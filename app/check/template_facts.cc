@@ -213,14 +213,43 @@ bool TemplateFacts::OnlyInsideSections(const std::string& name) const {
   return true;
 }
 
+namespace {
+
+// A parameter inside more sections than this names the innermost and counts the others.
+constexpr std::size_t kListedSections = 4;
+
+}  // namespace
+
 void ListDirectives(const TemplateFacts& facts, std::ostream& out) {
   const std::vector<Directive>& directives = facts.directives;
   const bool rtfMode = facts.inspected.rtfMode;
   out << facts.fileName << ": " << (rtfMode ? "RTF" : "plain") << " template, " << directives.size()
       << (directives.size() == 1 ? " directive" : " directives") << "\n";
   std::map<std::int32_t, std::size_t> seen;
+  // The sections open at each directive, kept as the list goes: by field, and by where they open.
+  std::vector<std::pair<std::size_t, std::int32_t>> opens;
+  std::vector<std::pair<std::size_t, std::int32_t>> closes;
+  for (const auto& [n, span] : facts.fields) {
+    if (span.count < 2) continue;
+    opens.emplace_back(span.openIndex, n);
+    closes.emplace_back(span.closeIndex, n);
+  }
+  std::sort(opens.begin(), opens.end());
+  std::sort(closes.begin(), closes.end());
+  std::set<std::int32_t> openFields;
+  std::map<std::size_t, std::int32_t> openByPlace;
+  std::size_t nextOpen = 0;
+  std::size_t nextClose = 0;
   for (std::size_t i = 0; i < directives.size(); ++i) {
     const Directive& d = directives[i];
+    for (; nextOpen < opens.size() && opens[nextOpen].first < i; ++nextOpen) {
+      openFields.insert(opens[nextOpen].second);
+      openByPlace.emplace(opens[nextOpen].first, opens[nextOpen].second);
+    }
+    for (; nextClose < closes.size() && closes[nextClose].first <= i; ++nextClose) {
+      openFields.erase(closes[nextClose].second);
+      openByPlace.erase(facts.fields.at(closes[nextClose].second).openIndex);
+    }
     std::size_t occurrence = 0;
     if (d.kind == DirectiveKind::kField && d.fieldNumber >= 1) occurrence = seen[d.fieldNumber]++;
     std::string raw;
@@ -230,11 +259,12 @@ void ListDirectives(const TemplateFacts& facts, std::ostream& out) {
       raw = Shown(d.delimiter + d.rawName + d.delimiter) + " (from the text before it)";
     }
     std::string kind = KindText(d, occurrence);
-    if (d.kind == DirectiveKind::kParameter) {
-      for (const auto& [n, span] : facts.fields) {
-        if (span.count >= 2 && i > span.openIndex && i < span.closeIndex)
-          kind += ", in section " + std::to_string(n);
-      }
+    if (d.kind == DirectiveKind::kParameter && openFields.size() <= kListedSections) {
+      for (const std::int32_t n : openFields) kind += ", in section " + std::to_string(n);
+    } else if (d.kind == DirectiveKind::kParameter) {
+      // Deep nesting would make the listing grow with the square of the template.
+      kind += ", in section " + std::to_string(openByPlace.rbegin()->second) + " and " +
+              std::to_string(openFields.size() - 1) + " sections around it";
     }
     out << "  " << PlaceColumn(facts.positions, d.anchor) << kind
         << std::string(kind.size() < 32 ? 32 - kind.size() : 1, ' ') << raw;

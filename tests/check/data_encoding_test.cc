@@ -39,12 +39,37 @@ TEST(DataEncoding, PrintsWhatBrokenCopiesGotWrong) {
        "ignored: convert the file with \"sed '1s/^\\xEF\\xBB\\xBF//' d > converted.txt\" and give "
        "that file instead\n"
        "0 errors, 2 warnings, 0 notes\n"},
-      {"a byte-order mark alone, then UTF-8", "#A#", "\xEF\xBB\xBF\n|0:A:\xD0\x98\n",
+      {"a byte-order mark alone, then UTF-8", "{\\rtf1 #A#}", "\xEF\xBB\xBF\n|0:A:\xD0\x98\n",
        "d: 2 lines, 1 parameter line, 0 record lines\n"
        "d:2:1: warning: the data reads as UTF-8 (the first such line is this one); Brindale's "
        "strings are single-byte, so its letters would come out garbled: convert the file with "
        "\"sed '1s/^\\xEF\\xBB\\xBF//' d | iconv -f UTF-8 -t CP1251 > converted.txt\" and give "
        "that file instead\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      // A plain template is copied byte for byte: UTF-8 data is right in UTF-8 text.
+      {"UTF-8 data in a plain template of ASCII text", "#A#", "|0:A:\xD0\x98\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"UTF-8 data in a plain template of UTF-8 text", "\xD0\x98 #A#", "|0:A:\xD0\x98\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a byte-order mark, then UTF-8 into plain text", "#A#", "\xEF\xBB\xBF\n|0:A:\xD0\x98\n",
+       "d: 2 lines, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"UTF-8 data in a plain template of Windows-1251 text", "\xC8 #A#", "|0:A:\xD0\x98\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "d:1:1: warning: the data reads as UTF-8 (the first such line is this one), while the "
+       "template's own text or its declared charset is not UTF-8, so the report would mix the two "
+       "and its letters come out garbled: convert the file with \"iconv -f UTF-8 -t CP1251 d > "
+       "converted.txt\" and give that file instead\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"UTF-8 data in a plain template declaring windows-1251", "<meta charset=windows-1251>#A#",
+       "|0:A:\xD0\x98\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "d:1:1: warning: the data reads as UTF-8 (the first such line is this one), while the "
+       "template's own text or its declared charset is not UTF-8, so the report would mix the two "
+       "and its letters come out garbled: convert the file with \"iconv -f UTF-8 -t CP1251 d > "
+       "converted.txt\" and give that file instead\n"
        "0 errors, 1 warning, 0 notes\n"},
   };
   for (const Row& row : rows) {

@@ -124,7 +124,7 @@ TEST(MergeObserver, SeesEveryStepWithTheHeadBeforeAndAfter) {
   EngineError code = kOk;
   const auto line = [](const char* text) {
     DataRecord record;
-    ParseDataRecord(text, record, 100);
+    ParseDataRecord(text, record);
     return record;
   };
   merge.MergeParamLine(line("|0:T:x"));

@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "app/check/check.h"
+#include "app/check/read_only_platform.h"
 #include "app/check/structure.h"
 #include "engine/probe.h"
 #include "platform/fake_platform.h"
@@ -420,65 +417,10 @@ TEST_F(ScratchFolder, FixWritesNothingWithoutItsDataFile) {
   request.dataFile = "missing.txt";
   request.fixOutput = Path("out.rtf");
   std::ostringstream out;
-  EXPECT_FALSE(RunFix(request, fake, out));
-  EXPECT_EQ(out.str(), "missing.txt: error: cannot open the data file, and nothing was written\n");
+  EXPECT_FALSE(RunFix(request, fake, fake, out));
+  EXPECT_EQ(out.str(),
+            "missing.txt: error: cannot open the data file: error 2; nothing was written\n");
   EXPECT_EQ(Entries(), 0u);
-}
-
-TEST_F(ScratchFolder, WriteFileReplacingLeavesTheOldFileOrTheWholeNewOne) {
-  std::string reason;
-  ASSERT_TRUE(WriteFileReplacing(Path("out.rtf"), "one", reason)) << reason;
-  ASSERT_TRUE(WriteFileReplacing(Path("out.rtf"), "two", reason)) << reason;
-  EXPECT_EQ(Read(Path("out.rtf")), "two");
-  std::filesystem::create_directory(Path("folder"));
-  EXPECT_FALSE(WriteFileReplacing(Path("folder"), "x", reason));
-  EXPECT_EQ(Entries(), 2u);  // no temporary file left behind
-}
-
-TEST_F(ScratchFolder, WriteFileReplacingKeepsTheOldFilesPermissionsAndWritesThroughALink) {
-  namespace fs = std::filesystem;
-  Write(Path("private.rtf"), "old");
-  fs::permissions(Path("private.rtf"), fs::perms::owner_read | fs::perms::owner_write);
-  const fs::perms before = fs::status(Path("private.rtf")).permissions();
-  std::string reason;
-  ASSERT_TRUE(WriteFileReplacing(Path("private.rtf"), "new", reason)) << reason;
-  EXPECT_EQ(fs::status(Path("private.rtf")).permissions(), before);
-  std::error_code error;
-  fs::create_symlink(Path("private.rtf"), Path("link.rtf"), error);
-  if (error) return;  // no links here
-  ASSERT_TRUE(WriteFileReplacing(Path("link.rtf"), "through", reason)) << reason;
-  EXPECT_TRUE(fs::is_symlink(Path("link.rtf")));
-  EXPECT_EQ(Read(Path("private.rtf")), "through");
-}
-
-// What may not be replaced is left as it was, with the reason.
-TEST_F(ScratchFolder, WriteFileReplacingRefusesWhatItMayNotReplace) {
-  namespace fs = std::filesystem;
-  Write(Path("locked.rtf"), "old");
-  fs::permissions(Path("locked.rtf"), fs::perms::owner_read);
-  struct Row {
-    std::string name;
-    const char* reason;
-  };
-  std::vector<Row> rows = {{Path("missing/out.rtf"), "does not exist"}};
-  // Whoever may write read-only files (root) is not refused them, by brindale either.
-  if (!std::ofstream(Path("locked.rtf"), std::ios::app)) {
-    rows.push_back({Path("locked.rtf"), "cannot be written"});
-  }
-#ifndef _WIN32
-  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
-  rows.push_back({Path("pipe"), "not a plain file"});
-#endif
-  for (const Row& row : rows) {
-    std::string reason;
-    EXPECT_FALSE(WriteFileReplacing(row.name, "new", reason)) << row.name;
-    EXPECT_NE(reason.find(row.reason), std::string::npos) << row.name << ": " << reason;
-  }
-  EXPECT_EQ(Read(Path("locked.rtf")), "old");
-#ifndef _WIN32
-  EXPECT_FALSE(fs::is_regular_file(Path("pipe")));
-#endif
-  fs::permissions(Path("locked.rtf"), fs::perms::owner_all);
 }
 
 TEST_F(ScratchFolder, FixRefusesToWriteOverAnInputUnderAnyName) {
@@ -491,13 +433,13 @@ TEST_F(ScratchFolder, FixRefusesToWriteOverAnInputUnderAnyName) {
   const std::string spelled = (folder_ / "." / "t.rtf").string();
   for (const std::string& target :
        {Path("hard.rtf"), spelled, Path("d.txt"), error ? Path("d.txt") : Path("soft.txt")}) {
-    FakePlatform fake;
+    ReadOnlyPlatform platform(RealEnginePlatform());
     CheckRequest request;
     request.templateFile = Path("t.rtf");
     request.dataFile = Path("d.txt");
     request.fixOutput = target;
     std::ostringstream out;
-    EXPECT_FALSE(RunFix(request, fake, out)) << target;
+    EXPECT_FALSE(RunFix(request, platform, RealFrontEndPlatform(), out)) << target;
     EXPECT_NE(out.str().find("nothing was written"), std::string::npos) << out.str();
   }
   EXPECT_EQ(Read(Path("t.rtf")), rtf);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "platform/fake_platform.h"
+
 #include "tests/support/check_findings.h"
 
 namespace brindale {
@@ -36,6 +42,28 @@ TEST(TemplateFacts, PrintsWhatBrokenCopiesGotWrong) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
+  }
+}
+
+// The listing names every section a parameter lies in, up to four; deeper, the innermost and a
+// count, so that the listing grows with the template and not with its square.
+TEST(TemplateFacts, ListingNamesTheSectionsAroundAParameter) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"#A#", "parameter A "},
+      {"#1D##A##1D#", "parameter A, in section 1 "},
+      {"#2D##1D##A##1D##2D#", "parameter A, in section 1, in section 2 "},
+      {"#1D##2D##3D##4D##A##4D##3D##2D##1D#",
+       "parameter A, in section 1, in section 2, in section 3, in section 4 "},
+      {"#1D##2D##3D##4D##5D##A##5D##4D##3D##2D##1D#",
+       "parameter A, in section 5 and 4 sections around it "},
+      {"#1D#a#1D##A##2D##B##2D#", "parameter A "},
+  };
+  for (const auto& [text, line] : rows) {
+    FakePlatform fake;
+    const TemplateFacts facts("t", text, fake);
+    std::ostringstream out;
+    ListDirectives(facts, out);
+    EXPECT_NE(out.str().find(line), std::string::npos) << text << "\n" << out.str();
   }
 }
 

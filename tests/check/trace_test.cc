@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "tests/support/check_findings.h"
 
 namespace brindale {
@@ -18,6 +21,68 @@ TEST(RunCheck, TracesAParameterLineThatFindsNothing) {
       "t:1:1: warning: no data line sets the parameter A\n"
       "d:1:1: warning: the template has no parameter NOPE; this line sets nothing\n"
       "0 errors, 2 warnings, 0 notes\n");
+}
+
+// A line end is one step whatever bytes make it: the empty line the reader hands out for the LF
+// of a CR LF shows nowhere, while a blank line shows once.
+TEST(Trace, ShowsEveryLineOnceWhateverItsEnd) {
+  struct Row {
+    const char* name;
+    const char* data;
+    const char* steps;
+  };
+  const Row rows[] = {
+      {"CR LF", "# c\r\n|0:A:x\r\n", "1 comment|2 parameter|"},
+      {"CR LF with a blank line", "# c\r\n\r\n|0:A:x\r\n", "1 comment|2 empty|3 parameter|"},
+      {"CR LF blank lines first", "\r\n\r\n|0:A:x", "1 empty|2 empty|3 parameter|"},
+      {"LF", "# c\n|0:A:x\n", "1 comment|2 parameter|"},
+      {"LF, a blank line the reader does not count", "# c\n\n|0:A:x\n", "1 comment|2 parameter|"},
+      {"LF, two blank lines", "# c\n\n\n|0:A:x\n", "1 comment|2 empty|3 parameter|"},
+      {"CR", "# c\r|0:A:x\r", "1 comment|2 parameter|"},
+      {"a last line without its end", "# c\r\n|0:A:x", "1 comment|2 parameter|"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::istringstream out(Findings("#A#", row.data, true));
+    std::string steps;
+    std::string line;
+    std::getline(out, line);  // the trace's heading
+    while (std::getline(out, line) && line.compare(0, 6, "      ") == 0 && line[6] != '-') {
+      std::istringstream words(line);
+      std::string number;
+      std::string label;
+      words >> number >> label;
+      steps += number + " " + label + "|";
+    }
+    EXPECT_EQ(steps, row.steps);
+  }
+}
+
+// The trace shows where records overtake the text before their section, and where it follows.
+TEST(Trace, ShowsRecordsAheadOfTheTextBeforeTheirSection) {
+  EXPECT_EQ(
+      Findings("#D1#r#D1##T#Payments#D2#p#D2#", "|1:\n|2:\n|2:\n|0:T:x\n", true),
+      "d: what the merge does with each line\n"
+      "      1  record 1   appended section 1 (no fields: an unfilled copy)\n"
+      "      2  record 2   appended section 2 (no fields: an unfilled copy); ahead of the text "
+      "between sections 1 and 2, not written yet\n"
+      "      3  record 2   appended section 2 (no fields: an unfilled copy)\n"
+      "      4  parameter  set T, moved the template head to section 2 (section 1 with it); the "
+      "text between sections 1 and 2 comes only now, after the records from line 2 on\n"
+      "      -  end of data: moved the rest of the template, filled the stored parameters and "
+      "wrote it, without the bodies of sections left in it\n"
+      "d: 4 lines, 1 parameter line, 3 record lines\n"
+      "d:2:1: warning: this record of field 2 comes out before the text between sections 1 and 2 "
+      "(\"#T#Payments\"), which has not been written yet: line 4 writes it only then, after "
+      "every record from this line on; give line 4 before this line\n"
+      "0 errors, 1 warning, 0 notes\n");
+  const std::string trace = Findings("#D1#r#D1#Payments#D2#p#D2#", "|1:\n|2:\n", true);
+  EXPECT_NE(trace.find("      -  end of data: moved the rest of the template, filled the stored "
+                       "parameters and wrote it, without the bodies of sections left in it; the "
+                       "text between sections 1 and 2 comes only now, after the records from "
+                       "line 2 on\n"),
+            std::string::npos)
+      << trace;
 }
 
 }  // namespace

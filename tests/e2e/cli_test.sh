@@ -290,6 +290,18 @@ inputs_that_misstate_their_size)
   run 0 timeout 20 "$program" data.txt /proc/self/cmdline report.rtf - ''
   printf '%s\0' "$program" data.txt /proc/self/cmdline report.rtf - '' >expected
   same report.rtf expected
+  # /proc/self/mem opens, states a size of 0 and fails every read at its start: a failed read,
+  # never the end of the file, whose report would look right and be empty.
+  printf 'kept' >report.rtf
+  run 2 timeout 20 "$program" data.txt /proc/self/mem report.rtf -
+  stderr_is "Brindale: Template file not open
+
+Data file's line: 0"
+  has_bytes report.rtf kept
+  run 1 timeout 20 "$program" /proc/self/mem template.rtf report.rtf -
+  stderr_is "Brindale: Data file not open
+
+Data file's line: 1"
   sys_file=/sys/devices/system/cpu/online
   if [ -r "$sys_file" ]; then
     run 0 timeout 20 "$program" "$sys_file" template.orig report.rtf -
@@ -440,6 +452,19 @@ time_separator_from_locale)
   run 0 env LOCPATH="$work" LC_ALL=fi_SPACE.UTF-8 ASAN_OPTIONS="$asan_options" \
     "$program" data.txt template.rtf report.rtf -
   grep -qE '^[0-9]{2} [0-9]{2}$' report.rtf || fail "time in the spaced locale: '$(cat report.rtf)'"
+  # No separator ("%H%M%S"), or one of several bytes (cmn_TW: hours, then U+6642), gives ':',
+  # never a lone first byte of a character.
+  for shape in 'joined|%H%M%S' 'wide|%H<U6642>%M<U5206>%S<U79D2>' 'dot|%H<U00B7>%M<U00B7>%S'; do
+    name=fi_${shape%%|*}
+    sed "s/^t_fmt .*/t_fmt    \"${shape#*|}\"/" /usr/share/i18n/locales/fi_FI >"spaced/$name"
+    grep -q "^t_fmt    \"${shape#*|}\"$" "spaced/$name" || fail "no t_fmt line to change"
+    if ! localedef -i "$work/spaced/$name" -f UTF-8 "$work/$name.UTF-8" >localedef.txt 2>&1; then
+      fail "localedef failed on the $name locale: $(cat localedef.txt)"
+    fi
+    run 0 env LOCPATH="$work" LC_ALL="$name.UTF-8" ASAN_OPTIONS="$asan_options" \
+      "$program" data.txt template.rtf report.rtf -
+    grep -qE '^[0-9]{2}:[0-9]{2}$' report.rtf || fail "time in the $name locale: '$(od -c report.rtf)'"
+  done
   ;;
 viewer_start_refused_for_resources)
   # No process may be added (ulimit -u 1), so the viewer cannot be started: 100 + 8, out of

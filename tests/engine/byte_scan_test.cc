@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/bytes.h"
 #include "tests/support/scan_tiers.h"
@@ -24,7 +25,8 @@ struct SearchCase {
 
 // Every search at every place of every length, on every tier: a byte it looks for, alone or
 // before a second one, among bytes it must pass over. Stretches longer than 128 bytes reach the
-// wide steps.
+// wide steps. Each text is a heap block of exactly its size, so that the sanitizers and valgrind
+// see a load that reaches before or after it (a short std::string would sit inside its object).
 class ByteScan : public ScanTierTest {};
 
 TEST_P(ByteScan, EverySearchFindsTheFirstOfItsBytesAnywhere) {
@@ -49,12 +51,12 @@ TEST_P(ByteScan, EverySearchFindsTheFirstOfItsBytesAnywhere) {
     SCOPED_TRACE(row.what);
     for (std::size_t size = 1; size <= 200; ++size) {
       for (const char other : row.passed) {
-        const std::string none(size, other);
+        const std::vector<char> none(size, other);
         ASSERT_EQ(row.search(none.data(), none.data() + size), none.data() + size)
             << "size " << size;
         for (std::size_t at = 0; at < size; ++at) {
           for (const char c : row.found) {
-            std::string text(size, other);
+            std::vector<char> text(size, other);
             text[at] = c;
             const char* const begin = text.data();
             const char* const end = begin + size;
@@ -67,6 +69,18 @@ TEST_P(ByteScan, EverySearchFindsTheFirstOfItsBytesAnywhere) {
         }
       }
     }
+  }
+}
+
+TEST(ScanTier, ATierSetForTestingIsTheOneSearchesUse) {
+  const ScanTier best = BestScanTier();
+  const ScanTier before = CurrentScanTier();
+  for (const ScanTier tier : {ScanTier::kScalar, ScanTier::kSse2, ScanTier::kAvx2}) {
+    SCOPED_TRACE(ScanTierName(tier));
+    const ScanTier previous = SetScanTierForTesting(tier);
+    EXPECT_EQ(CurrentScanTier(), tier < best ? tier : best);
+    EXPECT_EQ(SetScanTierForTesting(previous), CurrentScanTier());
+    EXPECT_EQ(CurrentScanTier(), before);
   }
 }
 

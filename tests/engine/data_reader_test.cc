@@ -319,5 +319,52 @@ TEST_P(DataReaderScan, TerminatorsAndMarkerBytesAreFoundAnywhereInALine) {
 
 INSTANTIATE_TEST_SUITE_P(EveryTier, DataReaderScan, EveryScanTier(), NameOfScanTier);
 
+// The failure of a read is told once; a reader asked on afterwards reads on from there and gives
+// the rest of the file as it is.
+TEST(DataReader, AReaderAskedOnAfterAFailedReadGoesOnFromThere) {
+  FakePlatform fake;
+  fake.AddFile("d.txt", "|0:N:a\nb");
+  FileId file = kNoFile;
+  FileKey key;
+  ASSERT_EQ(fake.OpenFile("d.txt", FileMode::kReadExisting, &file, &key), 0);
+  fake.FailNth(PlatformOp::kRead, 1);
+  DataReader reader(fake, file);
+  std::string_view line;
+  std::int32_t lineNumber = 0;
+  EXPECT_FALSE(reader.ReadDataLine(line, lineNumber));
+  EXPECT_EQ(line, "");
+  std::vector<std::string> lines;
+  bool atEnd = false;
+  while (reader.AtEnd(&atEnd) == 0 && !atEnd) {
+    ASSERT_TRUE(reader.ReadDataLine(line, lineNumber));
+    lines.emplace_back(line);
+    ASSERT_LT(lines.size(), 4u);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"|0:N:a", "b"}));
+  EXPECT_EQ(fake.CloseFile(file), 0);
+}
+
+TEST(DataReader, EndTestsAfterAFailedReadLeaveTheFailureToTheLine) {
+  FakePlatform fake;
+  fake.AddFile("d.txt", "|0:N:a\n");
+  FileId file = kNoFile;
+  FileKey key;
+  ASSERT_EQ(fake.OpenFile("d.txt", FileMode::kReadExisting, &file, &key), 0);
+  fake.FailNth(PlatformOp::kRead, 1);
+  DataReader reader(fake, file);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    bool atEnd = true;
+    EXPECT_EQ(reader.AtEnd(&atEnd), 0);
+    EXPECT_FALSE(atEnd);
+  }
+  // The second test reads nothing more: a read that worked would cover up the failed one.
+  EXPECT_EQ(fake.CallCount(PlatformOp::kRead, "d.txt"), 1);
+  std::string_view line;
+  std::int32_t lineNumber = 0;
+  EXPECT_FALSE(reader.ReadDataLine(line, lineNumber));
+  EXPECT_EQ(fake.CloseFile(file), 0);
+}
+
 }  // namespace
 }  // namespace brindale

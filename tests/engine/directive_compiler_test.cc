@@ -278,9 +278,46 @@ TEST(DirectiveCompiler, RemovalsKeepAtMost4096BytesOfTheRest) {
       {"control word space as the first byte cut", "#{\\b " + std::string(4094, 'a') + "\\c BCD#",
        Mode::kEither, P(std::string(4094, 'a') + "c"), kOk},
       {"no removal, no cut", "#" + z5000 + "#", Mode::kEither, P(z5000), kOk},
+      // The cut keeps 4096 bytes after the removal, not of the name: a name cleaned past that
+      // size keeps its last bytes.
+      {"removal after 4096 bytes keeps the last byte", "#" + std::string(4096, 'a') + ".b#",
+       Mode::kEither, P(std::string(4096, 'a') + "b"), kOk},
+      {"removal after 5000 bytes keeps the rest", "#" + z5000 + "{\\b}cd#", Mode::kEither,
+       P(z5000 + "cd"), kOk},
       {"hex escape names are not cut", "#\\'c8" + z5000 + "#", Mode::kEither, P("\\'c8" + z5000),
        kOk},
   });
+}
+
+// Records what the pass tells about each directive.
+class EventLog final : public DirectiveObserver {
+ public:
+  void OnDirective(const DirectiveEvent& event) override {
+    events.push_back(Offset(event.open) + "-" + Offset(event.end) + " " +
+                     std::string(event.rawName));
+  }
+  void OnUnclosed(std::size_t open) override { events.push_back("unclosed " + Offset(open)); }
+  std::vector<std::string> events;
+
+ private:
+  static std::string Offset(std::size_t at) {
+    return at == std::string::npos ? "rescanned" : std::to_string(at);
+  }
+};
+
+// Directives found in the text that a replacement put back have no offset of their own; those
+// after it, in the text as written, keep theirs. With "0" as the delimiter the date 05.03.2024
+// holds delimiters: its directives are rescanned ones, the last reaching into "ab", and the
+// delimiter before "ef" opens one at its own offset that is never closed.
+TEST(DirectiveCompiler, OffsetsAreToldForTheTextAsWrittenOnly) {
+  FakePlatform fake;
+  EventLog log;
+  std::string text = "#@0#0DATE0ab0cd0ef";
+  std::string delimiter = "#";
+  EXPECT_EQ(CompileDirectives(text, false, delimiter, fake, &log), kErrStructure);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"0-4 @0", "4-10 DATE", "rescanned-rescanned 5.",
+                                                  "rescanned-rescanned 24ab", "unclosed 15"}))
+      << ShowMarkers(text);
 }
 
 TEST(DirectiveCompiler, FontAndDelimiterTextsKeepAtMost4096Bytes) {

@@ -14,6 +14,7 @@
 #include "engine/merge.h"
 #include "engine/name_hash.h"
 #include "engine/report_engine.h"
+#include "engine/report_engine_testing.h"
 #include "engine/report_writer.h"
 #include "platform/fake_platform.h"
 #include "tests/support/bytes.h"
@@ -174,7 +175,8 @@ std::string MakeData(Random& random) {
         data += random.OneIn(4) ? random.Pick({"|1000:A:x", "|-1:", "|0:"}) : "|1:";
         break;
       default: {
-        const std::string prefix = random.Pick({"|1:", "|2:", "|1:", "|01:", "|3:"});
+        const std::string prefix =
+            random.Pick({"|1:", "|2:", "|1:", "|01:", "|3:", "|00000000000000000001:"});
         const std::size_t params = random.Below(4);
         data += prefix;
         for (std::size_t p = 0; p < params; ++p) {
@@ -206,8 +208,9 @@ void ExpectSameAsReference(const std::string& templateText, const std::string& d
     if (failingWrite != 0) fake.FailNth(PlatformOp::kWrite, failingWrite);
     std::int32_t lineNumber = -1;
     MergePaths taken;
-    const EngineError code = GenerateReportWith(MergeOptions{literalOnly}, &taken, "d.txt", "t.txt",
-                                                "r.txt", callback, lineNumber, fake);
+    const EngineError code =
+        GenerateReportForTesting(MergeOptionsForTesting{literalOnly}, &taken, "d.txt", "t.txt",
+                                 "r.txt", callback, lineNumber, fake);
     ASSERT_EQ(code, expected.code);
     ASSERT_EQ(lineNumber, expected.lineNumber);
     const std::string report = fake.FileBytes("r.txt");

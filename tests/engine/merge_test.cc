@@ -11,6 +11,7 @@
 
 #include "engine/replace_all.h"
 #include "engine/report_engine.h"
+#include "engine/report_engine_testing.h"
 #include "platform/fake_platform.h"
 #include "tests/support/bytes.h"
 
@@ -45,22 +46,22 @@ TEST(Merge, ReplaceAllNeverRescansWhatItInserted) {
 
 TEST(Merge, StoreParamKeepsFirstOrderAndReplacesValues) {
   ParamStore store;
-  StoreParam(store,
-             "\x03"
-             "b\x03",
-             "1");
-  StoreParam(store,
-             "\x03"
-             "a\x03",
-             "2");
-  StoreParam(store,
-             "\x03"
-             "B\x03",
-             "3");
-  StoreParam(store,
-             "\x03"
-             "b\x03",
-             "4");
+  StoreParamForTesting(store,
+                       "\x03"
+                       "b\x03",
+                       "1");
+  StoreParamForTesting(store,
+                       "\x03"
+                       "a\x03",
+                       "2");
+  StoreParamForTesting(store,
+                       "\x03"
+                       "B\x03",
+                       "3");
+  StoreParamForTesting(store,
+                       "\x03"
+                       "b\x03",
+                       "4");
   const std::vector<std::string> names = {
       "\x03"
       "b\x03",
@@ -78,11 +79,11 @@ TEST(Merge, StoreParamKeepsFirstOrderAndReplacesValues) {
   EXPECT_EQ(storedNames, names);
   EXPECT_EQ(storedValues, values);
   // Applied in stored order: b's value makes a marker that a, stored later, then fills.
-  StoreParam(store,
-             "\x03"
-             "b\x03",
-             "\x03"
-             "a\x03");
+  StoreParamForTesting(store,
+                       "\x03"
+                       "b\x03",
+                       "\x03"
+                       "a\x03");
   std::string buffer =
       "\x03"
       "b\x03"
@@ -96,10 +97,10 @@ TEST(Merge, StoreKeepsTheNameHashAndNotesUpToItsLimit) {
   ParamStore store;
   store.LimitNotes(std::size_t{1} << 16);
   // Well over half the limit, yet within it: noted, not entered.
-  StoreParam(store, "\x03name\x03", std::string(40000, 'v'));
+  StoreParamForTesting(store, "\x03name\x03", std::string(40000, 'v'));
   EXPECT_EQ(store.Size(), 0u);
   // Past the limit: entered at once, after the pair noted before.
-  StoreParam(store, "\x03other\x03", std::string(40000, 'w'));
+  StoreParamForTesting(store, "\x03other\x03", std::string(40000, 'w'));
   ASSERT_EQ(store.Size(), 2u);
   EXPECT_EQ(store.Name(0), "\x03name\x03");
   EXPECT_EQ(store.Hash(0), HashName("name"));
@@ -127,7 +128,7 @@ TEST(Merge, StoreParamAgreesWithAPlainListOverManyNames) {
                                std::to_string(below(growing ? 5 : 300)) + "\x03";
       const std::size_t size = growing ? step % 997 : below(4) == 0 ? below(700) : below(3);
       const std::string value(size, static_cast<char>('a' + below(26)));
-      StoreParam(store, name, value);
+      StoreParamForTesting(store, name, value);
       const auto same = std::find_if(plain.begin(), plain.end(),
                                      [&name](const auto& pair) { return pair.first == name; });
       if (same == plain.end()) {
@@ -341,8 +342,8 @@ TEST(Merge, ShortFieldsStayOffTheLiteralText) {
     fake.AddFile("d.txt", row.data);
     std::int32_t lineNumber = 0;
     MergePaths paths;
-    EXPECT_EQ(GenerateReportWith(MergeOptions(), &paths, "d.txt", "t.txt", "r.txt", LineCallback(),
-                                 lineNumber, fake),
+    EXPECT_EQ(GenerateReportForTesting(MergeOptionsForTesting(), &paths, "d.txt", "t.txt", "r.txt",
+                                       LineCallback(), lineNumber, fake),
               kOk);
     EXPECT_EQ(paths.onePass, row.paths.onePass);
     EXPECT_EQ(paths.inPlace, row.paths.inPlace);
@@ -370,6 +371,27 @@ TEST(Merge, SectionsOfOtherFieldsAndTheirOrder) {
        "|2:N:a\n|2:N:b\n|1:N:c\n", "HM(a)[c]Z"},
   };
   ExpectReports(rows, std::size(rows));
+}
+
+// A value holding the byte 0x03 holds parameter markers, which later parameter lines fill. A
+// chain whose values name the next parameter twice doubles the text at every line; the run must
+// still give exactly the doubled text (a few hundred bytes of such data can need gigabytes, and
+// then the run ends through the out-of-memory exit instead).
+TEST(MarkerBytesInValues, NestParametersAndDoubleAChainExactly) {
+  const int lines = 10;
+  std::string data;
+  for (int i = 0; i < lines; ++i) {
+    const std::string next = "\x03N" + std::to_string(i + 1) + "\x03";
+    data += "|0:N" + std::to_string(i) + ":" + next + next + "\n";
+  }
+  data += "|0:N" + std::to_string(lines) + ":v\n";
+  FakePlatform fake;
+  fake.AddFile("t.txt", "x#N0#y");
+  fake.AddFile("d.txt", data);
+  std::int32_t lineNumber = 0;
+  ASSERT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake), kOk);
+  EXPECT_EQ(fake.FileBytes("r.txt"), "x" + std::string(std::size_t{1} << lines, 'v') + "y");
+  EXPECT_EQ(lineNumber, lines + 1);
 }
 
 }  // namespace

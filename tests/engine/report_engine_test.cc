@@ -9,6 +9,7 @@
 
 #include "platform/fake_platform.h"
 #include "tests/support/bytes.h"
+#include "tests/support/reference_merge.h"
 
 namespace brindale {
 namespace {
@@ -44,12 +45,6 @@ EngineError RunEngine(FakePlatform& fake, std::int32_t& lineNumber,
     EXPECT_EQ(fake.FileBytes("d.txt"), dataBefore);
   }
   return code;
-}
-
-int CountCalls(const FakePlatform& fake, PlatformOp op, const std::string& name) {
-  int count = 0;
-  for (const FakePlatform::Call& call : fake.calls) count += call.op == op && call.name == name;
-  return count;
 }
 
 TEST(ReportEngine, OpensInOrderAndClosesEverything) {
@@ -124,9 +119,9 @@ TEST(ReportEngine, OpenFailuresGiveTheirCodesAndLeaveTheReport) {
     std::int32_t lineNumber = 0;
     EXPECT_EQ(RunEngine(fake, lineNumber, row.reportName), row.code);
     EXPECT_EQ(lineNumber, 0);
-    EXPECT_EQ(CountCalls(fake, PlatformOp::kOpen, "d.txt") != 0, row.dataOpened);
-    EXPECT_EQ(CountCalls(fake, PlatformOp::kRead, "d.txt"), 0);
-    EXPECT_EQ(CountCalls(fake, PlatformOp::kWrite, "r.txt"), 0);
+    EXPECT_EQ(fake.CallCount(PlatformOp::kOpen, "d.txt") != 0, row.dataOpened);
+    EXPECT_EQ(fake.CallCount(PlatformOp::kRead, "d.txt"), 0);
+    EXPECT_EQ(fake.CallCount(PlatformOp::kWrite, "r.txt"), 0);
     EXPECT_EQ(fake.FileBytes("r.txt"), kOldReport);
   }
 }
@@ -157,7 +152,7 @@ TEST(ReportEngine, TemplateIsReadWholeInBlocks) {
         EXPECT_EQ(ShowMarkers(fake.FileBytes("r.txt")), ShowMarkers(PlainTemplate(size)));
         if (readLimit == 0 && statedSize < 0) {
           // A multiple of the block size ends at the end test, with no further read.
-          EXPECT_EQ(CountCalls(fake, PlatformOp::kRead, "t.txt"),
+          EXPECT_EQ(fake.CallCount(PlatformOp::kRead, "t.txt"),
                     static_cast<int>((size + 4095) / 4096));
         }
         for (const FakePlatform::Call& call : fake.calls) {
@@ -189,7 +184,7 @@ TEST(ReportEngine, UnclosedDirectiveGivesCodeSevenAndAnEmptyReport) {
   EXPECT_EQ(RunEngine(fake, lineNumber), kErrStructure);
   EXPECT_EQ(lineNumber, 0);
   EXPECT_EQ(fake.FileBytes("r.txt"), "");
-  EXPECT_EQ(CountCalls(fake, PlatformOp::kRead, "d.txt"), 0);
+  EXPECT_EQ(fake.CallCount(PlatformOp::kRead, "d.txt"), 0);
 }
 
 TEST(ReportEngine, EveryRunSetsItsStateAfresh) {
@@ -212,6 +207,91 @@ TEST(ReportEngine, UnproducedCodesKeepTheirPlacesInTheTable) {
   EXPECT_EQ(EngineErrorText(4), "Picture file is not RTF");
   EXPECT_EQ(EngineErrorText(8), "Parameter not found");
   for (const EngineError code : {0, -1, 10, kErrFatal}) EXPECT_EQ(EngineErrorText(code), "");
+}
+
+TEST(ReportEngine, NothingIsWrittenAfterAFailedBlock) {
+  // More than a block of head, then text that reaches the writer in a later piece.
+  FakePlatform fake;
+  fake.AddFile("t.txt", std::string(70000, 'a') + "#X#tail");
+  fake.AddFile("d.txt", "");
+  fake.AddFile("r.txt", "old report");
+  fake.FailNth(PlatformOp::kWrite, 1);
+  std::int32_t lineNumber = 0;
+  EXPECT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake),
+            kErrReportWrite);
+  EXPECT_EQ(fake.FileBytes("r.txt"), "");
+  EXPECT_EQ(fake.CallCount(PlatformOp::kWrite, "r.txt"), 0);
+  EXPECT_EQ(fake.OpenFileCount(), 0);
+}
+
+// Where the file system has no locks, the report's identity alone keeps an input from being
+// emptied: two names of one file that no open conflict gives away.
+TEST(ReportEngine, ReportThatIsAnInputIsRefusedWithoutALockConflict) {
+  for (const char* input : {"d.txt", "t.txt"}) {
+    SCOPED_TRACE(input);
+    FakePlatform fake;
+    fake.AddFile("t.txt", "H#T#");
+    fake.AddFile("d.txt", "|0:T:x");
+    const std::uint64_t inode = fake.AddFile(input, fake.FileBytes(input)).inode;
+    fake.AddFile("r.txt", "old report").inode = inode;
+    std::int32_t lineNumber = 0;
+    EXPECT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake),
+              kErrReportFile);
+    EXPECT_EQ(fake.CallCount(PlatformOp::kTruncate, "r.txt"), 0);
+    EXPECT_EQ(fake.FileBytes("r.txt"), "old report");
+    EXPECT_EQ(fake.OpenFileCount(), 0);
+  }
+}
+
+// Shapes where the merge keeps work instead of redoing it: values over 1 MiB shared instead of
+// copied (set, replaced, read back between records), text between markers that comes to spell a
+// name (after fills, of 4096 bytes, holding a marker byte), and names alike in their first 16
+// bytes. Every template meets every data file; the report must be the plain reference's, byte
+// for byte. Under the sanitizers a shared value read after it was freed fails here too.
+TEST(ReportEngine, SharedValuesAndSpelledNamesGiveTheReferenceReport) {
+  const std::string big(1200 * 1024, 'x');
+  const std::string big2(1200 * 1024, 'y');
+  const std::string long4096(4096, 'L');
+  const std::string alike = "abcdefghijklmnop";
+  const std::vector<std::string> templates = {
+      "#A#-#B#",
+      "#B#.#A#.#A#",
+      "#A#x#D1#q#D1#y#A#z",
+      "#D1##S0#a#S1#bb#S2#cdefghijklmn#S3##D1#",
+      "#N#" + long4096 + "#M#",
+      "#D1#r#D1##A##B#c#C#.#Bc#",
+      "#D1##" + alike + "X#-#" + alike + "Y##D1#",
+      "h#D2#<#A#>#D2#t#B#",
+  };
+  const std::vector<std::string> data = {
+      "|0:A:" + big + "\n|0:A:hi\n|0:B:" + big2 + "\n",
+      "|0:A:" + big + "\n|1:q:1\n|1:q:2\n|0:A:" + big2 + "\n|2:A:b\n",
+      "|0:A:" + big + "\n|2:A:" + big2 + "\n|0:B:" + big + "\n|2:A:s\n|0:A:t\n",
+      "|1:S2:2|1:S1:1|1:a1bb2cdefghijklmn:Z\n",
+      "|0:" + long4096 + ":Z\n|0:N:n\n",
+      "|0:N:\x03|0:M:m\n|0:" + long4096 + ":W\n",
+      "|1:x:1\n|0:B:b\n|0:Bc:W\n|0:A:Bc\n|0:C:-\n",
+      "|1:" + alike + "X:1|1:" + alike + "Y:2\n|1:" + alike + "Y:3|1:" + alike + "X:4\n",
+      "|0:\x03:v\n|0:a\x03b:w\n|0:A:\x03a\x03b\n|0:b:B\n",
+  };
+  for (std::size_t t = 0; t < templates.size(); ++t) {
+    for (std::size_t d = 0; d < data.size(); ++d) {
+      SCOPED_TRACE("template " + std::to_string(t) + ", data " + std::to_string(d));
+      FakePlatform referencePlatform;
+      const ReferenceReport expected =
+          ReferenceGenerateReport(templates[t], data[d], LineCallback(), 0, referencePlatform);
+      FakePlatform fake;
+      fake.AddFile("t.txt", templates[t]);
+      fake.AddFile("d.txt", data[d]);
+      std::int32_t lineNumber = 0;
+      ASSERT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake),
+                expected.code);
+      EXPECT_EQ(lineNumber, expected.lineNumber);
+      const std::string report = fake.FileBytes("r.txt");
+      ASSERT_EQ(report.size(), expected.report.size());
+      EXPECT_TRUE(report == expected.report) << ShowMarkers(report.substr(0, 200));
+    }
+  }
 }
 
 }  // namespace

@@ -243,5 +243,18 @@ TEST(ReportWriter, NonzeroIncomingCodeWritesNothing) {
   }
 }
 
+TEST(BlockWriter, TextAfterAFinishStartsAFreshBlock) {
+  FakePlatform fake;
+  ReportFile file(fake);
+  EngineError errorCode = kOk;
+  BlockWriter writer(file.Sink(), errorCode);
+  writer.Append("ab");
+  writer.Finish();
+  writer.Append("cd");
+  writer.Finish();
+  EXPECT_EQ(errorCode, kOk);
+  EXPECT_EQ(fake.FileBytes("r.rtf"), "abcd");
+}
+
 }  // namespace
 }  // namespace brindale

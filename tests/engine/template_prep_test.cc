@@ -83,6 +83,16 @@ TEST(TemplatePrep, DelimiterOutsideTheListsChangesNothing) {
   EXPECT_EQ(text, "{\\rtf1 \\fcharset204 $$N$$}");
 }
 
+// A delimiter may be changed to nothing; the lists then hold one item each, and the preparation
+// still ends.
+TEST(TemplatePrep, EmptyDelimiterKeepsTheListsWhole) {
+  std::string text = "{\\rtf1 \\fcharset0 N}";
+  bool rtfMode = false;
+  PrepareTemplate(text, "", rtfMode);
+  EXPECT_TRUE(rtfMode);
+  EXPECT_EQ(text, "{\\rtf1 \\fcharset204 N}");
+}
+
 TEST(TemplatePrep, LargeTemplateIsSubstitutedThroughout) {
   std::string text;
   std::string expected;

@@ -1,10 +1,17 @@
 #include "tests/support/flushed.h"
 
-#include "engine/report_engine.h"
-#include "engine/report_writer.h"
 #include "platform/fake_platform.h"
 
 namespace brindale {
+
+void FlushReport(std::string& reportBuffer, EngineError& errorCode, const ReportSink& sink) {
+  if (errorCode == kOk && !reportBuffer.empty()) {
+    BlockWriter out(sink, errorCode);
+    StripMarkersInto(reportBuffer, out);
+    out.Finish();
+  }
+  reportBuffer.clear();
+}
 
 std::string Flushed(std::string buffer) {
   FakePlatform fake;

@@ -270,4 +270,9 @@ std::string ReferenceEncodeValue(const std::string& value, bool symbol, bool rtf
   return Encode(value, symbol, rtf);
 }
 
+void ReferenceParseDataLine(std::string& line, std::string& name, std::string& value,
+                            std::int32_t& field, bool rtf) {
+  Parse(line, name, value, field, rtf);
+}
+
 }  // namespace brindale

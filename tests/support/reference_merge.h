@@ -35,6 +35,12 @@ std::string ReferenceStripMarkers(std::string buffer);
 // another, then the line breaks, then the page breaks.
 std::string ReferenceEncodeValue(const std::string& value, bool symbol, bool rtf);
 
+// One parameter of a data line the plain way, with copies and erases: field is the number of the
+// line's prefix, name the parameter's marker or empty when none is left, value its encoded value
+// (left as it was when no name is found), and line is replaced by the unparsed rest.
+void ReferenceParseDataLine(std::string& line, std::string& name, std::string& value,
+                            std::int32_t& field, bool rtf);
+
 }  // namespace brindale
 
 #endif  // BRINDALE_TESTS_SUPPORT_REFERENCE_MERGE_H_

@@ -35,9 +35,9 @@ class ScanTierTest : public ::testing::TestWithParam<ScanTier> {
       GTEST_SKIP() << "the " << ScanTierName(GetParam())
                    << " search tier is not tested: this build or processor does not have it";
     }
-    previous_ = SetScanTier(GetParam());
+    previous_ = SetScanTierForTesting(GetParam());
   }
-  void TearDown() override { SetScanTier(previous_); }
+  void TearDown() override { SetScanTierForTesting(previous_); }
 
  private:
   ScanTier previous_ = CurrentScanTier();

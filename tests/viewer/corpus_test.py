@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""Every shape of the corpus through every producer, merged by brindale and judged by LibreOffice.
+
+For each shape (tests/viewer/corpus/shapes.py) and producer, the template and the expected
+document are saved as RTF by the producer; brindale merges the template with the shape's data
+("before"), and the template that `brindale-check --fix` writes ("after"); LibreOffice reads
+the reports and the expected document into flat XML, and the oracle (oracle.py) compares them.
+The outcomes must match tests/viewer/corpus/expected.txt: a case that comes out worse fails the
+test, one that comes out better is reported so that the table can be updated (--update writes
+it).
+
+Producers: lo (LibreOffice's RTF export of the flat XML), docx (LibreOffice to DOCX, then the
+DOCX to RTF), abiword (LibreOffice to ODT, then abiword --to=rtf), pandoc (pandoc -s from the
+markdown of the shapes markdown can say) and pandoc-1251 (the same with the Cyrillic code page,
+as examples/recipes/pandoc/make-template.sh writes it).
+
+Usage: corpus_test.py BRINDALE BRINDALE_CHECK SOURCE_DIR WORK_DIR [--update] [SHAPE...]
+Exit code 77 (skipped) when LibreOffice, pandoc or AbiWord is missing.
+"""
+
+import concurrent.futures
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+sys.dont_write_bytecode = True  # no caches in the source tree
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, 'corpus'))
+import oracle  # noqa: E402
+import shapes  # noqa: E402
+
+PRODUCERS = ('lo', 'docx', 'abiword', 'pandoc', 'pandoc-1251')
+TABLE = os.path.join(HERE, 'corpus', 'expected.txt')
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kw)
+
+
+class Office:
+    """soffice calls, each converting many files, each with a profile of its own."""
+
+    def __init__(self, work):
+        self.work = work
+        self.n = 0
+        self.lock = threading.Lock()
+
+    def convert(self, target, outdir, files, infilter=None):
+        if not files:
+            return
+        with self.lock:
+            self.n += 1
+            n = self.n
+        os.makedirs(outdir, exist_ok=True)
+        cmd = ['soffice', f'-env:UserInstallation=file://{self.work}/profile-{n}',
+               '--headless', '--convert-to', target, '--outdir', outdir]
+        if infilter:
+            cmd.append(f'--infilter={infilter}')
+        r = run(cmd + files, timeout=600)
+        if r.returncode != 0:
+            raise RuntimeError(f'soffice --convert-to {target} exited with {r.returncode}: '
+                               + r.stdout.decode(errors='replace'))
+
+
+def stem(path):
+    return os.path.basename(path).rsplit('.', 1)[0]
+
+
+def produce(work, src_dir):
+    """The producers' RTF of every template and expected document: DIR/<producer>/NAME.{t,e}.rtf."""
+    src = os.path.join(work, 'src')
+    office = Office(work)
+    fodts = sorted(glob.glob(os.path.join(src, '*.fodt')))
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        jobs = [pool.submit(office.convert, 'rtf', os.path.join(work, 'lo'), fodts),
+                pool.submit(office.convert, 'docx', os.path.join(work, 'docx-src'), fodts),
+                pool.submit(office.convert, 'odt', os.path.join(work, 'odt'), fodts)]
+        for job in jobs:
+            job.result()
+        jobs = [pool.submit(office.convert, 'rtf', os.path.join(work, 'docx'),
+                            sorted(glob.glob(os.path.join(work, 'docx-src', '*.docx'))))]
+        os.makedirs(os.path.join(work, 'abiword'), exist_ok=True)
+        os.makedirs(os.path.join(work, 'pandoc'), exist_ok=True)
+        for odt in sorted(glob.glob(os.path.join(work, 'odt', '*.odt'))):
+            jobs.append(pool.submit(run, ['abiword', '--to=rtf', '-o',
+                                          os.path.join(work, 'abiword', stem(odt) + '.rtf'), odt],
+                                    timeout=120))
+        os.makedirs(os.path.join(work, 'pandoc-1251'), exist_ok=True)
+        script = os.path.join(src_dir, 'examples', 'recipes', 'pandoc', 'make-template.sh')
+        for md in sorted(glob.glob(os.path.join(src, '*.md'))):
+            jobs.append(pool.submit(run, ['pandoc', '-s', '-o',
+                                          os.path.join(work, 'pandoc', stem(md) + '.rtf'),
+                                          os.path.basename(md)], cwd=src, timeout=120))
+            jobs.append(pool.submit(run, ['sh', script, os.path.basename(md),
+                                          os.path.join(work, 'pandoc-1251', stem(md) + '.rtf')],
+                                    cwd=src, timeout=120))
+        for job in jobs:
+            job.result()
+    return office
+
+
+def merge(brindale, check, work, shape, producer):
+    """Writes the case's reports to WORK/reports; returns notes on what happened."""
+    t = os.path.join(work, producer, f'{shape}.t.rtf')
+    e = os.path.join(work, producer, f'{shape}.e.rtf')
+    if not (os.path.exists(t) and os.path.exists(e)):
+        return None
+    case = os.path.join(work, 'cases', f'{shape}.{producer}')
+    os.makedirs(case, exist_ok=True)
+    data = os.path.join(work, 'src', f'{shape}.txt')
+    reports = os.path.join(work, 'reports')
+    base = os.path.join(reports, f'{shape}.{producer}')
+    notes = {}
+    shutil.copy(e, base + '.expected.rtf')
+    r = run([brindale, data, t, base + '.before.rtf', '-'], stdin=subprocess.DEVNULL)
+    if r.returncode != 0:
+        notes['before'] = f'brindale exited with {r.returncode}: {r.stdout.decode(errors="replace")}'
+    fixed = os.path.join(case, 'fixed.rtf')
+    r = run([check, t, data, '--fix', fixed])
+    with open(os.path.join(case, 'fix.txt'), 'wb') as f:
+        f.write(r.stdout)
+    if not os.path.exists(fixed):
+        notes['after'] = f'brindale-check --fix wrote nothing (exit {r.returncode})'
+    else:
+        r = run([brindale, data, fixed, base + '.after.rtf', '-'], stdin=subprocess.DEVNULL)
+        if r.returncode != 0:
+            notes['after'] = f'brindale exited with {r.returncode} on the repaired template'
+    return notes
+
+
+def read_table(path):
+    table = {}
+    if not os.path.exists(path):
+        return table
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            words = line.split('#')[0].split()
+            if len(words) == 4:
+                table[(words[0], words[1])] = (words[2], words[3])
+    return table
+
+
+def write_table(path, results, names):
+    lines = ['# The corpus cases (tests/viewer/corpus_test.py): shape, producer, and whether',
+             '# the report comes out as expected from the template as produced ("before") and',
+             '# after brindale-check --fix ("after"). A missing pair is a combination the',
+             '# producer cannot make.',
+             f'# {"shape":<11} {"producer":<11} {"before":<6} after']
+    for shape in names:
+        for producer in PRODUCERS:
+            if (shape, producer) in results:
+                before, after = results[(shape, producer)]
+                lines.append(f'{shape:<13} {producer:<11} {before:<6} {after}')
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write('\n'.join(lines) + '\n')
+
+
+def main():
+    args = [a for a in sys.argv[1:] if a != '--update']
+    update = '--update' in sys.argv
+    if len(args) < 4:
+        print(__doc__.strip().splitlines()[-2], file=sys.stderr)
+        return 2
+    brindale, check, src_dir, work = (os.path.abspath(a) for a in args[:4])
+    only = args[4:]
+    for tool, package in (('soffice', 'libreoffice-writer-nogui'), ('pandoc', 'pandoc'),
+                          ('abiword', 'abiword')):
+        if shutil.which(tool) is None:
+            print(f'SKIPPED: {tool} is not installed (Debian: {package}; .ci/run installs it), '
+                  'so the corpus was not judged')
+            return 77
+    started = time.time()
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(os.path.join(work, 'reports'))
+    names = only or list(shapes.SHAPES)
+    r = run([sys.executable, os.path.join(HERE, 'corpus', 'make_corpus.py'),
+             os.path.join(work, 'src')] + names)
+    if r.returncode != 0:
+        print(r.stdout.decode(errors='replace'))
+        return 1
+    office = produce(work, src_dir)
+    cases, notes = [], {}
+    for shape in names:
+        for producer in PRODUCERS:
+            n = merge(brindale, check, work, shape, producer)
+            if n is not None:
+                cases.append((shape, producer))
+                notes[(shape, producer)] = n
+    read = os.path.join(work, 'read')
+    office.convert('fodt', read, sorted(glob.glob(os.path.join(work, 'reports', '*.rtf'))))
+
+    results, failures, better = {}, [], []
+    diffs = os.path.join(work, 'diffs')
+    os.makedirs(diffs)
+    for shape, producer in cases:
+        base = os.path.join(read, f'{shape}.{producer}')
+        outcome = []
+        for stage in ('before', 'after'):
+            why = notes[(shape, producer)].get(stage)
+            if why is None:
+                if not os.path.exists(f'{base}.{stage}.fodt'):
+                    why = 'LibreOffice could not read the report'
+                else:
+                    why = oracle.compare(f'{base}.expected.fodt', f'{base}.{stage}.fodt')
+            if why is not None:
+                with open(os.path.join(diffs, f'{shape}.{producer}.{stage}.diff'), 'w') as f:
+                    f.write(why + '\n')
+            outcome.append('pass' if why is None else 'fail')
+        results[(shape, producer)] = tuple(outcome)
+
+    table = read_table(TABLE)
+    for key, got in results.items():
+        want = table.get(key)
+        name = f'{key[0]} by {key[1]}'
+        if want is None:
+            failures.append(f'{name}: not in {TABLE} (before {got[0]}, after {got[1]})')
+            continue
+        for stage, w, g in zip(('before', 'after'), want, got):
+            if w == 'pass' and g == 'fail':
+                with open(os.path.join(diffs, f'{key[0]}.{key[1]}.{stage}.diff')) as f:
+                    failures.append(f'{name} {stage} --fix: the report no longer comes out as '
+                                    f'expected:\n{f.read()}')
+            elif w == 'fail' and g == 'pass':
+                better.append(f'{name} {stage} --fix: now comes out as expected')
+    if not only:
+        for key in table:
+            if key not in results:
+                failures.append(f'{key[0]} by {key[1]}: in the table but not made')
+    if update:
+        write_table(TABLE, results, names)
+
+    before = sum(1 for b, _ in results.values() if b == 'pass')
+    after = sum(1 for _, a in results.values() if a == 'pass')
+    for line in better:
+        print('improved:', line)
+    if better and not update:
+        print(f'Update the table: {sys.argv[0]} ... --update, or edit {TABLE}.')
+    for line in failures:
+        print('FAILED:', line)
+    print(f'corpus: {len(names)} shapes, {len(cases)} cases over {len(PRODUCERS)} producers; '
+          f'right before --fix {before}, after --fix {after}; {time.time() - started:.0f} s '
+          f'(diffs in {diffs})')
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
