@@ -137,6 +137,7 @@ void DataCheck::OnLine(std::int32_t number, const std::string& line) {
       return;
     case DataLineKind::kFields:
       if (!oemMode_) encoding_.NoteAnsiLine(number, text);
+      NoteAnsiText(number, text);
       CheckFieldsLine(number, line);
       return;
   }
@@ -208,6 +209,37 @@ void DataCheck::CheckParamLine(std::int32_t number, const std::string& plain) {
                            ": a parameter line never fills a section's copies (give it on the "
                            "record lines, \"|" +
                            n + ":" + Shown(plain) + ":...\")");
+}
+
+void DataCheck::NoteAnsiText(std::int32_t number, std::string_view line) {
+  if (firstAnsiTextLine_ != 0) return;
+  const auto high = std::find_if(line.begin(), line.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (high == line.end() || IsUtf8(line)) return;
+  firstAnsiTextLine_ = number;
+  // The word around the first such byte, as an example of what the report shows.
+  auto apart = [](char c) { return c == ' ' || c == '|' || c == ':' || c == '\t'; };
+  std::size_t from = static_cast<std::size_t>(high - line.begin());
+  std::size_t to = from;
+  while (from > 0 && !apart(line[from - 1]) && to - from < 24) --from;
+  while (to < line.size() && !apart(line[to]) && to - from < 24) ++to;
+  ansiTextSample_ = std::string(line.substr(from, to - from));
+}
+
+void DataCheck::CheckUndeclaredCharset() {
+  if (firstAnsiTextLine_ == 0 || !facts_.inspected.rtfMode || facts_.declaredCodePage != 0 ||
+      facts_.original.find("\\fcharset") != kNone)
+    return;
+  const std::size_t fonts = facts_.original.find("\\fonttbl");
+  diagnostics_.AddAt(
+      fonts == kNone ? 0 : fonts, Severity::kWarning,
+      "the fonts declare no character set (\\fcharset) and the document no code page "
+      "(\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: " +
+          QuotedCharacters(CodePageText(ansiTextSample_, kCyrillicCodePage)) + " (" + dataFile_ +
+          ":" + std::to_string(firstAnsiTextLine_) + ") shows as " +
+          QuotedCharacters(CodePageText(ansiTextSample_, kWesternCodePage)) +
+          "; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the template's first line, or "
+          "save the template as RTF from a word processor");
 }
 
 bool DataCheck::NoteKeyword(std::int32_t number, const std::string& plain) {
@@ -544,6 +576,7 @@ void DataCheck::Finish(EnginePlatform& platform) {
                                    LineList(lines) + ")" + BrokenSource(key.second));
   }
   CheckKeywordNames();
+  CheckUndeclaredCharset();
   CheckOvertakenText();
   CheckUnsetParams();
 }

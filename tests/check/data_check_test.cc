@@ -212,5 +212,94 @@ TEST(DataCheck, WarnsOfRecordsThatOvertakeTheTextBeforeTheirSection) {
   }
 }
 
+// Fonts without a character set in a document without a code page show Windows-1251 data as
+// Western letters.
+TEST(DataCheck, WarnsOfCyrillicDataUnderFontsWithoutACharset) {
+  struct Row {
+    const char* name;
+    const char* templateText;
+    const char* data;
+    const char* findings;
+  };
+  const Row rows[] = {
+      {"pandoc -s with Windows-1251 data",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 \\fswiss Helvetica;}}\n{\\pard Dear #NAME#,\\par}\n}",
+       "|0:NAME:\xC8"
+       "\xE2"
+       "\xE0"
+       "\xED"
+       "\xEE"
+       "\xE2"
+       " \xC8"
+       ".\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:19: warning: the fonts declare no character set (\\fcharset) and the document no code "
+       "page (\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: "
+       "\"Иванов\" (d:1) shows as \"Èâàíîâ\"; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the "
+       "template's first line, or save the template as RTF from a word processor\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"the same after |DOS:",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 \\fswiss Helvetica;}}\n{\\pard Dear #NAME#,\\par}\n}",
+       "|DOS:\n|0:NAME:\x88"
+       "\xA2"
+       "\xA0"
+       "\xAD"
+       "\xAE"
+       "\xA2"
+       "\n",
+       "d: 2 lines, 1 parameter line, 0 record lines\n"
+       "t:1:19: warning: the fonts declare no character set (\\fcharset) and the document no code "
+       "page (\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: "
+       "\"Иванов\" (d:2) shows as \"Èâàíîâ\"; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the "
+       "template's first line, or save the template as RTF from a word processor\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"a declared code page",
+       "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 \\fswiss Helvetica;}}\n{\\pard Dear "
+       "#NAME#,\\par}\n}",
+       "|0:NAME:\xC8"
+       "\xE2"
+       "\xE0"
+       "\xED"
+       "\xEE"
+       "\xE2"
+       "\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a declared charset",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset0 \\fswiss Helvetica;}}\n{\\pard Dear "
+       "#NAME#,\\par}\n}",
+       "|0:NAME:\xC8"
+       "\xE2"
+       "\xE0"
+       "\xED"
+       "\xEE"
+       "\xE2"
+       "\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:31: note: 1 charset declaration \"\\fcharset0\" (Western) will be written as "
+       "\"\\fcharset204\" (Cyrillic)\n"
+       "0 errors, 0 warnings, 1 note\n"},
+      {"ASCII data",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 \\fswiss Helvetica;}}\n{\\pard Dear #NAME#,\\par}\n}",
+       "|0:NAME:Ivanov\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a plain template", "Dear #NAME#",
+       "|0:NAME:\xC8"
+       "\xE2"
+       "\xE0"
+       "\xED"
+       "\xEE"
+       "\xE2"
+       "\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
+  }
+}
+
 }  // namespace
 }  // namespace brindale
