@@ -301,5 +301,101 @@ TEST(DataCheck, WarnsOfCyrillicDataUnderFontsWithoutACharset) {
   }
 }
 
+// A name of Cyrillic letters written in RTF escapes is kept as written, so the data's
+// Windows-1251 spelling of the same letters never fills it: one finding ties the two.
+TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
+  struct Row {
+    const char* name;
+    const char* templateText;
+    const char* data;
+    const char* findings;
+  };
+  const Row rows[] = {
+      {"LibreOffice's escapes and a parameter line",
+       "{\\rtf1\\ansi\\ansicpg1252 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!}",
+       "|0:\xD4"
+       "\xC8"
+       "\xCE"
+       ":x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:12: note: the template declares code page 1252, while Brindale's text is Windows-1251 "
+       "and the engine changes only \"\\fcharset0\" to \"\\fcharset204\": readers that go by the "
+       "code page show Cyrillic as its letters; declare \\ansicpg1251\n"
+       "t:1:30: warning: the parameter name \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\" is \"ФИО\" "
+       "written in RTF escapes, which the engine keeps as they are written, so the data's \"ФИО\" "
+       "(d:1) does not fill it and the report leaves it out; Brindale reads letters outside A to Z "
+       "in a name only as escapes: name the parameter in Latin letters in both files, or write the "
+       "name in the data as the template has it, \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\"\n"
+       "d:1:1: warning: bytes of 0x80 and above are read in ANSI mode and copied as they are, "
+       "while the template declares code page 1252 (t:1:12): they will show as that code page's "
+       "letters\n"
+       "0 errors, 2 warnings, 1 note\n"},
+      {"a record field", "{\\rtf1 #D1#{}#\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f##D1#{}}",
+       "|1:\xD4"
+       "\xC8"
+       "\xCE"
+       ":x\n",
+       "d: 1 line, 0 parameter lines, 1 record line\n"
+       "t:1:8: warning: section 1 opens more groups than it closes, or fewer: every copy changes "
+       "the formatting of the text after it (--fix moves its field directives to the starts of the "
+       "rows or paragraphs)\n"
+       "t:1:14: warning: the parameter name \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\" is \"ФИО\" "
+       "written in RTF escapes, which the engine keeps as they are written, so the data's \"ФИО\" "
+       "(d:1) does not fill it and the report leaves it out; Brindale reads letters outside A to Z "
+       "in a name only as escapes: name the parameter in Latin letters in both files, or write the "
+       "name in the data as the template has it, \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\"\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"hex escapes of a Cyrillic document", "{\\rtf1\\ansi\\ansicpg1251 Dear #\\'d4\\'c8\\'ce#!}",
+       "|0:\xD4"
+       "\xC8"
+       "\xCE"
+       ":x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:30: warning: the parameter name \"\\'d4\\'c8\\'ce\" is \"ФИО\" written in RTF escapes, "
+       "which the engine keeps as they are written, so the data's \"ФИО\" (d:1) does not fill it "
+       "and the report leaves it out; Brindale reads letters outside A to Z in a name only as "
+       "escapes: name the parameter in Latin letters in both files, or write the name in the data "
+       "as the template has it, \"\\'d4\\'c8\\'ce\"\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"letters and a digit", "{\\rtf1 #\\u1060\\'3f_1#}",
+       "|0:\xD4"
+       "_1:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:8: warning: the parameter name \"\\u1060\\'3f_1\" is \"Ф_1\" written in RTF escapes, "
+       "which the engine keeps as they are written, so the data's \"Ф_1\" (d:1) does not fill it "
+       "and the report leaves it out; Brindale reads letters outside A to Z in a name only as "
+       "escapes: name the parameter in Latin letters in both files, or write the name in the data "
+       "as the template has it, \"\\u1060\\'3f_1\"\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"the data spells the template's escapes",
+       "{\\rtf1\\ansi\\ansicpg1252 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!}",
+       "|0:\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:12: note: the template declares code page 1252, while Brindale's text is Windows-1251 "
+       "and the engine changes only \"\\fcharset0\" to \"\\fcharset204\": readers that go by the "
+       "code page show Cyrillic as its letters; declare \\ansicpg1251\n"
+       "0 errors, 0 warnings, 1 note\n"},
+      {"another name", "{\\rtf1\\ansi\\ansicpg1252 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!}",
+       "|0:\xC8"
+       "\xCC"
+       "\xDF"
+       ":x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:12: note: the template declares code page 1252, while Brindale's text is Windows-1251 "
+       "and the engine changes only \"\\fcharset0\" to \"\\fcharset204\": readers that go by the "
+       "code page show Cyrillic as its letters; declare \\ansicpg1251\n"
+       "t:1:30: warning: no data line sets the parameter \\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\n"
+       "d:1:1: warning: the template has no parameter \\xC8\\xCC\\xDF; this line sets nothing\n"
+       "d:1:1: warning: bytes of 0x80 and above are read in ANSI mode and copied as they are, "
+       "while the template declares code page 1252 (t:1:12): they will show as that code page's "
+       "letters\n"
+       "0 errors, 3 warnings, 1 note\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
+  }
+}
+
 }  // namespace
 }  // namespace brindale
