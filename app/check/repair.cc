@@ -125,6 +125,7 @@ class Planner {
       const bool invisible = d.kind == DirectiveKind::kField || d.kind == DirectiveKind::kDelimiter;
       skip.push_back({d.open, d.end, !invisible});
       queries_.push_back(d.open);
+      queryDirective_.push_back(static_cast<std::size_t>(&d - facts_.directives.data()));
     }
     structure_ = MapStructure(text_, skip, queries_, false);
   }
@@ -246,26 +247,50 @@ class Planner {
     for (const Placement* p : {&plan.open, &plan.close}) {
       if (const std::string why = InsideDrop(p->slot->offset); !why.empty()) return why;
     }
+    for (const std::size_t at : {o.open, c.open}) {
+      if (const std::string why = EndsADrop(at); !why.empty()) return why;
+    }
     return std::string();
   }
 
-  // Why a directive may not be written at offset: what an unmoved field directive drops. Drops
-  // end before the next directive, so only the last directive before offset can hold it.
+  // Where what the unmoved field directive k drops ends: at its stop, or at the end of the text
+  // when no "}" follows it, since anything with a brace written after it would then end its drop.
+  std::size_t DropStop(std::size_t k) const {
+    const Directive& d = facts_.directives[k];
+    if (d.keptFrom != kNone && d.keptFrom > d.end) return d.keptFrom;
+    return text_.find('}', d.end) == kNone ? text_.size() : d.end;
+  }
+
+  // The unmoved field directive that stands last before offset, or kNone.
+  std::size_t FieldBefore(std::size_t offset) const {
+    const auto after = std::lower_bound(queries_.begin(), queries_.end(), offset);
+    if (after == queries_.begin()) return kNone;
+    const std::size_t k = queryDirective_[static_cast<std::size_t>(after - queries_.begin()) - 1];
+    const Directive& d = facts_.directives[k];
+    if (d.kind != DirectiveKind::kField || moved_.count(k) != 0 || d.end > offset) return kNone;
+    return k;
+  }
+
+  // Why a directive may not be written at offset: what an unmoved field directive drops would
+  // change. Drops end before the next directive, so only the last directive before offset can
+  // be the one.
   std::string InsideDrop(std::size_t offset) const {
-    const auto& ds = facts_.directives;
-    const auto after = std::upper_bound(queries_.begin(), queries_.end(), offset);
-    if (after == queries_.begin()) return std::string();
-    const std::size_t open = *(after - 1);
-    const auto d =
-        std::find_if(ds.begin(), ds.end(), [&](const Directive& x) { return x.open == open; });
-    if (d == ds.end() || d->kind != DirectiveKind::kField ||
-        moved_.count(static_cast<std::size_t>(d - ds.begin())) != 0) {
-      return std::string();
-    }
-    if (offset >= d->end && offset <= std::max(d->keptFrom, d->end))
+    const std::size_t k = FieldBefore(offset);
+    if (k != kNone && offset <= DropStop(k))
       return "the new place lies in what another field directive drops";
     return std::string();
   }
+
+  // Why the directive at open may not be taken away: the unmoved field directive before it
+  // stops its drop there, and would drop more without it.
+  std::string EndsADrop(std::size_t open) const {
+    const std::size_t k = FieldBefore(open);
+    if (k != kNone && DropStop(k) == open)
+      return "the field directive before it stops its drop at it, and would drop more without "
+             "it";
+    return std::string();
+  }
+
 
   void PlanSections() {
     const auto& ds = facts_.directives;
@@ -591,6 +616,7 @@ class Planner {
   const std::string& text_;
   const TextPositions positions_;
   std::vector<std::size_t> queries_;
+  std::vector<std::size_t> queryDirective_;  // the directive of each query
   Structure structure_;
   std::vector<Edit> edits_;
   std::vector<RepairNote> notes_;
