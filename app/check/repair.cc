@@ -214,8 +214,14 @@ class Planner {
       return "text stands before the opening directive in its paragraph or row";
     if (VisibleAt(c.open) != units[uc].visibleBefore)
       return "text stands before the closing directive in its paragraph or row";
-    // A paragraph that holds nothing but the directive stays out of the copies.
-    if (uo < uc && units[uo].visibleEnd == units[uo].visibleBefore) ++uo;
+    // A paragraph that holds nothing but the directive stays out of the copies; one that holds
+    // nothing but a page break before it goes into them, as a page break before would.
+    if (uo < uc && units[uo].visibleEnd == units[uo].visibleBefore) {
+      ++uo;
+    } else if (uo > 0 && !units[uo].sectionBetween && units[uo - 1].pageBreaks > 0 &&
+               units[uo - 1].visibleEnd - units[uo - 1].visibleBefore == units[uo - 1].pageBreaks) {
+      --uo;
+    }
     if (uo >= uc) return "it would hold no paragraph or row";
     // The empty paragraph a word processor writes after a table ends the table: in every copy
     // it would end the table again, so the rows end before it.
@@ -290,7 +296,6 @@ class Planner {
              "it";
     return std::string();
   }
-
 
   void PlanSections() {
     const auto& ds = facts_.directives;
@@ -413,7 +418,8 @@ class Planner {
     edits_.push_back({o.open, o.end, std::string(), 2 * facts_.directives.size(), o.delimiter});
     edits_.push_back({c.open, closeTo, std::string(), 2 * facts_.directives.size(), c.delimiter});
     auto placed = [&](const Directive& d, const Placement& p) {
-      return std::string(p.splits, '}') + FieldDirective(d) + std::string(p.splits, '{');
+      return std::string(p.slot->needsParagraphMark ? "\\par " : "") + std::string(p.splits, '}') +
+             FieldDirective(d) + std::string(p.splits, '{');
     };
     edits_.push_back({plan.open.slot->offset, plan.open.slot->offset, placed(o, plan.open),
                       s.openIndex, o.delimiter});
@@ -444,20 +450,44 @@ class Planner {
   }
 
   // The engine writes a line break of a value as "{\par}", which keeps the paragraph's
-  // properties, its page break before it too.
-  std::string PageBreakCaveat(const SectionPlan& plan) const {
+  // properties, its page break before it too: every line of the value would start a page. After
+  // text of the document's own a page break at the paragraph's start is the same break, and only
+  // the first line carries it.
+  std::string PageBreakCaveat(const SectionPlan& plan) {
     const Unit& first = structure_.units[plan.openUnit];
     if (!first.pageBreakBefore) return std::string();
+    std::string name;
     for (const Directive& d : facts_.directives) {
-      if (d.kind != DirectiveKind::kParameter || d.open == kNone || d.open < first.from ||
-          d.open >= first.end) {
-        continue;
+      if (d.kind == DirectiveKind::kParameter && d.open != kNone && d.open >= first.from &&
+          d.open < first.end) {
+        name = d.name;
+        break;
       }
-      return "; its first paragraph breaks the page before it, so a value of " + d.name +
+    }
+    if (name.empty()) return std::string();
+    static constexpr std::string_view kPageBreakBefore = "\\pagebb";
+    const std::string_view unit =
+        std::string_view(text_).substr(first.from, first.end - first.from);
+    const std::size_t at = unit.find(kPageBreakBefore);
+    const std::size_t after = at == kNone ? kNone : at + kPageBreakBefore.size();
+    const bool plainWord = at != kNone && unit.find(kPageBreakBefore, after) == kNone &&
+                           (after >= unit.size() ||
+                            !(IsRtfLetter(unit[after]) ||
+                              (unit[after] >= '0' && unit[after] <= '9') || unit[after] == '-')) &&
+                           !OddBackslashesBefore(text_, first.from + at);
+    if (first.visibleBefore == 0 || !plainWord) {
+      return "; its first paragraph breaks the page before it, so a value of " + name +
              " with line breaks (|EOL:) would start a page at every line: give such a value a "
              "paragraph of its own";
     }
-    return std::string();
+    const std::size_t from = first.from + at;
+    const std::size_t to = first.from + after + (after < unit.size() && unit[after] == ' ' ? 1 : 0);
+    edits_.push_back({from, to, "{\\page}", facts_.directives.size(), std::string()});
+    return "; the page break before its first paragraph is written as a page break at its start, "
+           "so that a value of " +
+           name +
+           " with line breaks (|EOL:) starts one page, not one a "
+           "line";
   }
 
   std::string Separator(std::size_t index) const {
@@ -476,6 +506,10 @@ class Planner {
         continue;
       if (!DropShows(Dropped(d))) continue;
       if (AfterBackslash(text_, d.open)) continue;
+      if (const std::string why = EndsADrop(d.open); !why.empty()) {
+        Note(d.open, false, "this field directive is left as it was: " + why);
+        continue;
+      }
       if (d.delimiter.find_first_of("{}") != kNone) {
         Note(d.open, false, "this field directive is left as it was: its delimiter holds a brace");
         continue;
