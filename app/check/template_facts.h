@@ -76,6 +76,10 @@ struct TemplateFacts {
   std::int32_t declaredCodePage = 0;
   std::string declaredCodePageText;
   std::size_t declaredCodePageAt = 0;
+
+ private:
+  // Names with a directive outside every section body.
+  std::set<std::string> outsideSections_;
 };
 
 // The listing: one line per directive, with what it is and what an RTF field directive drops.
