@@ -25,9 +25,7 @@ TEST(TemplateChecks, PrintsWhatBrokenCopiesGotWrong) {
        "0 errors, 1 warning, 0 notes\n"},
       {"an escaped backslash starts no control word", "{\\rtf1 {#D1#\\\\cell}{#D1#}}", nullptr,
        "t:1:9: warning: this field directive drops the text \"\\cell\" that follows it: the drop "
-       "ends "
-       "only at the next \"}\" or directive (--fix writes the directive so that it drops "
-       "nothing that shows)\n"
+       "ends only at the next \"}\" or directive\n"
        "0 errors, 1 warning, 0 notes\n"},
       {"a replacement that opens directives is named once", "#@0#0DATE0Y0", nullptr,
        "t:1:5: warning: what this directive is replaced by holds the delimiter \"0\" again, so it "
@@ -106,9 +104,9 @@ TEST(TemplateChecks, WarnsOfRtfTheEngineTakesForPlainText) {
       "save it as RTF from a word processor)\n"
       "0 errors, 1 warning, 0 notes\n";
   const std::string late =
-      " comes first), so Brindale merges this file as plain text: field directives drop "
-      "nothing, so each copy keeps the paragraph mark after its directive, and values go in "
-      "without their RTF escapes; delete what stands before \"{\\rtf\"\n"
+      " comes first), so Brindale merges this file as plain text (field directives drop "
+      "nothing, values go in without their RTF escapes) and viewers such as LibreOffice show the "
+      "report's RTF source; delete what stands before \"{\\rtf\"\n"
       "0 errors, 1 warning, 0 notes\n";
   const std::string blank =
       "t:1:1: warning: the RTF header \"{\\rtf\" is not at the first byte "
