@@ -53,6 +53,11 @@ struct DataRecord {
   NumberCache numberCache;
 };
 
+// Where a value that begins text ends on a line whose prefix is prefix: the offset of the first
+// copy of the prefix in text, or its size. prefix is a '|', the number text and a ':'; since
+// its only '|' is its first byte, no copy can begin in text and end after it.
+std::size_t ValueEndOffset(std::string_view text, std::string_view prefix);
+
 // Splits line, which must outlive record, into its field number and every parameter up to the
 // first one without a name (a parameter line uses its first only).
 void ParseDataRecord(std::string_view line, DataRecord& record);

@@ -20,6 +20,7 @@
 #include "engine/merge.h"               // MergeObserver, MergeStep
 #include "engine/read_whole.h"          // ReadWhole, as the template is read
 #include "engine/template_prep.h"       // kCharsetFrom, kCharsetTo
+#include "engine/value_encoding.h"      // kLineBreakEscape, kPageBreakEscape
 #include "platform/engine_platform.h"
 
 namespace brindale {
@@ -56,6 +57,26 @@ InspectedLine InspectDataLine(std::string_view line);
 // The field number of the four-byte FieldMarker (fields 1 to 4095) that begins at offset of a
 // compiled template, or 0 when none begins there (a 0x02 byte of the text itself).
 std::int32_t FieldNumberAt(std::string_view compiled, std::size_t offset);
+
+// How the engine reads a parameter name that a program writes into data lines.
+struct ParamNameReading {
+  // A template directive of exactly these bytes is that parameter, and a data line reads the
+  // name whole.
+  bool whole = false;
+  // What the template's name cleaning leaves of it, for a name that is not whole.
+  std::string cleaned;
+  // Its value is written as "_SYM" hex escapes: no break escape and no RTF escaping apply.
+  bool symbol = false;
+};
+ParamNameReading ReadParamName(std::string_view name);
+
+// Whether value, written after a name on a data line whose prefix is prefix (a '|', the number
+// text and a ':'), is read whole: up to the next copy of the prefix and no further.
+bool CarriedWhole(std::string_view prefix, std::string_view value);
+
+// Whether an ordinary (not "_SYM") value reaches the report as its own text, escaped for RTF
+// only: no break escape in it.
+bool EncodesAsText(std::string_view value);
 
 }  // namespace brindale
 

@@ -18,6 +18,10 @@ inline const char* FindEscapeStart(const char* p, const char* end, bool rtfMode)
   return rtfMode ? FindAnyOf<'|', '\\', '{', '}'>(p, end) : FindByte(p, end, '|');
 }
 
+// The escapes a value writes for a line break and a page break.
+inline constexpr std::string_view kLineBreakEscape = "|EOL:";
+inline constexpr std::string_view kPageBreakEscape = "|EOP:";
+
 // The "_SYM" group that a symbol value is written in.
 inline constexpr std::string_view kSymbolGroupOpen = "{\\f3\\lang1033\\langfe1049\\langnp1033 ";
 inline constexpr std::string_view kSymbolGroupClose = " }";

@@ -73,6 +73,9 @@ FrontEndPlatform& RealFrontEndPlatform();
 // which must end the process (through FatalExit).
 void PrepareProcess(void (*onCrash)());
 
+// Standard output written byte for byte: no CR added before LF (Windows' text mode).
+void UseBinaryStandardOutput();
+
 }  // namespace brindale
 
 #endif  // BRINDALE_PLATFORM_FRONT_END_PLATFORM_H_

@@ -559,6 +559,8 @@ FrontEndPlatform& RealFrontEndPlatform() {
   return platform;
 }
 
+void UseBinaryStandardOutput() {}
+
 void PrepareProcess(void (*onCrash)()) {
   PrepareStandardDescriptorsAndSignals();
   // Whatever escapes after all ends like any other failure without a code, not with an abort.

@@ -8,9 +8,13 @@
 // Two objects: the engine's (files, OEM conversion, fonts, clock) and the front end's (the rest),
 // one of the latter for each way of talking to the user.
 #include <windows.h>
+// After windows.h: _setmode for standard output.
+#include <fcntl.h>
+#include <io.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <initializer_list>
 #include <random>
@@ -491,6 +495,10 @@ FrontEndPlatform& Win32FrontEndPlatform(MessageStyle style) {
 
 FrontEndPlatform& RealFrontEndPlatform() {
   return Win32FrontEndPlatform(MessageStyle::kBoxes);
+}
+
+void UseBinaryStandardOutput() {
+  _setmode(_fileno(stdout), _O_BINARY);
 }
 
 void PrepareProcess(void (*onCrash)()) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/check/edit_distance.h"
+#include "app/check/readable_text.h"
 #include "app/check/swapped_inputs.h"
 
 namespace brindale {
@@ -64,13 +65,54 @@ DataCheck::DataCheck(const TemplateFacts& facts, std::string dataFile, bool trac
       dataFile_(std::move(dataFile)),
       diagnostics_(diagnostics),
       out_(out),
-      trace_(facts, out, trace) {}
+      trace_(facts, out, trace) {
+  FindEscapedNames();
+}
 
-void DataCheck::Run(EnginePlatform& platform) {
+void DataCheck::FindEscapedNames() {
+  const std::int32_t page = ReadingCodePage(facts_.declaredCodePage);
+  for (const auto& [name, indices] : facts_.params) {
+    // The engine keeps a name with a hex escape as written, and a word processor writes a
+    // Unicode escape with one as its fallback.
+    if (name.find("\\'") == kNone) continue;
+    std::string bytes;
+    if (!ToCodePage(RtfCharacters(name, page), kCyrillicCodePage, bytes)) continue;
+    const bool letters = std::any_of(bytes.begin(), bytes.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (letters && facts_.params.count(bytes) == 0) escapedNames_.try_emplace(bytes, name);
+  }
+}
+
+bool DataCheck::NoteEscapedName(std::int32_t number, const std::string& plain) {
+  const auto escaped = escapedNames_.find(plain);
+  if (escaped == escapedNames_.end()) return false;
+  escapedNameLines_.try_emplace(escaped->second, number, plain);
+  return true;
+}
+
+void DataCheck::CheckEscapedNames() {
+  for (const auto& [name, line] : escapedNameLines_) {
+    if (setByParamLine_.count(name) != 0 || setByRecord_.count(name) != 0) continue;
+    const std::u32string letters = CodePageText(line.second, kCyrillicCodePage);
+    diagnostics_.AddAt(
+        facts_.directives[facts_.params.at(name).front()].anchor, Severity::kWarning,
+        "the parameter name " + Quoted(name) + " is " + QuotedCharacters(letters) +
+            " written in RTF escapes, which the engine keeps as they are written, so the data's " +
+            QuotedCharacters(letters) + " (" + dataFile_ + ":" + std::to_string(line.first) +
+            ") does not fill it and the report leaves it out; Brindale reads letters outside A "
+            "to Z in a name only as escapes: name the parameter in Latin letters in both files, "
+            "or write the name in the data as the template has it, " +
+            Quoted(name));
+  }
+}
+
+void DataCheck::Run(EnginePlatform& platform, const ErrorText& errorText) {
   FileId dataFile = kNoFile;
   FileKey key;
-  if (platform.OpenFile(dataFile_, FileMode::kReadExisting, &dataFile, &key) != 0) {
-    diagnostics_.AddLine(0, Severity::kError, "cannot open the data file");
+  if (const int error = platform.OpenFile(dataFile_, FileMode::kReadExisting, &dataFile, &key);
+      error != 0) {
+    diagnostics_.AddLine(0, Severity::kError,
+                         "cannot open the data file" + ReasonOf(errorText, error));
     return;
   }
   if (trace_.Enabled()) out_ << dataFile_ << ": what the merge does with each line\n";
@@ -90,6 +132,11 @@ void DataCheck::Run(EnginePlatform& platform) {
   if (code == kErrDataFile) {
     diagnostics_.AddLine(lineNumber, Severity::kError,
                          "the data file could not be read past this line");
+  } else if (code == kErrFatal) {
+    diagnostics_.AddLine(lineNumber, Severity::kError,
+                         "the end of the data file could not be tested after this line; "
+                         "brindale stops there with code " +
+                             std::to_string(kErrFatal));
   }
   const auto lines = static_cast<std::size_t>(lineNumber);
   out_ << dataFile_ << ": " << lines << (lines == 1 ? " line" : " lines") << ", " << paramLines_
@@ -136,6 +183,7 @@ void DataCheck::OnLine(std::int32_t number, const std::string& line) {
       return;
     case DataLineKind::kFields:
       if (!oemMode_) encoding_.NoteAnsiLine(number, text);
+      NoteAnsiText(number, text);
       CheckFieldsLine(number, line);
       return;
   }
@@ -179,6 +227,7 @@ void DataCheck::CheckFieldsLine(std::int32_t number, const std::string& line) {
   for (const std::string& plain : parsed.names) {
     setByRecord_.try_emplace(plain, number);
     if (NoteKeyword(number, plain) || !hasSection) continue;
+    if (facts_.params.count(plain) == 0 && NoteEscapedName(number, plain)) continue;
     const auto in = facts_.paramSections.find(plain);
     if (in == facts_.paramSections.end() || in->second.count(field) == 0)
       fieldNotInSection_[{field, plain}].push_back(number);
@@ -190,23 +239,56 @@ void DataCheck::CheckParamLine(std::int32_t number, const std::string& plain) {
   ++paramLines_;
   setByParamLine_.try_emplace(plain, number);
   if (NoteKeyword(number, plain)) return;
+  if (facts_.params.count(plain) == 0 && NoteEscapedName(number, plain)) return;
   if (facts_.params.find(plain) == facts_.params.end()) {
     if (!reportedAbsent_.insert(plain).second) return;
     std::string hint = BrokenSource(plain);
     if (hint.empty()) hint = SimilarTemplateName(plain);
     diagnostics_.AddLine(
         number, Severity::kWarning,
-        "the template has no parameter " + Shown(plain) + "; this line sets nothing" + hint);
+        "the template has no parameter " + ShownName(plain) + "; this line sets nothing" + hint);
     return;
   }
   if (facts_.paramSections.count(plain) == 0 || !checkedInsideOnly_.insert(plain).second) return;
   if (!facts_.OnlyInsideSections(plain)) return;
   const std::string n = std::to_string(*facts_.paramSections.at(plain).begin());
   diagnostics_.AddLine(number, Severity::kWarning,
-                       Shown(plain) + " occurs only inside section " + n +
+                       ShownName(plain) + " occurs only inside section " + n +
                            ": a parameter line never fills a section's copies (give it on the "
                            "record lines, \"|" +
-                           n + ":" + Shown(plain) + ":...\")");
+                           n + ":" + ShownName(plain) + ":...\")");
+}
+
+void DataCheck::NoteAnsiText(std::int32_t number, std::string_view line) {
+  if (firstAnsiTextLine_ != 0) return;
+  const auto high = std::find_if(line.begin(), line.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (high == line.end() || IsUtf8(line)) return;
+  firstAnsiTextLine_ = number;
+  // The word around the first such byte, as an example of what the report shows.
+  auto apart = [](char c) { return c == ' ' || c == '|' || c == ':' || c == '\t'; };
+  std::size_t from = static_cast<std::size_t>(high - line.begin());
+  std::size_t to = from;
+  while (from > 0 && !apart(line[from - 1]) && to - from < 24) --from;
+  while (to < line.size() && !apart(line[to]) && to - from < 24) ++to;
+  ansiTextSample_ = std::string(line.substr(from, to - from));
+}
+
+void DataCheck::CheckUndeclaredCharset() {
+  if (firstAnsiTextLine_ == 0 || !facts_.inspected.rtfMode || facts_.declaredCodePage != 0 ||
+      facts_.original.find("\\fcharset") != kNone)
+    return;
+  const std::size_t fonts = facts_.original.find("\\fonttbl");
+  if (fonts == kNone) return;
+  diagnostics_.AddAt(
+      fonts, Severity::kWarning,
+      "the fonts declare no character set (\\fcharset) and the document no code page "
+      "(\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: " +
+          QuotedCharacters(CodePageText(ansiTextSample_, kCyrillicCodePage)) + " (" + dataFile_ +
+          ":" + std::to_string(firstAnsiTextLine_) + ") shows as " +
+          QuotedCharacters(CodePageText(ansiTextSample_, kWesternCodePage)) +
+          "; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the template's first line, or "
+          "save the template as RTF from a word processor");
 }
 
 bool DataCheck::NoteKeyword(std::int32_t number, const std::string& plain) {
@@ -307,19 +389,140 @@ void DataCheck::CheckLookAlikes(std::int32_t number, const std::string& line, st
           (swallows ? ", so " + Quoted(canonical) + " later on the line is part of a value" : ""));
 }
 
-bool DataCheck::HasSectionFrom(std::int32_t field, std::size_t front) {
-  auto [spot, added] = markerOffsets_.try_emplace(field);
-  if (added) {
-    const std::string& compiled = facts_.inspected.compiled;
-    const std::string marker = FieldMarkerText(field);
-    for (std::size_t at = compiled.find(marker); at != kNone;
-         at = compiled.find(marker, at + marker.size())) {
-      spot->second.push_back(at);
-    }
+void DataCheck::FindMarkers() {
+  if (markersFound_) return;
+  markersFound_ = true;
+  // A marker holds one 0x02 byte, so reading one at every such byte finds what the merge's own
+  // search for each field would.
+  const std::string& compiled = facts_.inspected.compiled;
+  for (std::size_t at = compiled.find(kFieldMarkerByte); at != kNone;
+       at = compiled.find(kFieldMarkerByte, at + 1)) {
+    const std::int32_t field = FieldNumberAt(compiled, at);
+    if (field >= 1 && field <= kMaxFieldNumber) markerOffsets_[field].push_back(at);
   }
+}
+
+bool DataCheck::HasSectionFrom(std::int32_t field, std::size_t front) {
+  FindMarkers();
+  const auto spot = markerOffsets_.find(field);
+  if (spot == markerOffsets_.end()) return false;
   const auto& offsets = spot->second;
   const auto first = std::lower_bound(offsets.begin(), offsets.end(), front);
   return offsets.end() - first >= 2;
+}
+
+void DataCheck::FindGaps() {
+  if (gapsFound_) return;
+  gapsFound_ = true;
+  FindMarkers();
+  struct Placed {
+    std::size_t open;
+    std::size_t close;
+    std::int32_t field;
+  };
+  std::vector<Placed> sections;
+  for (const auto& [n, offsets] : markerOffsets_) {
+    const auto span = facts_.fields.find(n);
+    if (offsets.size() < 2 || span == facts_.fields.end() || span->second.count < 2) continue;
+    sections.push_back({offsets[0], offsets[1], n});
+  }
+  std::sort(sections.begin(), sections.end(),
+            [](const Placed& a, const Placed& b) { return a.open < b.open; });
+  // Only text outside every section: a section inside another has no gap of its own.
+  std::size_t reach = 0;
+  std::int32_t last = 0;
+  for (const Placed& section : sections) {
+    if (last != 0 && section.open > reach) {
+      Gap gap;
+      gap.before = last;
+      gap.after = section.field;
+      gap.start = reach;
+      gap.end = section.open;
+      gap.closeIndex = facts_.fields.at(last).closeIndex;
+      gap.openIndex = facts_.fields.at(section.field).openIndex;
+      const Directive& closing = facts_.directives[gap.closeIndex];
+      const Directive& opening = facts_.directives[gap.openIndex];
+      if (closing.open != kNone && opening.open != kNone && closing.keptFrom <= opening.open &&
+          !GapText(gap).empty()) {
+        untouched_.insert(gaps_.size());
+        gaps_.push_back(gap);
+      }
+    }
+    if (section.close + kFieldMarkerSize > reach) {
+      reach = section.close + kFieldMarkerSize;
+      last = section.field;
+    }
+  }
+}
+
+std::string DataCheck::GapText(const Gap& gap) const {
+  const Directive& closing = facts_.directives[gap.closeIndex];
+  const Directive& opening = facts_.directives[gap.openIndex];
+  const std::string_view original(facts_.original);
+  const std::string_view text = original.substr(closing.keptFrom, opening.open - closing.keptFrom);
+  bool visible = false;
+  for (std::size_t i = gap.closeIndex + 1; i < gap.openIndex; ++i) {
+    const Directive& d = facts_.directives[i];
+    if (d.kind == DirectiveKind::kParameter && facts_.separators.count(d.name) == 0) visible = true;
+  }
+  const bool rtf = facts_.inspected.rtfMode;
+  // Directives do not show as what they are written as, but what they stand for does.
+  std::size_t from = closing.keptFrom;
+  for (std::size_t i = gap.closeIndex + 1; i <= gap.openIndex && !visible; ++i) {
+    const Directive& d = facts_.directives[i];
+    if (d.open == kNone) continue;
+    const std::string_view piece = original.substr(from, d.open - from);
+    visible = rtf ? RtfCharacters(piece, kWesternCodePage).find_first_not_of(U" \t") !=
+                        std::u32string::npos
+                  : piece.find_first_not_of(" \t\r\n") != kNone;
+    from = d.keptFrom;
+  }
+  if (!visible) return std::string();
+  if (!rtf) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return Quoted(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+  }
+  const std::u32string shown = RtfCharacters(text, ReadingCodePage(facts_.declaredCodePage));
+  const std::size_t first = shown.find_first_not_of(U' ');
+  if (first == std::u32string::npos) return std::string();
+  return QuotedCharacters(
+      std::u32string_view(shown).substr(first, shown.find_last_not_of(U' ') - first + 1));
+}
+
+void DataCheck::FollowGaps(const MergeStep& step) {
+  FindGaps();
+  if (gaps_.empty()) return;
+  std::vector<std::string> notes;
+  // What waits in the template comes out when the head passes it.
+  while (step.headTo > step.headFrom && !waiting_.empty() &&
+         gaps_[*waiting_.begin()].start < step.headTo) {
+    Gap& gap = gaps_[*waiting_.begin()];
+    waiting_.erase(waiting_.begin());
+    gap.writtenAt = step.kind == MergeStep::Kind::kFinish ? 0 : lineNumber_;
+    gap.writtenOnItsOwn = step.kind == MergeStep::Kind::kParameter && step.headTo == gap.end;
+    notes.push_back("the text between sections " + std::to_string(gap.before) + " and " +
+                    std::to_string(gap.after) + " comes only now, after the records from line " +
+                    std::to_string(gap.overtakenAt) + " on");
+  }
+  if (step.kind == MergeStep::Kind::kRecord) {
+    const auto& offsets = markerOffsets_[step.fieldNumber];
+    const auto open = std::lower_bound(offsets.begin(), offsets.end(), step.headTo);
+    const std::size_t from = static_cast<std::size_t>(
+        std::lower_bound(gaps_.begin(), gaps_.end(), step.headTo,
+                         [](const Gap& gap, std::size_t at) { return gap.start < at; }) -
+        gaps_.begin());
+    for (auto it = untouched_.lower_bound(from);
+         it != untouched_.end() && open != offsets.end() && gaps_[*it].end <= *open;) {
+      Gap& gap = gaps_[*it];
+      gap.overtakenAt = lineNumber_;
+      gap.overtakenBy = step.fieldNumber;
+      waiting_.insert(*it);
+      notes.push_back("ahead of the text between sections " + std::to_string(gap.before) + " and " +
+                      std::to_string(gap.after) + ", not written yet");
+      it = untouched_.erase(it);
+    }
+  }
+  for (std::string& note : notes) trace_.AddToStep(std::move(note));
 }
 
 std::vector<std::int32_t> DataCheck::SectionsTaken(const MergeStep& step) {
@@ -347,6 +550,44 @@ void DataCheck::OnMergeStep(const MergeStep& step) {
     }
   }
   trace_.DescribeStep(step, std::move(taken), sectionLeftAt_);
+  FollowGaps(step);
+}
+
+void DataCheck::CheckOvertakenText() {
+  for (const Gap& gap : gaps_) {
+    if (gap.overtakenAt == 0) continue;
+    const std::string between = "the text between sections " + std::to_string(gap.before) +
+                                " and " + std::to_string(gap.after) + " (" + GapText(gap) + ")";
+    std::string text = "this record of field " + std::to_string(gap.overtakenBy) +
+                       " comes out before " + between + ", which has not been written yet: ";
+    if (gap.writtenAt > 0) {
+      text += "line " + std::to_string(gap.writtenAt) +
+              " writes it only then, after every record from this line on";
+    } else {
+      text += "only the end of the data writes it, after every record from this line on";
+    }
+    // A parameter whose first directive is in the text pulls the template up to the next section.
+    std::string puller;
+    for (std::size_t i = gap.closeIndex + 1; i < gap.openIndex && puller.empty(); ++i) {
+      const Directive& d = facts_.directives[i];
+      if (d.kind == DirectiveKind::kParameter && !d.name.empty() &&
+          facts_.params.at(d.name).front() == i)
+        puller = d.name;
+    }
+    if (gap.writtenOnItsOwn) {
+      text += "; give line " + std::to_string(gap.writtenAt) + " before this line";
+    } else if (!puller.empty()) {
+      text +=
+          "; a parameter line for " + Shown(puller) + " before this line writes it in its place";
+    } else {
+      const std::string name = "BEFORE" + std::to_string(gap.after);
+      text +=
+          "; no parameter line can write it in its place, since it holds no parameter of its "
+          "own: add one, such as #" +
+          name + "#, and give \"|0:" + name + ":\" before this line";
+    }
+    diagnostics_.AddLine(gap.overtakenAt, Severity::kWarning, std::move(text));
+  }
 }
 
 void DataCheck::Finish(EnginePlatform& platform) {
@@ -377,13 +618,16 @@ void DataCheck::Finish(EnginePlatform& platform) {
     const bool inTemplate = facts_.params.count(key.second) != 0;
     diagnostics_.AddLine(lines.front(), Severity::kWarning,
                          inTemplate
-                             ? Shown(key.second) + " is not in section " + n +
+                             ? ShownName(key.second) + " is not in section " + n +
                                    ", so it fills no record's copy (" + LineList(lines) + ")"
-                             : "the template has no parameter " + Shown(key.second) +
+                             : "the template has no parameter " + ShownName(key.second) +
                                    ": this field of records of field " + n + " fills nothing (" +
                                    LineList(lines) + ")" + BrokenSource(key.second));
   }
   CheckKeywordNames();
+  CheckUndeclaredCharset();
+  CheckEscapedNames();
+  CheckOvertakenText();
   CheckUnsetParams();
 }
 
@@ -403,6 +647,7 @@ void DataCheck::CheckUnsetParams() {
     if (name.empty()) continue;
     if (setByParamLine_.count(name) != 0 || setByRecord_.count(name) != 0) continue;
     if (facts_.brokenNames.count(name) != 0) continue;  // reported with its hint
+    if (escapedNameLines_.count(name) != 0) continue;   // reported with the data's spelling
     std::string which;
     if (facts_.OnlyInsideSections(name)) {
       // A section that receives no record is left out on purpose; its fields need no data.
@@ -416,14 +661,15 @@ void DataCheck::CheckUnsetParams() {
     const std::size_t at = facts_.directives[indices.front()].anchor;
     if (facts_.separators.count(name) != 0) {
       diagnostics_.AddAt(at, Severity::kNote,
-                         "no data line sets the parameter " + Shown(name) + which +
+                         "no data line sets the parameter " + ShownName(name) + which +
                              ": right after a field directive it is taken for a separator, and "
                              "the report leaves it out");
       continue;
     }
-    diagnostics_.AddAt(
-        at, Severity::kWarning,
-        "no data line sets the parameter " + Shown(name) + which + SimilarDataName(name));
+    // A slip is one fault, warned of at the data line that makes it; here it is only a note.
+    const std::string similar = SimilarDataName(name);
+    diagnostics_.AddAt(at, similar.empty() ? Severity::kWarning : Severity::kNote,
+                       "no data line sets the parameter " + ShownName(name) + which + similar);
   }
 }
 
@@ -441,7 +687,7 @@ std::string DataCheck::SimilarTemplateName(const std::string& plain) {
   for (const auto& [name, indices] : facts_.params) {
     if (name.empty() || setByParamLine_.count(name) != 0) continue;
     if (IsSlipOf(plain, name)) {
-      return "; did you mean " + Shown(name) + " (" +
+      return "; did you mean " + ShownName(name) + " (" +
              facts_.Place(facts_.directives[indices.front()].anchor) + ")?";
     }
   }
@@ -454,7 +700,7 @@ std::string DataCheck::SimilarDataName(const std::string& name) {
     for (const auto& [dataName, line] : *set) {
       if (facts_.params.count(dataName) != 0) continue;
       if (IsSlipOf(dataName, name)) {
-        return " (line " + std::to_string(line) + " of the data sets " + Shown(dataName) + ")";
+        return " (line " + std::to_string(line) + " of the data sets " + ShownName(dataName) + ")";
       }
     }
   }

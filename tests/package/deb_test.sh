@@ -29,8 +29,12 @@ dpkg-deb -f "${debs[0]}" Package Version Depends
 
 root=$work/root
 [ -x "$root/usr/bin/brindale" ] || fail "no usr/bin/brindale in the package"
-for page in brindale brindale-check; do
+for page in brindale brindale-check brindale-data; do
   gzip -t "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null || fail "no man page $page.1.gz"
+  # The README's links to the man pages hold in the installed documentation too.
+  [ -f "$root/usr/share/doc/brindale/docs/$page.1" ] || fail "no docs/$page.1 beside the README"
+  grep -q '^NAME' "$root/usr/share/doc/brindale/docs/$page.1.txt" 2>/dev/null ||
+    fail "no docs/$page.1.txt beside the README"
 done
 [ -f "$root/usr/share/doc/brindale/README.md" ] || fail "no README.md in usr/share/doc/brindale"
 head -n 1 "$root/usr/share/doc/brindale/copyright" 2>/dev/null | grep -q '^Format: ' ||
@@ -51,6 +55,12 @@ done
 "$root/usr/bin/brindale-check" "$ex/invoice.rtf" "$ex/invoice-data.txt" >check.txt 2>&1
 code=$?
 [ $code -eq 0 ] || fail "the installed brindale-check exited with $code: $(cat check.txt)"
+# brindale-data is packaged with it: the bands recipe's CSV to data, clean for the checker.
+"$root/usr/bin/brindale-data" --param "TITLE=Orders by city" --group-by city --sum qty --sum sum \
+  "$ex/recipes/bands/orders.csv" >orders-data.txt 2>err.txt ||
+  fail "the installed brindale-data exited with $?: $(cat err.txt)"
+cmp -s orders-data.txt "$ex/recipes/bands/expected/orders-data.txt" ||
+  fail "the installed brindale-data wrote another data file than the recipe's"
 # The usage text reaches a user of the installed program too.
 "$root/usr/bin/brindale" 2>usage.txt
 code=$?

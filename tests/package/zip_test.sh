@@ -17,7 +17,9 @@ cd "$work" || exit 1
   exit 1
 }
 set -- "$@" README.md docs/recipes.md docs/images/invoice.png examples/invoice.rtf \
-  examples/recipes/calling/report.bat
+  examples/recipes/calling/report.bat examples/recipes/bands/orders.csv \
+  docs/brindale.1 docs/brindale.1.txt docs/brindale-check.1 docs/brindale-check.1.txt \
+  docs/brindale-data.1 docs/brindale-data.1.txt
 zip=$(ls "$work"/out/brindale-*.zip 2>/dev/null | head -n 1)
 [ -n "$zip" ] || { echo "FAIL: no brindale-*.zip in $work/out" >&2; exit 1; }
 "$cmake" -E tar tf "$zip" >listing.txt || { echo "FAIL: cannot list $zip" >&2; exit 1; }

@@ -67,6 +67,45 @@ case $case_name in
     run_ok "$r/table-row/prices-lo-data.txt" "$r/table-row/prices-lo-fixed.rtf" prices-lo-report.rtf
     same prices-lo-report.rtf "$r/table-row/expected/prices-lo-report.rtf"
     ;;
+  lists)
+    run_ok "$r/lists/seminar-data.txt" "$r/lists/seminar.rtf" seminar-report.rtf
+    same seminar-report.rtf "$r/lists/expected/seminar-report.rtf"
+    ;;
+  labels)
+    run_ok "$r/labels/labels-data.txt" "$r/labels/labels.rtf" labels-report.rtf
+    same labels-report.rtf "$r/labels/expected/labels-report.rtf"
+    ;;
+  letters)
+    run_ok "$r/letters/letters-data.txt" "$r/letters/letters.rtf" letters-report.rtf
+    same letters-report.rtf "$r/letters/expected/letters-report.rtf"
+    ;;
+  cyrillic-names)
+    # As LibreOffice saves #ФИО#, no data line fills it; the Latin name is filled.
+    for name in greeting-lo greeting; do
+      run_ok "$r/cyrillic-names/$name-data.txt" "$r/cyrillic-names/$name.rtf" "$name-report.rtf"
+      same "$name-report.rtf" "$r/cyrillic-names/expected/$name-report.rtf"
+    done
+    ;;
+  pandoc)
+    if ! command -v pandoc >/dev/null 2>&1; then
+      echo "SKIPPED: pandoc is not installed; .ci/run installs it"
+      exit 77
+    fi
+    sh "$r/pandoc/make-template.sh" "$r/pandoc/order.md" order.rtf || fail "make-template.sh exited with $?"
+    [ "$(head -c 30 order.rtf)" = '{\rtf1\ansi\ansicpg1251\deff0{' ] ||
+      fail "the template does not begin with the Cyrillic code page: $(head -c 30 order.rtf)"
+    run_ok "$r/pandoc/order-data.txt" order.rtf order-report.rtf
+    # The header row, three item rows and the totals row, with their values.
+    [ "$(grep -o '\\row' order-report.rtf | wc -l)" = 5 ] || fail "the report has not 5 table rows"
+    for value in "$(printf 'Папка «Дело»' | iconv -f UTF-8 -t CP1251)" 1015.00 5140.00 2024-117; do
+      grep -qF -- "$value" order-report.rtf || fail "the report lacks the value $value"
+    done
+    grep -qF '#' order-report.rtf && fail "a directive is left in the report"
+    # Without -s pandoc writes no {\rtf header: a plain template, merged as text.
+    pandoc -f markdown -t rtf -o body.rtf "$r/pandoc/order.md"
+    "$(dirname "$program")/brindale-check" body.rtf "$r/pandoc/order-data.txt" | grep -q '^body.rtf: plain template' ||
+      fail "brindale-check does not call the RTF body without -s a plain template"
+    ;;
   html)
     sh "$r/html/make-data.sh" 'Contacts & notes' <"$r/html/people.tsv" >people-data.txt ||
       fail "make-data.sh exited with $?"
@@ -108,6 +147,19 @@ case $case_name in
     printf 'kept' >out2/missing.html
     sh "$r/many/many-reports.sh" "$r/../list.html" out2 missing.txt 2>err
     [ "$(cat out2/missing.html)" = kept ] || fail "a file the failed run never opened was removed"
+    ;;
+  bands)
+    # The recipe's three commands: the spreadsheet's CSV to data, a check, the report.
+    bin=$(dirname "$program")
+    "$bin/brindale-data" --param "TITLE=Orders by city" --group-by city --sum qty --sum sum \
+      "$r/bands/orders.csv" >orders-data.txt 2>err || fail "brindale-data exited with $?: $(cat err)"
+    same orders-data.txt "$r/bands/expected/orders-data.txt"
+    "$bin/brindale-check" "$r/bands/orders.rtf" orders-data.txt >check.txt
+    code=$?
+    [ $code -eq 0 ] || fail "brindale-check exited with $code: $(cat check.txt)"
+    grep -q "0 errors, 0 warnings" check.txt || fail "brindale-check found: $(cat check.txt)"
+    run_ok orders-data.txt "$r/bands/orders.rtf" orders-report.rtf
+    same orders-report.rtf "$r/bands/expected/orders-report.rtf"
     ;;
   pdf-check)
     # A converter that exits with 0 and writes nothing, as soffice does when its profile is busy.

@@ -35,6 +35,11 @@ report "$r/optional-block/with-discount.txt" "$r/optional-block/notice.rtf" noti
 report "$r/optional-block/without-discount.txt" "$r/optional-block/notice.rtf" notice-without-discount.rtf
 report "$r/table-row/prices-data.txt" "$r/table-row/prices.rtf" prices-report.rtf
 report "$r/table-row/prices-lo-data.txt" "$r/table-row/prices-lo-fixed.rtf" prices-lo-report.rtf
+report "$r/lists/seminar-data.txt" "$r/lists/seminar.rtf" seminar-report.rtf
+report "$r/labels/labels-data.txt" "$r/labels/labels.rtf" labels-report.rtf
+report "$r/letters/letters-data.txt" "$r/letters/letters.rtf" letters-report.rtf
+report "$r/cyrillic-names/greeting-data.txt" "$r/cyrillic-names/greeting.rtf" greeting-report.rtf
+report "$r/cyrillic-names/greeting-lo-data.txt" "$r/cyrillic-names/greeting-lo.rtf" greeting-lo-report.rtf
 sh "$r/html/make-data.sh" 'Contacts & notes' <"$r/html/people.tsv" >people-data.txt
 report people-data.txt "$r/html/people.html" people-report.html
 

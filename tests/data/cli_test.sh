@@ -1,0 +1,68 @@
+#!/bin/sh
+# brindale-data as a user runs it: the CSV files LibreOffice Calc wrote in each encoding, standard
+# output and -o alike, and refusals that write nothing.
+# Usage: cli_test.sh PROGRAM CALC_DIR WORK_DIR [LAUNCHER]
+set -u
+program=$1
+calc=$2
+work=$3
+launcher=${4:-}
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+. "$(dirname "$0")/../support/fail.sh"
+
+# data ARGS...: the program, through the launcher when there is one (Wine).
+data() {
+  if [ -n "$launcher" ]; then "$launcher" "$program" "$@"; else "$program" "$@"; fi
+}
+
+# same FILE EXPECTED
+same() {
+  cmp -s "$1" "$2" || fail "$1 differs from $2"
+}
+
+# Calc's exports in UTF-8 and Windows-1251 give the same data file, told from the bytes or given.
+for enc in utf8:utf-8 1251:1251; do
+  name=${enc%%:*}
+  data "$calc/orders-$name.csv" >"$name.txt" 2>err || fail "orders-$name.csv: exit $?: $(cat err)"
+  same "$name.txt" "$calc/expected/orders-data.txt"
+  data --from "${enc#*:}" -o "$name-o.txt" "$calc/orders-$name.csv" 2>err ||
+    fail "orders-$name.csv -o: exit $?: $(cat err)"
+  same "$name-o.txt" "$calc/expected/orders-data.txt"
+done
+# CP866 has no « and »: Calc wrote '?' for them.
+data "$calc/orders-866.csv" >866.txt 2>err || fail "orders-866.csv: exit $?: $(cat err)"
+same 866.txt "$calc/expected/orders-866-data.txt"
+# Without "save cell content as shown" Calc drops the ".00"; the totals keep each column's style.
+data "$calc/orders-1251-raw.csv" >raw.txt 2>err || fail "orders-1251-raw.csv: exit $?"
+same raw.txt "$calc/expected/orders-1251-raw-data.txt"
+data --group-by city --sum qty --sum price --sum sum "$calc/orders-1251-raw.csv" >groups.txt 2>err ||
+  fail "--group-by: exit $?: $(cat err)"
+same groups.txt "$calc/expected/orders-1251-raw-groups.txt"
+
+# A refusal names the place, exits with 1 and writes nothing: not to standard output, not to -o.
+printf 'city,sum\r\nA,1\r\nB,"2\r\n' >bad.csv
+data bad.csv >out.txt 2>err
+code=$?
+[ $code -eq 1 ] || fail "an unterminated quote exited with $code"
+[ -s out.txt ] && fail "a refused conversion wrote to standard output"
+grep -q 'bad.csv:3: row 3: the quote that opens a cell here is never closed' err ||
+  fail "the message was: $(cat err)"
+printf 'kept' >old.txt
+data -o old.txt bad.csv 2>err
+[ $? -eq 1 ] || fail "-o with a refused input did not exit with 1"
+[ "$(cat old.txt)" = kept ] || fail "a refused conversion replaced the -o file"
+ls | grep -q '\.tmp$' && fail "a temporary file was left: $(ls)"
+data -o missing/out.txt "$calc/orders-utf8.csv" 2>err
+[ $? -eq 2 ] || fail "-o into a missing folder did not exit with 2"
+data missing.csv >out.txt 2>err
+[ $? -eq 2 ] || fail "a missing input did not exit with 2"
+data >out.txt 2>err
+[ $? -eq 64 ] || fail "no arguments did not exit with 64"
+grep -q '^Usage: brindale-data' err || fail "no usage text: $(cat err)"
+data --help >out.txt 2>err || fail "--help exited with $?"
+grep -q '^Usage: brindale-data' out.txt || fail "--help printed no usage text"
+
+[ $failures -eq 0 ] || exit 1
+echo "brindale-data: ok"
