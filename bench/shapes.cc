@@ -386,17 +386,10 @@ bool GenerateShape(const std::string& shape, std::size_t size, const std::string
   const std::string pairB = kPairB;
   if (shape == "H1") return TwinStretches(size, pairA, pairB, false, dir);
   if (shape == "H2") return TwinStretches(size, pairA, pairB, true, dir);
-<<<<<<< HEAD
-  if (shape == "H3")
-    return TwinStretches(size, ThueMorse(2048, false), ThueMorse(2048, true), false, dir);
-  if (shape == "H4") return SharedHashNames(size, false, dir);
-  if (shape == "H5") return SharedHashNames(size, true, dir);
-=======
   if (shape == "H3")
     return TwinStretches(size, ThueMorse(2048, false), ThueMorse(2048, true), false, dir);
   if (shape == "H4") return SharedHashNames(size, dir);
   if (shape == "H5") return SharedHashNamesAfterRecords(size, dir);
->>>>>>> main
   if (shape == "H6") return MarkerByteValues(size, dir);
   if (shape == "H7") return MarkerByteNames(size, dir);
   if (shape == "H8") return ManyNameLengths(size, dir);
