@@ -2,6 +2,7 @@
 #include "engine/data_line_parser.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/byte_scan.h"
 #include "engine/directive_compiler.h"
@@ -18,11 +19,36 @@ bool IsSymbolName(std::string_view name) {
          name[1] == kSymbolPrefix[1] && name[2] == kSymbolPrefix[2] && name[3] == kSymbolPrefix[3];
 }
 
+// Prefixes up to this long are compared at every '|', which costs at most this much a byte.
+constexpr std::size_t kShortPrefix = 16;
+
+// The next copy of a long prefix at or after p, or end, in time linear in the text searched
+// (Knuth-Morris-Pratt), however many partial copies the value holds.
+const char* FindLongPrefix(const char* p, const char* end, std::string_view prefix) {
+  const std::size_t size = prefix.size();
+  std::vector<std::size_t> border(size + 1, 0);
+  for (std::size_t i = 1, k = 0; i < size; ++i) {
+    while (k > 0 && prefix[i] != prefix[k]) k = border[k];
+    if (prefix[i] == prefix[k]) ++k;
+    border[i + 1] = k;
+  }
+  for (std::size_t matched = 0; p != end; ++p) {
+    while (matched > 0 && *p != prefix[matched]) matched = border[matched];
+    if (*p == prefix[matched] && ++matched == size) return p + 1 - size;
+  }
+  return end;
+}
+
 // The next copy of prefix ("|", number text, ":") at or after p, or end. The search stops at
 // every byte that may start an escape, so it tells on the way whether the value holds one.
 const char* FindValueEnd(const char* p, const char* end, std::string_view prefix, bool& special) {
   const std::size_t size = prefix.size();
   special = false;
+  if (size > kShortPrefix) {
+    const char* const valueEnd = FindLongPrefix(p, end, prefix);
+    special = FindEscapeStart(p, valueEnd, true) != valueEnd;
+    return valueEnd;
+  }
   while ((p = FindEscapeStart(p, end, true)) != end) {
     if (*p == '|' && static_cast<std::size_t>(end - p) >= size) {
       std::size_t i = 1;

@@ -18,6 +18,8 @@ std::string_view InnerName(std::string_view marker) {
   return marker.substr(1, marker.size() - 2);
 }
 
+constexpr std::uint64_t kHashHalf = 0xFFFFFFFF00000000ull;
+
 // A parameter line's encoding of a value larger than this is not kept for the next line.
 constexpr std::size_t kLargeValue = std::size_t{1} << 20;
 
@@ -127,28 +129,34 @@ bool MergeState::FillSectionFast(SectionLayout& section, const DataRecord& recor
 
 std::size_t MergeState::FindParam(const std::string& marker) {
   const std::string_view name = InnerName(marker);
-  if (!IndexAnswers(name) ||
+  // Places are kept in 32 bits; a larger template is searched plainly.
+  const bool indexFits = workTemplate_.size() < (std::uint64_t{1} << 32);
+  if (!IndexAnswers(name) || !indexFits ||
       (!paramIndexBuilt_ && paramSearched_ <= workTemplate_.size() - front_)) {
     const std::size_t at = workTemplate_.find(marker, front_);
     paramSearched_ += (at == std::string::npos ? workTemplate_.size() : at) - front_;
     return at;
   }
+  const std::string_view text(workTemplate_);
   if (!paramIndexBuilt_) {
     paramIndexBuilt_ = true;
-    const std::string_view text(workTemplate_);
     std::size_t previous = text.find(kParamMarkerByte, front_);
     while (previous != std::string_view::npos) {
       const std::size_t next = text.find(kParamMarkerByte, previous + 1);
       if (next == std::string_view::npos) break;
-      paramIndex_[text.substr(previous + 1, next - previous - 1)].at.push_back(previous);
+      const std::uint64_t hash = HashName(text.substr(previous + 1, next - previous - 1));
+      paramIndex_.push_back((hash & kHashHalf) | previous);
       previous = next;
     }
+    std::sort(paramIndex_.begin(), paramIndex_.end());
   }
-  const auto found = paramIndex_.find(name);
-  if (found == paramIndex_.end()) return std::string::npos;
-  ParamSpots& spots = found->second;
-  while (spots.next < spots.at.size() && spots.at[spots.next] < front_) ++spots.next;
-  return spots.next < spots.at.size() ? spots.at[spots.next] : std::string::npos;
+  const std::uint64_t tag = HashName(name) & kHashHalf;
+  for (auto at = std::lower_bound(paramIndex_.begin(), paramIndex_.end(), tag | front_);
+       at != paramIndex_.end() && (*at & kHashHalf) == tag; ++at) {
+    const std::size_t place = static_cast<std::size_t>(*at & ~kHashHalf);
+    if (text.compare(place, marker.size(), marker) == 0) return place;
+  }
+  return std::string::npos;
 }
 
 void MergeState::MoveHeadTo(std::size_t position) {

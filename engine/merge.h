@@ -112,15 +112,13 @@ class MergeState {
   BlockWriter writer_;
   std::int32_t lastFieldNumber_ = 0;
   std::array<SectionLayout, 1000> sections_;
-  // Where each stretch between two 0x03 bytes of the WorkTemplate begins, by its bytes: the
-  // places of the markers of that name. Built once plain searches have read the template's size.
-  struct ParamSpots {
-    std::vector<std::size_t> at;
-    std::size_t next = 0;
-  };
+  // Every stretch between two consecutive 0x03 bytes of the WorkTemplate, as the high half of
+  // its HashName and the place of its first 0x03 byte, sorted: the markers of a name are one
+  // range, in the order of the template. Built once plain searches have read the template's size;
+  // eight bytes a stretch, and a hash that only narrows the places whose bytes are compared.
   bool paramIndexBuilt_ = false;
   std::size_t paramSearched_ = 0;
-  std::unordered_map<std::string_view, ParamSpots> paramIndex_;
+  std::vector<std::uint64_t> paramIndex_;
   // A parameter line's marker and encoded value, kept to save an allocation per line.
   std::string marker_;
   std::string value_;

@@ -3,13 +3,18 @@
 #include <array>
 #include <chrono>
 #include <random>
+#include <vector>
 
 namespace brindale {
 namespace {
 
+// Powers of texts up to this size are looked up; stretches that long are what names join.
+constexpr std::size_t kTabledPowers = 4096;
+
 struct Powers {
   std::uint64_t base = 0;
   std::array<std::uint64_t, 9> of{};  // of[k] = base^k
+  std::vector<std::uint64_t> tabled;  // tabled[k] = base^k
 };
 
 std::uint64_t DrawBase() {
@@ -31,9 +36,11 @@ Powers MakePowers(std::uint64_t base) {
   Powers powers;
   powers.base = base;
   powers.of[0] = 1;
-  for (std::size_t k = 1; k < powers.of.size(); ++k) {
-    powers.of[k] = MulModHashPrime(powers.of[k - 1], base);
+  powers.tabled.assign(kTabledPowers, 1);
+  for (std::size_t k = 1; k < kTabledPowers; ++k) {
+    powers.tabled[k] = MulModHashPrime(powers.tabled[k - 1], base);
   }
+  for (std::size_t k = 0; k < powers.of.size(); ++k) powers.of[k] = powers.tabled[k];
   return powers;
 }
 
@@ -50,6 +57,18 @@ std::uint64_t NameHashBase() {
 
 void SetNameHashBaseForTesting(std::uint64_t base) {
   CurrentPowers() = MakePowers(base == 0 ? DrawBase() : base % kHashPrime);
+}
+
+std::uint64_t PowerOfBase(std::size_t n) {
+  const Powers& powers = CurrentPowers();
+  if (n < kTabledPowers) return powers.tabled[n];
+  std::uint64_t result = 1;
+  std::uint64_t square = powers.base;
+  for (; n != 0; n >>= 1) {
+    if ((n & 1) != 0) result = MulModHashPrime(result, square);
+    square = MulModHashPrime(square, square);
+  }
+  return result;
 }
 
 TextHash TextHash::Of(std::string_view text) {

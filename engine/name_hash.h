@@ -54,6 +54,9 @@ std::uint64_t NameHashBase();
 // collide: at base 1 every two texts of the same bytes in another order do. Only between runs.
 void SetNameHashBaseForTesting(std::uint64_t base);
 
+// The base to the power n, which a text of n bytes spans.
+std::uint64_t PowerOfBase(std::size_t n);
+
 // A text's polynomial over its bytes plus one (so that leading zero bytes count), the power of
 // the base it spans and its size.
 struct TextHash {

@@ -17,15 +17,18 @@ std::string_view InnerName(std::string_view marker) {
 
 }  // namespace
 
+// At most three quarters of the table in use, so that a search ends soon at a free place.
 void ParamStore::Grow() {
-  std::vector<std::uint64_t> table(std::max<std::size_t>(16, 2 * table_.size()), 0);
-  const std::size_t mask = table.size() - 1;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
+  std::vector<std::uint64_t>().swap(table_);
+  std::size_t size = 16;
+  while (4 * (entries_.Size() + 1) > 3 * size) size *= 2;
+  table_.assign(size, 0);
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t i = 0; i < entries_.Size(); ++i) {
     std::size_t place = entries_[i].hash & mask;
-    while (table[place] != 0) place = (place + 1) & mask;
-    table[place] = (entries_[i].hash & kHashHalf) | (i + 1);
+    while (table_[place] != 0) place = (place + 1) & mask;
+    table_[place] = (entries_[i].hash & kHashHalf) | (i + 1);
   }
-  table_.swap(table);
 }
 
 std::string_view ParamStore::Store(std::string_view marker, std::uint64_t hash,
@@ -67,17 +70,16 @@ void ParamStore::Settle() {
 // Values that outgrew their room leave it behind; once that is half the text, the text is
 // written afresh, so the store stays proportional to what it holds.
 void ParamStore::Compact() {
-  std::string text;
-  text.reserve(text_.size() - unused_);
-  for (Entry& entry : entries_) {
-    const std::size_t at = text.size();
-    text.append(text_, entry.at, entry.nameSize);
-    if (entry.shared == nullptr) text.append(text_, entry.valueAt, entry.valueSize);
-    entry.at = at;
-    entry.valueAt = at + entry.nameSize;
-    entry.valueRoom = entry.shared == nullptr ? entry.valueSize : 0;
+  TextArena text;
+  for (std::size_t i = 0; i < entries_.Size(); ++i) {
+    Entry& entry = entries_[i];
+    entry.at = text.Add(std::string_view(text_.At(entry.at), entry.nameSize));
+    if (entry.valueRoom != kSharedRoom) {
+      entry.valueAt = text.Add(std::string_view(text_.At(entry.valueAt), entry.valueSize));
+      entry.valueRoom = entry.valueSize;
+    }
   }
-  text_.swap(text);
+  text_ = std::move(text);
   unused_ = 0;
 }
 
@@ -92,15 +94,29 @@ std::shared_ptr<const std::string> ParamStore::StoreShared(std::string_view mark
 void ParamStore::StoreShared(std::string_view marker, std::uint64_t hash,
                              std::shared_ptr<const void> owner, std::string_view value) {
   Settle();
+  EnterShared(marker, hash, std::move(owner), value);
+}
+
+std::size_t ParamStore::EnterShared(std::string_view marker, std::uint64_t hash,
+                                    std::shared_ptr<const void> owner, std::string_view value) {
   const std::size_t index = Enter(marker, hash, std::string_view());
   Entry& entry = entries_[index];
-  entry.shared = std::move(owner);
-  entry.sharedText = value.data();
-  entry.valueSize = value.size();
+  unused_ += entry.valueRoom;
+  entry.valueRoom = kSharedRoom;
+  entry.valueAt = shared_.size();
+  entry.valueSize = 0;
+  shared_.push_back(Shared{std::move(owner), value.data(), value.size()});
+  return index;
 }
 
 std::size_t ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::string_view value) {
-  if (2 * (entries_.size() + 1) > table_.size()) Grow();
+  if (value.size() >= kSharedRoom) {
+    // Larger than any room: held as a copy of its own.
+    auto copy = std::make_shared<const std::string>(value);
+    const std::string_view view(*copy);
+    return EnterShared(marker, hash, std::move(copy), view);
+  }
+  if (4 * (entries_.Size() + 1) > 3 * table_.size()) Grow();
   const std::size_t mask = table_.size() - 1;
   std::size_t place = hash & mask;
   for (; table_[place] != 0; place = (place + 1) & mask) {
@@ -108,29 +124,32 @@ std::size_t ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::
     const std::size_t index = static_cast<std::size_t>(table_[place] & ~kHashHalf) - 1;
     Entry& entry = entries_[index];
     if (entry.hash != hash || Name(index) != marker) continue;
-    entry.shared.reset();
+    if (entry.valueRoom == kSharedRoom) {
+      // The new value ends the sharing: the old one is freed now.
+      shared_[static_cast<std::size_t>(entry.valueAt)] = Shared{nullptr, nullptr, 0};
+      entry.valueRoom = 0;
+    }
     if (value.size() <= entry.valueRoom) {
-      if (!value.empty()) std::memmove(text_.data() + entry.valueAt, value.data(), value.size());
+      if (!value.empty()) std::memmove(text_.At(entry.valueAt), value.data(), value.size());
     } else {
       unused_ += entry.valueRoom;
-      entry.valueAt = text_.size();
-      entry.valueRoom = value.size();
-      text_.append(value);
+      entry.valueAt = text_.Add(value);
+      entry.valueRoom = static_cast<std::uint32_t>(value.size());
     }
-    entry.valueSize = value.size();
-    if (unused_ > 4096 && unused_ > text_.size() / 2) Compact();
+    entry.valueSize = static_cast<std::uint32_t>(value.size());
+    if (unused_ > 4096 && unused_ > text_.Held() / 2) Compact();
     return index;
   }
-  table_[place] = (hash & kHashHalf) | (entries_.size() + 1);
+  table_[place] = (hash & kHashHalf) | (entries_.Size() + 1);
   if (marker.size() > 2 && HasParamMarkerByte(InnerName(marker))) {
-    namesWithMarkerByte_.push_back(entries_.size());
+    namesWithMarkerByte_.push_back(entries_.Size());
   }
-  const std::size_t at = text_.size();
-  entries_.push_back(Entry{at, marker.size(), at + marker.size(), value.size(), value.size(), hash,
-                           nullptr, nullptr});
-  text_.append(marker);
-  text_.append(value);
-  return entries_.size() - 1;
+  const TextArena::Place at = text_.Add(marker);
+  const TextArena::Place valueAt = text_.Add(value);
+  entries_.PushBack(Entry{at, valueAt, hash, marker.size(),
+                          static_cast<std::uint32_t>(value.size()),
+                          static_cast<std::uint32_t>(value.size())});
+  return entries_.Size() - 1;
 }
 
 void StoreParamForTesting(ParamStore& store, std::string_view name, std::string_view value) {

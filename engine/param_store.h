@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/name_hash.h"
+#include "engine/text_arena.h"
 
 namespace brindale {
 
@@ -22,17 +23,21 @@ namespace brindale {
 class ParamStore {
  public:
   // Whether nothing was ever stored.
-  bool Empty() const { return entries_.empty() && notes_.empty(); }
+  bool Empty() const { return entries_.Empty() && notes_.empty(); }
   // Enters the pairs noted since the last call; the readers below see only entered pairs.
   void Settle();
-  std::size_t Size() const { return entries_.size(); }
+  std::size_t Size() const { return entries_.Size(); }
   std::string_view Name(std::size_t i) const {
-    return std::string_view(text_).substr(entries_[i].at, entries_[i].nameSize);
+    const Entry& entry = entries_[i];
+    return std::string_view(text_.At(entry.at), entry.nameSize);
   }
   std::string_view Value(std::size_t i) const {
     const Entry& entry = entries_[i];
-    if (entry.shared != nullptr) return std::string_view(entry.sharedText, entry.valueSize);
-    return std::string_view(text_).substr(entry.valueAt, entry.valueSize);
+    if (entry.valueRoom == kSharedRoom) {
+      const Shared& shared = shared_[static_cast<std::size_t>(entry.valueAt)];
+      return std::string_view(shared.text, shared.size);
+    }
+    return std::string_view(text_.At(entry.valueAt), entry.valueSize);
   }
   // HashName of Name(i) without its marker bytes.
   std::uint64_t Hash(std::size_t i) const { return entries_[i].hash; }
@@ -64,15 +69,21 @@ class ParamStore {
   }
 
  private:
+  // 40 bytes a name: values held in the entry's room are at most kSharedValue long.
   struct Entry {
-    std::size_t at;  // the marker, then room for the value
-    std::size_t nameSize;
-    std::size_t valueAt;
-    std::size_t valueSize;
-    std::size_t valueRoom;
+    TextArena::Place at;    // the marker
+    std::uint64_t valueAt;  // the value's place in text_, or its index in shared_
     std::uint64_t hash;
-    std::shared_ptr<const void> shared;  // holds a large value, instead of the room in text_
-    const char* sharedText;
+    std::size_t nameSize;
+    std::uint32_t valueSize;
+    std::uint32_t valueRoom;  // kSharedRoom for a shared value
+  };
+  static constexpr std::uint32_t kSharedRoom = 0xFFFFFFFFu;
+  // A large value held by its owner instead of the room in text_.
+  struct Shared {
+    std::shared_ptr<const void> owner;
+    const char* text;
+    std::size_t size;
   };
   struct Note {
     std::size_t nameSize;
@@ -84,18 +95,23 @@ class ParamStore {
   std::size_t Enter(std::string_view marker, std::uint64_t hash, std::string_view value);
   void Grow();
   void Compact();
+  // Enter for a value that owner holds.
+  std::size_t EnterShared(std::string_view marker, std::uint64_t hash,
+                          std::shared_ptr<const void> owner, std::string_view value);
 
   // Pairs not yet entered, one after the other: a Note, the marker, the value.
   std::string notes_;
   std::size_t noteLimit_ = 0;
   bool noteRoomAsked_ = false;
 
-  std::string text_;
-  std::vector<Entry> entries_;
+  TextArena text_;
+  ChunkedList<Entry> entries_;
+  std::vector<Shared> shared_;
   // Open addressing, a power of two in size: the high half of the entry's hash and its index
   // plus one; 0 for a free place.
   std::vector<std::uint64_t> table_;
-  // Bytes of text_ left behind by values that outgrew their room.
+  // Bytes of text_ left behind by values that outgrew their room, and by names and values
+  // replaced.
   std::size_t unused_ = 0;
   std::vector<std::size_t> namesWithMarkerByte_;
 };

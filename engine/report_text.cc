@@ -28,12 +28,6 @@ inline void PrefetchAt(const void* address) {
 // tables' fields.
 constexpr std::size_t kMostNames = 0xFFFFFFF0u;
 
-std::uint64_t NameHead(std::string_view name) {
-  std::uint64_t head = 0;
-  std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), sizeof head));
-  return head;
-}
-
 // Emits the views' text from position on, in order; positions only grow.
 class ViewCursor {
  public:
@@ -72,71 +66,6 @@ void Release(std::string& text) {
 
 }  // namespace
 
-// ---- StretchSet ----
-
-bool ReportText::StretchSet::Has(std::uint64_t key) const {
-  if (used_ == 0) return false;
-  const std::size_t mask = places_.size() - 1;
-  for (std::size_t place = PlaceOf(key); places_[place].count != 0; place = (place + 1) & mask) {
-    if (places_[place].key == key) return true;
-  }
-  return false;
-}
-
-void ReportText::StretchSet::Add(std::uint64_t key) {
-  ++addedSinceClear_;
-  if (2 * (used_ + 1) > places_.size()) {
-    std::vector<Place> old(std::max<std::size_t>(16, 2 * places_.size()), Place{0, 0});
-    old.swap(places_);
-    const std::size_t mask = places_.size() - 1;
-    for (const Place& entry : old) {
-      if (entry.count == 0) continue;
-      std::size_t place = PlaceOf(entry.key);
-      while (places_[place].count != 0) place = (place + 1) & mask;
-      places_[place] = entry;
-    }
-  }
-  const std::size_t mask = places_.size() - 1;
-  std::size_t place = PlaceOf(key);
-  for (; places_[place].count != 0; place = (place + 1) & mask) {
-    if (places_[place].key == key) {
-      ++places_[place].count;
-      return;
-    }
-  }
-  places_[place] = Place{key, 1};
-  ++used_;
-}
-
-void ReportText::StretchSet::Remove(std::uint64_t key) {
-  const std::size_t mask = places_.size() - 1;
-  std::size_t free = PlaceOf(key);
-  while (places_[free].key != key || places_[free].count == 0) free = (free + 1) & mask;
-  if (--places_[free].count != 0) return;
-  --used_;
-  // Later keys of the run move up, so that none lies behind a free place from its own place.
-  for (std::size_t next = (free + 1) & mask; places_[next].count != 0; next = (next + 1) & mask) {
-    const std::size_t home = PlaceOf(places_[next].key);
-    const bool stays = free <= next ? (home > free && home <= next) : (home > free || home <= next);
-    if (stays) continue;
-    places_[free] = places_[next];
-    places_[next].count = 0;
-    free = next;
-  }
-}
-
-// Cleared at every flush, so the table's size follows what one flush added, not the largest.
-void ReportText::StretchSet::Clear() {
-  if (addedSinceClear_ == 0) return;
-  if (places_.size() > 64 && places_.size() > 8 * addedSinceClear_) {
-    std::vector<Place>().swap(places_);
-  } else {
-    std::fill(places_.begin(), places_.end(), Place{0, 0});
-  }
-  used_ = 0;
-  addedSinceClear_ = 0;
-}
-
 // ---- ReportText ----
 
 ReportText::ReportText(bool literalOnly)
@@ -153,39 +82,8 @@ void ReportText::Append(std::string_view text) {
   size_ += text.size();
 }
 
-std::size_t ReportText::Find(std::string_view name, std::uint64_t hash) const {
-  const auto tag = static_cast<std::uint32_t>(hash >> 32);
-  const std::uint64_t head = NameHead(name);
-  const std::size_t size = table_.size();
-  for (std::size_t place = PlaceOf(tag);; place = place + 1 == size ? 0 : place + 1) {
-    const Name& entry = table_[place];
-    if (entry.text == nullptr) return place;
-    if (entry.tag == tag && entry.size == name.size() && entry.head == head &&
-        (name.size() <= sizeof head ||
-         std::memcmp(entry.text + sizeof head, name.data() + sizeof head,
-                     name.size() - sizeof head) == 0)) {
-      return place;
-    }
-  }
-}
-
 void ReportText::Prefetch(std::uint64_t hash) const {
-  if (!table_.empty()) PrefetchAt(&table_[PlaceOf(static_cast<std::uint32_t>(hash >> 32))]);
-}
-
-// At most seven tenths of the table in use, so that a search ends soon at a free place.
-void ReportText::Reserve(std::size_t more) {
-  const std::size_t needed = used_.size() + more;
-  if (10 * needed <= 7 * table_.size()) return;
-  std::vector<Name> old(std::max<std::size_t>(16, 2 * needed), Name{0, nullptr, kNone, 0, 0});
-  old.swap(table_);
-  const std::size_t size = table_.size();
-  for (std::size_t& at : used_) {
-    std::size_t place = PlaceOf(old[at].tag);
-    while (table_[place].text != nullptr) place = place + 1 == size ? 0 : place + 1;
-    table_[place] = old[at];
-    at = place;
-  }
+  names_.Prefetch(hash);
 }
 
 void ReportText::ExtendTail(std::string_view text) {
@@ -194,7 +92,7 @@ void ReportText::ExtendTail(std::string_view text) {
 
 void ReportText::HashAfter(std::size_t id, std::size_t to) {
   Slot& slot = slots_[id];
-  if (slot.afterHashed) return;
+  if (slot.AfterHashed()) return;
   struct HashOut {
     TextHash hash;
     void Append(const char* data, std::size_t size) { hash.Append(std::string_view(data, size)); }
@@ -203,12 +101,12 @@ void ReportText::HashAfter(std::size_t id, std::size_t to) {
   std::size_t from = slot.close + 1;
   for (std::size_t k = id + 1; k < slots_.size() && slots_[k].open < to; ++k) {
     EmitRange(from, slots_[k].open, out);
-    out.Append(slots_[k].value, slots_[k].valueSize);
+    const std::string_view value = fills_[slots_[k].fill];
+    out.Append(value.data(), value.size());
     from = slots_[k].close + 1;
   }
   EmitRange(from, to, out);
-  slot.after = out.hash;
-  slot.afterHashed = true;
+  slot.SetAfter(out.hash);
 }
 
 // Markers are found only when a name is first looked for: text that is only written out (the
@@ -236,7 +134,7 @@ void ReportText::Tokenize() {
       return;
     }
     if (slots > slots_.capacity()) slots_.reserve(std::max(slots, 2 * slots_.capacity()));
-    Reserve(count / 2 + 1);
+    names_.Reserve(count / 2 + 1);
     // Names go into the table a few at a time, their places loaded while the next are found.
     constexpr std::size_t kBatch = 16;
     struct Found {
@@ -249,13 +147,9 @@ void ReportText::Tokenize() {
     const auto enter = [&] {
       for (std::size_t k = 0; k < batched; ++k) {
         const Found& found = batch[k];
-        Name& entry = table_[Find(found.name, found.hash)];
-        if (entry.text == nullptr) {
-          entry = Name{NameHead(found.name), found.name.data(), found.slot,
-                       static_cast<std::uint32_t>(found.name.size()),
-                       static_cast<std::uint32_t>(found.hash >> 32)};
-          used_.push_back(static_cast<std::size_t>(&entry - table_.data()));
-        } else {
+        bool added = false;
+        NameTable::Name& entry = names_.Enter(found.name, found.hash, found.slot, added);
+        if (!added) {
           // Filling does not depend on the order of a name's slots: newest first.
           slots_[found.slot].nextSameName = entry.first;
           entry.first = found.slot;
@@ -273,11 +167,13 @@ void ReportText::Tokenize() {
       if (pendingOpen_ == kNone) {
         if (lastLive_ != kNone) {
           Slot& last = slots_[lastLive_];
-          last.after.size = tailSize_;
-          last.afterKnown = true;
+          last.afterSize = ClampSize(tailSize_);
+          last.SetAfterKnown(true);
           if (Watched(tailSize_)) {
             HashAfter(lastLive_, at);
-            stretches_.Add(last.after.Key());
+            stretches_.Add(last.AfterKey());
+          } else {
+            Unwatched(lastLive_, tailSize_);
           }
         }
         tailSize_ = 0;
@@ -293,8 +189,7 @@ void ReportText::Tokenize() {
           name = copy;
         }
         const std::size_t id = slots_.size();
-        slots_.push_back(
-            Slot{pendingOpen_, at, kNone, lastLive_, kNone, false, false, nullptr, 0, TextHash()});
+        slots_.push_back(Slot{pendingOpen_, at, kNone, lastLive_, kNone, kNone, 0, {0, 0}});
         if (lastLive_ != kNone) slots_[lastLive_].nextLive = id;
         lastLive_ = id;
         tailSize_ = 0;
@@ -329,9 +224,10 @@ template <typename Out>
 void ReportText::Render(Out& out) const {
   ViewCursor text(views_, viewStarts_);
   for (const Slot& slot : slots_) {
-    if (slot.value == nullptr) continue;
+    if (!slot.Filled()) continue;
     text.EmitTo(slot.open, out);
-    out.Append(slot.value, slot.valueSize);
+    const std::string_view value = fills_[slot.fill];
+    out.Append(value.data(), value.size());
     text.SkipTo(slot.close + 1);
   }
   text.EmitTo(size_, out);
@@ -344,7 +240,10 @@ void ReportText::RenderStripped(Out& out) const {
   ViewCursor text(views_, viewStarts_);
   for (const Slot& slot : slots_) {
     text.EmitTo(slot.open, out);
-    if (slot.value != nullptr) out.Append(slot.value, slot.valueSize);
+    if (slot.Filled()) {
+      const std::string_view value = fills_[slot.fill];
+      out.Append(value.data(), value.size());
+    }
     text.SkipTo(slot.close + 1);
   }
   if (pendingOpen_ != kNone) {
@@ -386,13 +285,21 @@ void ReportText::Watch(std::size_t size) {
   } else {
     longWatched_.insert(size);
   }
-  for (std::size_t id = 0; id < slots_.size(); ++id) {
+  const auto bucket = unwatched_.find(size);
+  if (bucket == unwatched_.end()) return;
+  // A slot's stretch may have grown or been filled since it was listed here.
+  for (const std::uint32_t id : bucket->second) {
     const Slot& slot = slots_[id];
-    if (slot.value == nullptr && slot.afterKnown && slot.after.size == size) {
+    if (!slot.Filled() && slot.AfterKnown() && slot.afterSize == size && !slot.AfterHashed()) {
       HashAfter(id, StretchEnd(slot));
-      stretches_.Add(slots_[id].after.Key());
+      stretches_.Add(slots_[id].AfterKey());
     }
   }
+  unwatched_.erase(bucket);
+}
+
+void ReportText::Unwatched(std::size_t id, std::size_t size) {
+  unwatched_[size].push_back(static_cast<std::uint32_t>(id));
 }
 
 bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
@@ -400,10 +307,9 @@ bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
   if (!HasParamMarkerByte(name) && Split()) {
     Watch(name.size());
     if (!StretchSpells(hash)) {
-      if (used_.empty()) return false;
-      const Name& entry = table_[Find(name, hash)];
-      if (entry.text == nullptr || entry.first == kNone) return false;
-      PrefetchAt(&slots_[entry.first]);  // the fill that follows writes there
+      const NameTable::Name* entry = names_.Lookup(name, hash);
+      if (entry == nullptr || entry->first == kNone) return false;
+      PrefetchAt(&slots_[entry->first]);  // the fill that follows writes there
       return true;
     }
     ++spelledSteps_;
@@ -413,46 +319,48 @@ bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
   return flatText_.find(marker) != std::string::npos;
 }
 
-void ReportText::FillSlot(std::size_t id, std::string_view value) {
+void ReportText::FillSlot(std::size_t id, std::size_t fill) {
   Slot& slot = slots_[id];
+  const std::string_view value = fills_[fill];
   const std::size_t previous = slot.prevLive;
   const std::size_t next = slot.nextLive;
-  const std::size_t end = slot.afterKnown ? StretchEnd(slot) : kNone;
-  slot.value = value.data();
-  slot.valueSize = value.size();
+  const bool afterKnown = slot.AfterKnown();
+  const std::size_t end = afterKnown ? StretchEnd(slot) : kNone;
+  slot.fill = fill;
   --unfilledCount_;
   ++filledCount_;
   if (previous != kNone) slots_[previous].nextLive = next;
   if (next != kNone) slots_[next].prevLive = previous;
   if (lastLive_ == id) lastLive_ = previous;
-  if (slot.afterKnown && Watched(slot.after.size)) stretches_.Remove(slot.after.Key());
+  if (afterKnown && Watched(slot.afterSize)) stretches_.Remove(slot.AfterKey());
   if (previous == kNone) {
-    if (!slot.afterKnown) tailSize_ = 0;
+    if (!afterKnown) tailSize_ = 0;
     return;
   }
   // The stretch before the slot, its value and the stretch after it are now one stretch.
   Slot& before = slots_[previous];
-  if (Watched(before.after.size)) stretches_.Remove(before.after.Key());
-  const std::size_t size =
-      before.after.size + value.size() + (slot.afterKnown ? slot.after.size : tailSize_);
-  if (!slot.afterKnown) {
+  if (Watched(before.afterSize)) stretches_.Remove(before.AfterKey());
+  const std::size_t size = std::size_t{before.afterSize} + value.size() +
+                           (afterKnown ? std::size_t{slot.afterSize} : tailSize_);
+  if (!afterKnown) {
     tailSize_ = size;
-    before.afterKnown = false;
-    before.afterHashed = false;
+    before.SetAfterKnown(false);
+    before.SetAfterUnhashed();
     return;
   }
   if (!Watched(size)) {
-    before.after.size = size;
-    before.afterHashed = false;
+    before.afterSize = ClampSize(size);
+    before.SetAfterUnhashed();
+    Unwatched(previous, size);
     return;
   }
   // Each part hashed once, then joined: a long stretch is not read again at every fill.
   HashAfter(previous, slot.open);
   HashAfter(id, end);
-  TextHash joined = slots_[previous].after;
+  TextHash joined = slots_[previous].After();
   joined.Append(value);
-  joined.Append(slot.after);
-  before.after = joined;
+  joined.Append(slot.After());
+  before.SetAfter(joined);
   const std::uint64_t key = joined.Key();
   stretches_.Add(key);
   if (applying_ != nullptr) {
@@ -490,16 +398,17 @@ void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::st
   const std::string_view name = InnerName(marker);
   if (!HasParamMarkerByte(name) && Split()) {
     Watch(name.size());
-    Name* entry = used_.empty() ? nullptr : &table_[Find(name, hash)];
-    const bool unfilled = entry != nullptr && entry->text != nullptr && entry->first != kNone;
+    NameTable::Name* entry = names_.Lookup(name, hash);
+    const bool unfilled = entry != nullptr && entry->first != kNone;
     const bool spelled = StretchSpells(hash);
     if (!spelled && !unfilled) return;
     if (!spelled && !HasParamMarkerByte(value)) {
-      const std::string_view stored = Keep(value, keep);
+      fills_.push_back(Keep(value, keep));
+      const std::size_t fill = fills_.size() - 1;
       valueHasFieldByte_ = valueHasFieldByte_ || HasFieldMarkerByte(value);
       for (std::size_t id = entry->first; id != kNone;) {
         const std::size_t next = slots_[id].nextSameName;
-        FillSlot(id, stored);
+        FillSlot(id, fill);
         id = next;
       }
       entry->first = kNone;
@@ -517,10 +426,9 @@ void ReportText::CollectStored(const ParamStore& store, std::size_t from) {
   const auto add = [this, from](std::size_t index) {
     if (index >= from) toApply_.push_back(index);
   };
-  for (const std::size_t place : used_) {
-    const Name& entry = table_[place];
+  names_.EachName([&store, &add](const NameTable::Name& entry) {
     if (entry.first != kNone) store.EachWithHash(HashName({entry.text, entry.size}), add);
-  }
+  });
   stretches_.Each([&store, &add](std::uint64_t key) { store.EachWithHash(key, add); });
   // A marker whose name holds k bytes 0x03 spans k + 2 of the text's; the split text has two
   // for each unfilled slot and a last unpaired one.
@@ -628,13 +536,13 @@ void ReportText::Clear() {
   viewStarts_.clear();
   size_ = 0;
   slots_.clear();
+  fills_.clear();
   // The first block stays for the next flush unless it is large.
   if (valueBlocks_.size() > 1) valueBlocks_.resize(1);
   if (!valueBlocks_.empty()) Release(valueBlocks_.front());
   keptValues_.clear();
   valueHasFieldByte_ = false;
-  for (const std::size_t place : used_) table_[place].text = nullptr;
-  used_.clear();
+  names_.Clear();
   spanningNames_.clear();
   unfilledCount_ = 0;
   filledCount_ = 0;
@@ -642,6 +550,7 @@ void ReportText::Clear() {
   lastLive_ = kNone;
   tailSize_ = 0;
   stretches_.Clear();
+  unwatched_.clear();
 }
 
 }  // namespace brindale

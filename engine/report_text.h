@@ -9,12 +9,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/name_hash.h"
+#include "engine/name_table.h"
 #include "engine/param_store.h"
 #include "engine/report_writer.h"
+#include "engine/stretch_set.h"
 
 namespace brindale {
 
@@ -59,8 +62,7 @@ class ReportText {
   // they chain in text order by prevLive and nextLive, and each knows the stretch of text (with
   // the filled values in it) up to the next live 0x03 byte.
   //
-  // Filling a slot reads it and its live neighbours in no order: one cache line each. Offsets
-  // and slot numbers fit 32 bits (Tokenize makes a larger text literal).
+  // Offsets and slot numbers fit 32 bits (Tokenize makes a larger text literal).
   class Small {  // an offset or a slot number, kNone included
    public:
     Small(std::size_t n) : n_(n == kNone ? kNoneSmall : static_cast<std::uint32_t>(n)) {}
@@ -70,55 +72,51 @@ class ReportText {
     static constexpr std::uint32_t kNoneSmall = 0xFFFFFFFFu;
     std::uint32_t n_;
   };
-  struct alignas(64) Slot {
+  // 36 bytes: the stretch's polynomial in two halves, with the two flags above its 61 bits.
+  struct Slot {
     Small open;
     Small close;
     Small nextSameName;  // the next unfilled slot of the name
     Small prevLive;
     Small nextLive;
-    bool afterKnown;    // false for the last live slot while no 0x03 byte follows it
-    bool afterHashed;   // after.poly and after.power are set (after.size always is)
-    const char* value;  // null until filled
-    std::size_t valueSize;
-    TextHash after;  // the stretch to the next live 0x03 byte, when afterKnown
-  };
-  static_assert(sizeof(Slot) == 64);
-  // A name of this flush and its unfilled slots, which chain from first by nextSameName; a
-  // place of the table with text null is free.
-  struct Name {
-    std::uint64_t head;  // the first eight bytes, zero-padded: most names compare from here
-    const char* text;
-    std::size_t first;  // kNone when every slot of the name is filled
-    std::uint32_t size;
-    std::uint32_t tag;  // the high half of the name's hash, which also gives its place
-  };
+    Small fill;               // the value's index in fills_; kNone until filled
+    std::uint32_t afterSize;  // the stretch to the next live 0x03 byte, when AfterKnown()
+    std::uint32_t afterPoly[2];
 
-  // The keys (TextHash::Key) of the stretches between two live 0x03 bytes, with how many of each.
-  // Open addressing with the places of removed keys closed up, so a lookup stops at a free place.
-  class StretchSet {
-   public:
-    bool Has(std::uint64_t key) const;
-    void Add(std::uint64_t key);
-    void Remove(std::uint64_t key);
-    void Clear();
-    template <typename F>
-    void Each(F f) const {
-      for (const Place& place : places_) {
-        if (place.count != 0) f(place.key);
-      }
+    bool Filled() const { return fill != kNone; }
+    // False for the last live slot while no 0x03 byte follows it.
+    bool AfterKnown() const { return (afterPoly[1] & kKnownBit) != 0; }
+    // The stretch's polynomial is set (its size always is).
+    bool AfterHashed() const { return (afterPoly[1] & kHashedBit) != 0; }
+    void SetAfterKnown(bool known) {
+      afterPoly[1] = known ? afterPoly[1] | kKnownBit : afterPoly[1] & ~kKnownBit;
     }
+    void SetAfterUnhashed() { afterPoly[1] &= ~kHashedBit; }
+    void SetAfter(const TextHash& hash) {
+      afterPoly[0] = static_cast<std::uint32_t>(hash.poly);
+      afterPoly[1] =
+          static_cast<std::uint32_t>(hash.poly >> 32) | kHashedBit | (afterPoly[1] & kKnownBit);
+      afterSize = ClampSize(hash.size);
+    }
+    // The stretch's hash, when AfterHashed().
+    TextHash After() const {
+      TextHash hash;
+      hash.poly = (std::uint64_t{afterPoly[1] & kPolyHigh} << 32) | afterPoly[0];
+      hash.size = afterSize;
+      hash.power = PowerOfBase(afterSize);
+      return hash;
+    }
+    std::uint64_t AfterKey() const { return After().Key(); }
 
-   private:
-    struct Place {
-      std::uint64_t key;
-      std::size_t count;  // 0 for a free place
-    };
-    std::size_t PlaceOf(std::uint64_t key) const { return key & (places_.size() - 1); }
-    std::vector<Place> places_;
-    std::size_t used_ = 0;
-    std::size_t addedSinceClear_ = 0;
+    static constexpr std::uint32_t kKnownBit = 1u << 30;
+    static constexpr std::uint32_t kHashedBit = 1u << 29;
+    static constexpr std::uint32_t kPolyHigh = kHashedBit - 1;
   };
-
+  static_assert(sizeof(Slot) == 36);
+  // Sizes past what the tables hold stay at the largest, which no name has.
+  static std::uint32_t ClampSize(std::size_t size) {
+    return size >= 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+  }
   // The invariant of the split text, on which filling in place rests: no view and no filled value
   // holds a 0x03 byte other than the live slots' and a last unpaired one (pendingOpen_); then an
   // occurrence of 0x03 name 0x03 is two consecutive live 0x03 bytes with the name between, so
@@ -133,14 +131,10 @@ class ReportText {
                                 : !longWatched_.empty() && longWatched_.count(size) != 0;
   }
   void Watch(std::size_t size);
+  // Lists live slot id, whose stretch now has this size that no name asked for so far has, so
+  // that a name of that size brings in only the stretches of its size.
+  void Unwatched(std::size_t id, std::size_t size);
 
-  std::size_t PlaceOf(std::uint32_t tag) const {
-    return static_cast<std::size_t>((std::uint64_t{tag} * table_.size()) >> 32);
-  }
-  // The place of name in table_, or the free place where it would go.
-  std::size_t Find(std::string_view name, std::uint64_t hash) const;
-  // Room in table_ for this many more names.
-  void Reserve(std::size_t more);
   template <typename Out>
   void EmitRange(std::size_t from, std::size_t to, Out& out) const;
   template <typename Out>
@@ -160,7 +154,7 @@ class ReportText {
     return slot.nextLive != kNone ? std::size_t{slots_[slot.nextLive].open} : pendingOpen_;
   }
   // Fills one live slot, joining the stretches on both sides with the value between.
-  void FillSlot(std::size_t id, std::string_view value);
+  void FillSlot(std::size_t id, std::size_t fill);
   // Where a filled value is held until the flush.
   std::string_view Keep(std::string_view value, const std::shared_ptr<const void>& shared);
   // Whether the step can run on the split text; makes the text literal when it cannot.
@@ -185,11 +179,11 @@ class ReportText {
   // referred to.
   static constexpr std::size_t kValueBlock = std::size_t{1} << 16;
   std::deque<std::string> valueBlocks_;
+  // The value of each fill step, shared by the slots it filled.
+  std::vector<std::string_view> fills_;
   std::vector<std::shared_ptr<const void>> keptValues_;
   bool valueHasFieldByte_ = false;
-  // Open addressing (or empty); only the places in use, listed in used_, are freed at a flush.
-  std::vector<Name> table_;
-  std::vector<std::size_t> used_;
+  NameTable names_;
   // Names whose text spans two views, copied; a deque keeps them in place as it grows.
   std::deque<std::string> spanningNames_;
   std::size_t unfilledCount_ = 0;
@@ -202,6 +196,7 @@ class ReportText {
   static constexpr std::size_t kWatchedSizes = 4096;
   std::vector<bool> watched_ = std::vector<bool>(kWatchedSizes, false);
   std::unordered_set<std::size_t> longWatched_;
+  std::unordered_map<std::size_t, std::vector<std::uint32_t>> unwatched_;
   std::size_t tokenizedViews_ = 0;
   std::string render_;
   // While stored parameters are applied: the store, the entry being applied and the entries

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/check/edit_distance.h"
+#include "app/check/readable_text.h"
 #include "app/check/swapped_inputs.h"
 
 namespace brindale {
@@ -66,11 +67,13 @@ DataCheck::DataCheck(const TemplateFacts& facts, std::string dataFile, bool trac
       out_(out),
       trace_(facts, out, trace) {}
 
-void DataCheck::Run(EnginePlatform& platform) {
+void DataCheck::Run(EnginePlatform& platform, const ErrorText& errorText) {
   FileId dataFile = kNoFile;
   FileKey key;
-  if (platform.OpenFile(dataFile_, FileMode::kReadExisting, &dataFile, &key) != 0) {
-    diagnostics_.AddLine(0, Severity::kError, "cannot open the data file");
+  if (const int error = platform.OpenFile(dataFile_, FileMode::kReadExisting, &dataFile, &key);
+      error != 0) {
+    diagnostics_.AddLine(0, Severity::kError,
+                         "cannot open the data file" + ReasonOf(errorText, error));
     return;
   }
   if (trace_.Enabled()) out_ << dataFile_ << ": what the merge does with each line\n";
@@ -90,6 +93,11 @@ void DataCheck::Run(EnginePlatform& platform) {
   if (code == kErrDataFile) {
     diagnostics_.AddLine(lineNumber, Severity::kError,
                          "the data file could not be read past this line");
+  } else if (code == kErrFatal) {
+    diagnostics_.AddLine(lineNumber, Severity::kError,
+                         "the end of the data file could not be tested after this line; "
+                         "brindale stops there with code " +
+                             std::to_string(kErrFatal));
   }
   const auto lines = static_cast<std::size_t>(lineNumber);
   out_ << dataFile_ << ": " << lines << (lines == 1 ? " line" : " lines") << ", " << paramLines_
@@ -196,17 +204,17 @@ void DataCheck::CheckParamLine(std::int32_t number, const std::string& plain) {
     if (hint.empty()) hint = SimilarTemplateName(plain);
     diagnostics_.AddLine(
         number, Severity::kWarning,
-        "the template has no parameter " + Shown(plain) + "; this line sets nothing" + hint);
+        "the template has no parameter " + ShownName(plain) + "; this line sets nothing" + hint);
     return;
   }
   if (facts_.paramSections.count(plain) == 0 || !checkedInsideOnly_.insert(plain).second) return;
   if (!facts_.OnlyInsideSections(plain)) return;
   const std::string n = std::to_string(*facts_.paramSections.at(plain).begin());
   diagnostics_.AddLine(number, Severity::kWarning,
-                       Shown(plain) + " occurs only inside section " + n +
+                       ShownName(plain) + " occurs only inside section " + n +
                            ": a parameter line never fills a section's copies (give it on the "
                            "record lines, \"|" +
-                           n + ":" + Shown(plain) + ":...\")");
+                           n + ":" + ShownName(plain) + ":...\")");
 }
 
 bool DataCheck::NoteKeyword(std::int32_t number, const std::string& plain) {
@@ -307,19 +315,140 @@ void DataCheck::CheckLookAlikes(std::int32_t number, const std::string& line, st
           (swallows ? ", so " + Quoted(canonical) + " later on the line is part of a value" : ""));
 }
 
-bool DataCheck::HasSectionFrom(std::int32_t field, std::size_t front) {
-  auto [spot, added] = markerOffsets_.try_emplace(field);
-  if (added) {
-    const std::string& compiled = facts_.inspected.compiled;
-    const std::string marker = FieldMarkerText(field);
-    for (std::size_t at = compiled.find(marker); at != kNone;
-         at = compiled.find(marker, at + marker.size())) {
-      spot->second.push_back(at);
-    }
+void DataCheck::FindMarkers() {
+  if (markersFound_) return;
+  markersFound_ = true;
+  // A marker holds one 0x02 byte, so reading one at every such byte finds what the merge's own
+  // search for each field would.
+  const std::string& compiled = facts_.inspected.compiled;
+  for (std::size_t at = compiled.find(kFieldMarkerByte); at != kNone;
+       at = compiled.find(kFieldMarkerByte, at + 1)) {
+    const std::int32_t field = FieldNumberAt(compiled, at);
+    if (field >= 1 && field <= kMaxFieldNumber) markerOffsets_[field].push_back(at);
   }
+}
+
+bool DataCheck::HasSectionFrom(std::int32_t field, std::size_t front) {
+  FindMarkers();
+  const auto spot = markerOffsets_.find(field);
+  if (spot == markerOffsets_.end()) return false;
   const auto& offsets = spot->second;
   const auto first = std::lower_bound(offsets.begin(), offsets.end(), front);
   return offsets.end() - first >= 2;
+}
+
+void DataCheck::FindGaps() {
+  if (gapsFound_) return;
+  gapsFound_ = true;
+  FindMarkers();
+  struct Placed {
+    std::size_t open;
+    std::size_t close;
+    std::int32_t field;
+  };
+  std::vector<Placed> sections;
+  for (const auto& [n, offsets] : markerOffsets_) {
+    const auto span = facts_.fields.find(n);
+    if (offsets.size() < 2 || span == facts_.fields.end() || span->second.count < 2) continue;
+    sections.push_back({offsets[0], offsets[1], n});
+  }
+  std::sort(sections.begin(), sections.end(),
+            [](const Placed& a, const Placed& b) { return a.open < b.open; });
+  // Only text outside every section: a section inside another has no gap of its own.
+  std::size_t reach = 0;
+  std::int32_t last = 0;
+  for (const Placed& section : sections) {
+    if (last != 0 && section.open > reach) {
+      Gap gap;
+      gap.before = last;
+      gap.after = section.field;
+      gap.start = reach;
+      gap.end = section.open;
+      gap.closeIndex = facts_.fields.at(last).closeIndex;
+      gap.openIndex = facts_.fields.at(section.field).openIndex;
+      const Directive& closing = facts_.directives[gap.closeIndex];
+      const Directive& opening = facts_.directives[gap.openIndex];
+      if (closing.open != kNone && opening.open != kNone && closing.keptFrom <= opening.open &&
+          !GapText(gap).empty()) {
+        untouched_.insert(gaps_.size());
+        gaps_.push_back(gap);
+      }
+    }
+    if (section.close + kFieldMarkerSize > reach) {
+      reach = section.close + kFieldMarkerSize;
+      last = section.field;
+    }
+  }
+}
+
+std::string DataCheck::GapText(const Gap& gap) const {
+  const Directive& closing = facts_.directives[gap.closeIndex];
+  const Directive& opening = facts_.directives[gap.openIndex];
+  const std::string_view original(facts_.original);
+  const std::string_view text = original.substr(closing.keptFrom, opening.open - closing.keptFrom);
+  bool visible = false;
+  for (std::size_t i = gap.closeIndex + 1; i < gap.openIndex; ++i) {
+    const Directive& d = facts_.directives[i];
+    if (d.kind == DirectiveKind::kParameter && facts_.separators.count(d.name) == 0) visible = true;
+  }
+  const bool rtf = facts_.inspected.rtfMode;
+  // Directives do not show as what they are written as, but what they stand for does.
+  std::size_t from = closing.keptFrom;
+  for (std::size_t i = gap.closeIndex + 1; i <= gap.openIndex && !visible; ++i) {
+    const Directive& d = facts_.directives[i];
+    if (d.open == kNone) continue;
+    const std::string_view piece = original.substr(from, d.open - from);
+    visible = rtf ? RtfCharacters(piece, kWesternCodePage).find_first_not_of(U" \t") !=
+                        std::u32string::npos
+                  : piece.find_first_not_of(" \t\r\n") != kNone;
+    from = d.keptFrom;
+  }
+  if (!visible) return std::string();
+  if (!rtf) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return Quoted(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+  }
+  const std::u32string shown = RtfCharacters(text, ReadingCodePage(facts_.declaredCodePage));
+  const std::size_t first = shown.find_first_not_of(U' ');
+  if (first == std::u32string::npos) return std::string();
+  return QuotedCharacters(
+      std::u32string_view(shown).substr(first, shown.find_last_not_of(U' ') - first + 1));
+}
+
+void DataCheck::FollowGaps(const MergeStep& step) {
+  FindGaps();
+  if (gaps_.empty()) return;
+  std::vector<std::string> notes;
+  // What waits in the template comes out when the head passes it.
+  while (step.headTo > step.headFrom && !waiting_.empty() &&
+         gaps_[*waiting_.begin()].start < step.headTo) {
+    Gap& gap = gaps_[*waiting_.begin()];
+    waiting_.erase(waiting_.begin());
+    gap.writtenAt = step.kind == MergeStep::Kind::kFinish ? 0 : lineNumber_;
+    gap.writtenOnItsOwn = step.kind == MergeStep::Kind::kParameter && step.headTo == gap.end;
+    notes.push_back("the text between sections " + std::to_string(gap.before) + " and " +
+                    std::to_string(gap.after) + " comes only now, after the records from line " +
+                    std::to_string(gap.overtakenAt) + " on");
+  }
+  if (step.kind == MergeStep::Kind::kRecord) {
+    const auto& offsets = markerOffsets_[step.fieldNumber];
+    const auto open = std::lower_bound(offsets.begin(), offsets.end(), step.headTo);
+    const std::size_t from = static_cast<std::size_t>(
+        std::lower_bound(gaps_.begin(), gaps_.end(), step.headTo,
+                         [](const Gap& gap, std::size_t at) { return gap.start < at; }) -
+        gaps_.begin());
+    for (auto it = untouched_.lower_bound(from);
+         it != untouched_.end() && open != offsets.end() && gaps_[*it].end <= *open;) {
+      Gap& gap = gaps_[*it];
+      gap.overtakenAt = lineNumber_;
+      gap.overtakenBy = step.fieldNumber;
+      waiting_.insert(*it);
+      notes.push_back("ahead of the text between sections " + std::to_string(gap.before) + " and " +
+                      std::to_string(gap.after) + ", not written yet");
+      it = untouched_.erase(it);
+    }
+  }
+  for (std::string& note : notes) trace_.AddToStep(std::move(note));
 }
 
 std::vector<std::int32_t> DataCheck::SectionsTaken(const MergeStep& step) {
@@ -347,6 +476,44 @@ void DataCheck::OnMergeStep(const MergeStep& step) {
     }
   }
   trace_.DescribeStep(step, std::move(taken), sectionLeftAt_);
+  FollowGaps(step);
+}
+
+void DataCheck::CheckOvertakenText() {
+  for (const Gap& gap : gaps_) {
+    if (gap.overtakenAt == 0) continue;
+    const std::string between = "the text between sections " + std::to_string(gap.before) +
+                                " and " + std::to_string(gap.after) + " (" + GapText(gap) + ")";
+    std::string text = "this record of field " + std::to_string(gap.overtakenBy) +
+                       " comes out before " + between + ", which has not been written yet: ";
+    if (gap.writtenAt > 0) {
+      text += "line " + std::to_string(gap.writtenAt) +
+              " writes it only then, after every record from this line on";
+    } else {
+      text += "only the end of the data writes it, after every record from this line on";
+    }
+    // A parameter whose first directive is in the text pulls the template up to the next section.
+    std::string puller;
+    for (std::size_t i = gap.closeIndex + 1; i < gap.openIndex && puller.empty(); ++i) {
+      const Directive& d = facts_.directives[i];
+      if (d.kind == DirectiveKind::kParameter && !d.name.empty() &&
+          facts_.params.at(d.name).front() == i)
+        puller = d.name;
+    }
+    if (gap.writtenOnItsOwn) {
+      text += "; give line " + std::to_string(gap.writtenAt) + " before this line";
+    } else if (!puller.empty()) {
+      text +=
+          "; a parameter line for " + Shown(puller) + " before this line writes it in its place";
+    } else {
+      const std::string name = "BEFORE" + std::to_string(gap.after);
+      text +=
+          "; no parameter line can write it in its place, since it holds no parameter of its "
+          "own: add one, such as #" +
+          name + "#, and give \"|0:" + name + ":\" before this line";
+    }
+    diagnostics_.AddLine(gap.overtakenAt, Severity::kWarning, std::move(text));
+  }
 }
 
 void DataCheck::Finish(EnginePlatform& platform) {
@@ -377,13 +544,14 @@ void DataCheck::Finish(EnginePlatform& platform) {
     const bool inTemplate = facts_.params.count(key.second) != 0;
     diagnostics_.AddLine(lines.front(), Severity::kWarning,
                          inTemplate
-                             ? Shown(key.second) + " is not in section " + n +
+                             ? ShownName(key.second) + " is not in section " + n +
                                    ", so it fills no record's copy (" + LineList(lines) + ")"
-                             : "the template has no parameter " + Shown(key.second) +
+                             : "the template has no parameter " + ShownName(key.second) +
                                    ": this field of records of field " + n + " fills nothing (" +
                                    LineList(lines) + ")" + BrokenSource(key.second));
   }
   CheckKeywordNames();
+  CheckOvertakenText();
   CheckUnsetParams();
 }
 
@@ -416,14 +584,15 @@ void DataCheck::CheckUnsetParams() {
     const std::size_t at = facts_.directives[indices.front()].anchor;
     if (facts_.separators.count(name) != 0) {
       diagnostics_.AddAt(at, Severity::kNote,
-                         "no data line sets the parameter " + Shown(name) + which +
+                         "no data line sets the parameter " + ShownName(name) + which +
                              ": right after a field directive it is taken for a separator, and "
                              "the report leaves it out");
       continue;
     }
-    diagnostics_.AddAt(
-        at, Severity::kWarning,
-        "no data line sets the parameter " + Shown(name) + which + SimilarDataName(name));
+    // A slip is one fault, warned of at the data line that makes it; here it is only a note.
+    const std::string similar = SimilarDataName(name);
+    diagnostics_.AddAt(at, similar.empty() ? Severity::kWarning : Severity::kNote,
+                       "no data line sets the parameter " + ShownName(name) + which + similar);
   }
 }
 
@@ -441,7 +610,7 @@ std::string DataCheck::SimilarTemplateName(const std::string& plain) {
   for (const auto& [name, indices] : facts_.params) {
     if (name.empty() || setByParamLine_.count(name) != 0) continue;
     if (IsSlipOf(plain, name)) {
-      return "; did you mean " + Shown(name) + " (" +
+      return "; did you mean " + ShownName(name) + " (" +
              facts_.Place(facts_.directives[indices.front()].anchor) + ")?";
     }
   }
@@ -454,7 +623,7 @@ std::string DataCheck::SimilarDataName(const std::string& name) {
     for (const auto& [dataName, line] : *set) {
       if (facts_.params.count(dataName) != 0) continue;
       if (IsSlipOf(dataName, name)) {
-        return " (line " + std::to_string(line) + " of the data sets " + Shown(dataName) + ")";
+        return " (line " + std::to_string(line) + " of the data sets " + ShownName(dataName) + ")";
       }
     }
   }

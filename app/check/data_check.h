@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/check/check_request.h"
 #include "app/check/data_encoding.h"
 #include "app/check/diagnostics.h"
 #include "app/check/template_facts.h"
@@ -28,7 +29,8 @@ class DataCheck final : public MergeObserver {
 
   // Reads and merges the data file, prints the trace (when asked) and the count of lines, and
   // adds the findings. platform must never write.
-  void Run(EnginePlatform& platform);
+  // A data file that cannot be opened is told with the reason errorText gives.
+  void Run(EnginePlatform& platform, const ErrorText& errorText = ErrorText());
 
   // The first data line that sets name, by a parameter line or else by a record; 0 for none.
   std::int32_t LineSetting(const std::string& name) const;
@@ -83,8 +85,35 @@ class DataCheck final : public MergeObserver {
   std::string sniffed_;
   DataEncoding encoding_;
 
-  // Offsets of each field's marker in the compiled template, found when first needed.
+  // Offsets of each field's marker in the compiled template, found in one pass when first
+  // needed.
+  void FindMarkers();
+  bool markersFound_ = false;
   std::map<std::int32_t, std::vector<std::size_t>> markerOffsets_;
+
+  // Text between two sections that records can overtake: when a record of a later section is
+  // written while that text still waits in the template, the record comes out before it.
+  struct Gap {
+    std::int32_t before = 0;     // the section it follows
+    std::int32_t after = 0;      // the section it precedes
+    std::size_t start = 0;       // in the compiled template
+    std::size_t end = 0;         // the opening marker of after
+    std::size_t closeIndex = 0;  // directives: the closing one of before, the opening one of after
+    std::size_t openIndex = 0;
+    std::int32_t overtakenAt = 0;  // the first record line written ahead of it
+    std::int32_t overtakenBy = 0;  // its field
+    std::int32_t writtenAt = -1;   // the line whose step wrote it; 0: the end of the data
+    bool writtenOnItsOwn = false;  // that step stopped right at its end
+  };
+  void FindGaps();
+  // The reported gaps a step moved out of the template, and the gaps a record overtakes.
+  void FollowGaps(const MergeStep& step);
+  std::string GapText(const Gap& gap) const;
+  void CheckOvertakenText();
+  bool gapsFound_ = false;
+  std::vector<Gap> gaps_;            // by position
+  std::set<std::size_t> untouched_;  // gaps no record has overtaken yet
+  std::set<std::size_t> waiting_;    // gaps overtaken and not yet written
   // Field -> the line whose step took its section out of the template.
   std::map<std::int32_t, std::int32_t> sectionLeftAt_;
   std::map<std::int32_t, bool> sectionLeftByRecord_;

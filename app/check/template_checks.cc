@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/check/readable_text.h"
 #include "app/check/rtf_text.h"
 #include "app/check/swapped_inputs.h"
 #include "engine/template_prep.h"
@@ -264,10 +265,12 @@ void CheckDrops(const TemplateFacts& facts, Diagnostics& diagnostics) {
         std::string_view(facts.original).substr(d.end, d.keptFrom - d.end);
     const std::string seen = VisibleRtfText(dropped);
     if (seen.find_first_not_of(" \t") != kNone) {
-      diagnostics.AddAt(d.anchor, Severity::kWarning,
-                        "this field directive drops the text " + Quoted(seen) +
-                            " that follows it: the drop ends only at the next \"}\" or directive "
-                            "(--fix writes the directive so that it drops nothing that shows)");
+      diagnostics.AddAt(
+          d.anchor, Severity::kWarning,
+          "this field directive drops the text " +
+              QuotedCharacters(RtfCharacters(dropped, ReadingCodePage(facts.declaredCodePage))) +
+              " that follows it: the drop ends only at the next \"}\" or directive "
+              "(--fix writes the directive so that it drops nothing that shows)");
     }
     const std::string tableWord = TableControlWord(dropped);
     if (!tableWord.empty()) {

@@ -41,8 +41,14 @@ void Trace::Finish() {
   if (enabled_ && !finishWhat_.empty()) out_ << "      -  " << finishWhat_ << "\n";
 }
 
+void Trace::AddToStep(std::string note) {
+  std::string& what = finished_ ? finishWhat_ : what_;
+  what += "; " + note;
+}
+
 void Trace::DescribeStep(const MergeStep& step, std::vector<std::int32_t> taken,
                          const std::map<std::int32_t, std::int32_t>& sectionLeftAt) {
+  finished_ = step.kind == MergeStep::Kind::kFinish;
   const std::string& compiled = facts_.inspected.compiled;
   // Where the head now stands, and the sections it took along.
   std::string to = "moved the rest of the template";
@@ -65,7 +71,7 @@ void Trace::DescribeStep(const MergeStep& step, std::vector<std::int32_t> taken,
     }
     to += " with it)";
   }
-  const std::string name = names_.empty() ? std::string() : Shown(names_[0]);
+  const std::string name = names_.empty() ? std::string() : ShownName(names_[0]);
   switch (step.kind) {
     case MergeStep::Kind::kParameter:
       if (step.headTo > step.headFrom) {

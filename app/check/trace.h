@@ -33,6 +33,8 @@ class Trace {
   // step took it.
   void DescribeStep(const MergeStep& step, std::vector<std::int32_t> taken,
                     const std::map<std::int32_t, std::int32_t>& sectionLeftAt);
+  // Adds to what the step just described did.
+  void AddToStep(std::string note);
   // Prints the last line and what the end of the data did.
   void Finish();
 
@@ -48,6 +50,7 @@ class Trace {
   std::string what_;
   std::vector<std::string> names_;
   std::string finishWhat_;
+  bool finished_ = false;  // the last step described was the end of the data
 };
 
 }  // namespace brindale

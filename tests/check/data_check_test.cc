@@ -118,5 +118,99 @@ TEST(DataCheck, WarnsOfDataThatSetsAKeyword) {
   }
 }
 
+// Records of a later section written while the text before it still waits in the template come
+// out ahead of that text: the record line says which text, which line writes it and what to do.
+TEST(DataCheck, WarnsOfRecordsThatOvertakeTheTextBeforeTheirSection) {
+  struct Row {
+    const char* name;
+    const char* templateText;
+    const char* data;
+    const char* findings;
+  };
+  const Row rows[] = {
+      {"text with no parameter of its own", "#D1#r#D1#Payments#D2#p#D2#", "|1:\n|2:\n",
+       "d: 2 lines, 0 parameter lines, 2 record lines\n"
+       "d:2:1: warning: this record of field 2 comes out before the text between sections 1 and 2 "
+       "(\"Payments\"), which has not been written yet: only the end of the data writes it, after "
+       "every record from this line on; no parameter line can write it in its place, since it "
+       "holds no parameter of its own: add one, such as #BEFORE2#, and give \"|0:BEFORE2:\" before "
+       "this line\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"a parameter line after the records", "#D1#r#D1##T#Payments#D2#p#D2#", "|1:\n|2:\n|0:T:x\n",
+       "d: 3 lines, 1 parameter line, 2 record lines\n"
+       "d:2:1: warning: this record of field 2 comes out before the text between sections 1 and 2 "
+       "(\"#T#Payments\"), which has not been written yet: line 3 writes it only then, after every "
+       "record from this line on; give line 3 before this line\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"the template's order", "#D1#r#D1##T#Payments#D2#p#D2#", "|1:\n|0:T:x\n|2:\n",
+       "d: 3 lines, 1 parameter line, 2 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a line that pulls past two texts", "#D1#r#D1##T1#A#D2#p#D2##T2#B#D3#q#D3#",
+       "|1:\n|2:\n|3:\n|0:T2:x\n",
+       "d: 4 lines, 1 parameter line, 3 record lines\n"
+       "t:1:10: note: no data line sets the parameter T1: right after a field directive it is "
+       "taken for a separator, and the report leaves it out\n"
+       "d:2:1: warning: this record of field 2 comes out before the text between sections 1 and 2 "
+       "(\"#T1#A\"), which has not been written yet: line 4 writes it only then, after every "
+       "record from this line on; a parameter line for T1 before this line writes it in its place\n"
+       "d:3:1: warning: this record of field 3 comes out before the text between sections 2 and 3 "
+       "(\"#T2#B\"), which has not been written yet: line 4 writes it only then, after every "
+       "record from this line on; give line 4 before this line\n"
+       "0 errors, 2 warnings, 1 note\n"},
+      {"bands", "#D1#h#D1##D2#i#D2#", "|1:\n|2:\n|1:\n|2:\n",
+       "d: 4 lines, 0 parameter lines, 4 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"formatting only", "{\\rtf1 {#D1#}{}r{#D1#}{}\\par\\pard {#D2#}{}p{#D2#}{}}", "|1:\n|2:\n",
+       "d: 2 lines, 0 parameter lines, 2 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"Cyrillic text",
+       "{\\rtf1\\ansi\\ansicpg1251 "
+       "{#D1#}{}r{#D1#}{}{\\'cf\\'eb\\'e0\\u1090?\\par}{#D2#}{}p{#D2#}{}}",
+       "|1:\n|2:\n",
+       "d: 2 lines, 0 parameter lines, 2 record lines\n"
+       "d:2:1: warning: this record of field 2 comes out before the text between sections 1 and 2 "
+       "(\"Плат\"), which has not been written yet: only the end of the data writes it, after "
+       "every record from this line on; no parameter line can write it in its place, since it "
+       "holds no parameter of its own: add one, such as #BEFORE2#, and give \"|0:BEFORE2:\" before "
+       "this line\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"a section inside another", "#D1#a#D2#b#D2#c#D1#X#D3#d#D3#", "|1:\n|3:\n",
+       "d: 2 lines, 0 parameter lines, 2 record lines\n"
+       "t:1:6: warning: section 2 lies inside section 1: its records are written on their own, "
+       "never inside the copies of section 1\n"
+       "d:2:1: warning: this record of field 3 comes out before the text between sections 1 and 3 "
+       "(\"X\"), which has not been written yet: only the end of the data writes it, after every "
+       "record from this line on; no parameter line can write it in its place, since it holds no "
+       "parameter of its own: add one, such as #BEFORE3#, and give \"|0:BEFORE3:\" before this "
+       "line\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"an optional section left out", "#D1#a#D1#X#D2#b#D2#Y#D3#c#D3#", "|1:\n|3:\n",
+       "d: 2 lines, 0 parameter lines, 2 record lines\n"
+       "d:2:1: warning: this record of field 3 comes out before the text between sections 1 and 2 "
+       "(\"X\"), which has not been written yet: only the end of the data writes it, after every "
+       "record from this line on; no parameter line can write it in its place, since it holds no "
+       "parameter of its own: add one, such as #BEFORE2#, and give \"|0:BEFORE2:\" before this "
+       "line\n"
+       "d:2:1: warning: this record of field 3 comes out before the text between sections 2 and 3 "
+       "(\"Y\"), which has not been written yet: only the end of the data writes it, after every "
+       "record from this line on; no parameter line can write it in its place, since it holds no "
+       "parameter of its own: add one, such as #BEFORE3#, and give \"|0:BEFORE3:\" before this "
+       "line\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"the first record of a later section", "#D1#a#D1#X#D2#b#D2#", "|2:\n|1:\n",
+       "d: 2 lines, 0 parameter lines, 2 record lines\n"
+       "d:1:1: warning: this record of field 2 comes out before the text between sections 1 and 2 "
+       "(\"X\"), which has not been written yet: only the end of the data writes it, after every "
+       "record from this line on; no parameter line can write it in its place, since it holds no "
+       "parameter of its own: add one, such as #BEFORE2#, and give \"|0:BEFORE2:\" before this "
+       "line\n"
+       "0 errors, 1 warning, 0 notes\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
+  }
+}
+
 }  // namespace
 }  // namespace brindale

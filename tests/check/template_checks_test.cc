@@ -24,7 +24,7 @@ TEST(TemplateChecks, PrintsWhatBrokenCopiesGotWrong) {
        "another directive\n"
        "0 errors, 1 warning, 0 notes\n"},
       {"an escaped backslash starts no control word", "{\\rtf1 {#D1#\\\\cell}{#D1#}}", nullptr,
-       "t:1:9: warning: this field directive drops the text \"cell\" that follows it: the drop "
+       "t:1:9: warning: this field directive drops the text \"\\cell\" that follows it: the drop "
        "ends "
        "only at the next \"}\" or directive (--fix writes the directive so that it drops "
        "nothing that shows)\n"

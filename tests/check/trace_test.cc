@@ -58,5 +58,32 @@ TEST(Trace, ShowsEveryLineOnceWhateverItsEnd) {
   }
 }
 
+// The trace shows where records overtake the text before their section, and where it follows.
+TEST(Trace, ShowsRecordsAheadOfTheTextBeforeTheirSection) {
+  EXPECT_EQ(
+      Findings("#D1#r#D1##T#Payments#D2#p#D2#", "|1:\n|2:\n|2:\n|0:T:x\n", true),
+      "d: what the merge does with each line\n"
+      "      1  record 1   appended section 1 (no fields: an unfilled copy)\n"
+      "      2  record 2   appended section 2 (no fields: an unfilled copy); ahead of the text "
+      "between sections 1 and 2, not written yet\n"
+      "      3  record 2   appended section 2 (no fields: an unfilled copy)\n"
+      "      4  parameter  set T, moved the template head to section 2 (section 1 with it); the "
+      "text between sections 1 and 2 comes only now, after the records from line 2 on\n"
+      "      -  end of data: moved the rest of the template, filled the stored parameters and "
+      "wrote it, without the bodies of sections left in it\n"
+      "d: 4 lines, 1 parameter line, 3 record lines\n"
+      "d:2:1: warning: this record of field 2 comes out before the text between sections 1 and 2 "
+      "(\"#T#Payments\"), which has not been written yet: line 4 writes it only then, after "
+      "every record from this line on; give line 4 before this line\n"
+      "0 errors, 1 warning, 0 notes\n");
+  const std::string trace = Findings("#D1#r#D1#Payments#D2#p#D2#", "|1:\n|2:\n", true);
+  EXPECT_NE(trace.find("      -  end of data: moved the rest of the template, filled the stored "
+                       "parameters and wrote it, without the bodies of sections left in it; the "
+                       "text between sections 1 and 2 comes only now, after the records from "
+                       "line 2 on\n"),
+            std::string::npos)
+      << trace;
+}
+
 }  // namespace
 }  // namespace brindale

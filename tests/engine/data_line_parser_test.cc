@@ -61,6 +61,15 @@ TEST(DataLineParser, SplitsPrefixNamesAndValues) {
       {"no colon after the name", "|5:abc", 5, {}},
       {"empty name", "|5::x", 5, {}},
       {"out of range is still returned", "|1000:", 1000, {}},
+      {"long prefix, partial copies in the value",
+       "|000000000000000000001:a:x|00000000000000000000|0000000000000000000001:b|"
+       "000000000000000000001:c:y",
+       1,
+       {{"a", "x|00000000000000000000|0000000000000000000001:b"}, {"c", "y"}}},
+      {"long prefix that overlaps itself",
+       "|0|0|0|0|0|0|0|0|0:a:x|0|0|0|0|0|0|0|0|0|0:b:y",
+       0,
+       {{"a", "x|0"}, {"b", "y"}}},
   };
   for (const bool reused : {false, true}) {
     // A record kept from line to line caches the last prefix's number: it must follow each line.

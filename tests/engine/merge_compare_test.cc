@@ -175,7 +175,8 @@ std::string MakeData(Random& random) {
         data += random.OneIn(4) ? random.Pick({"|1000:A:x", "|-1:", "|0:"}) : "|1:";
         break;
       default: {
-        const std::string prefix = random.Pick({"|1:", "|2:", "|1:", "|01:", "|3:"});
+        const std::string prefix =
+            random.Pick({"|1:", "|2:", "|1:", "|01:", "|3:", "|00000000000000000001:"});
         const std::size_t params = random.Below(4);
         data += prefix;
         for (std::size_t p = 0; p < params; ++p) {

@@ -50,8 +50,17 @@ TEST_F(NameHash, IsThePolynomialModuloThePrimeAndJoinsParts) {
       EXPECT_EQ(joined.poly, whole.poly);
       EXPECT_EQ(joined.power, whole.power);
       EXPECT_EQ(joined.Key(), HashName(a + b));
+      EXPECT_EQ(PowerOfBase(whole.size), whole.power);
     }
   }
+}
+
+TEST_F(NameHash, PowersOfLongTextsAreTheProductOfTheirParts) {
+  SetNameHashBaseForTesting(0);
+  for (const std::size_t n : {4095u, 4096u, 4097u, 100000u, 12345678u}) {
+    EXPECT_EQ(PowerOfBase(n), MulModHashPrime(PowerOfBase(n - 1), NameHashBase())) << n;
+  }
+  EXPECT_EQ(TextHash::Of(std::string(5000, 'x')).power, PowerOfBase(5000));
 }
 
 TEST_F(NameHash, KnownCollisionsOfAFixedBaseDoNotCollide) {

@@ -11,7 +11,8 @@ it).
 
 Producers: lo (LibreOffice's RTF export of the flat XML), docx (LibreOffice to DOCX, then the
 DOCX to RTF), abiword (LibreOffice to ODT, then abiword --to=rtf), pandoc (pandoc -s from the
-markdown of the shapes markdown can say).
+markdown of the shapes markdown can say) and pandoc-1251 (the same with the Cyrillic code page,
+as examples/recipes/pandoc/make-template.sh writes it).
 
 Usage: corpus_test.py BRINDALE BRINDALE_CHECK SOURCE_DIR WORK_DIR [--update] [SHAPE...]
 Exit code 77 (skipped) when LibreOffice, pandoc or AbiWord is missing.
@@ -33,7 +34,7 @@ sys.path.insert(0, os.path.join(HERE, 'corpus'))
 import oracle  # noqa: E402
 import shapes  # noqa: E402
 
-PRODUCERS = ('lo', 'docx', 'abiword', 'pandoc')
+PRODUCERS = ('lo', 'docx', 'abiword', 'pandoc', 'pandoc-1251')
 TABLE = os.path.join(HERE, 'corpus', 'expected.txt')
 
 
@@ -70,7 +71,7 @@ def stem(path):
     return os.path.basename(path).rsplit('.', 1)[0]
 
 
-def produce(work, names):
+def produce(work, src_dir):
     """The producers' RTF of every template and expected document: DIR/<producer>/NAME.{t,e}.rtf."""
     src = os.path.join(work, 'src')
     office = Office(work)
@@ -89,10 +90,15 @@ def produce(work, names):
             jobs.append(pool.submit(run, ['abiword', '--to=rtf', '-o',
                                           os.path.join(work, 'abiword', stem(odt) + '.rtf'), odt],
                                     timeout=120))
+        os.makedirs(os.path.join(work, 'pandoc-1251'), exist_ok=True)
+        script = os.path.join(src_dir, 'examples', 'recipes', 'pandoc', 'make-template.sh')
         for md in sorted(glob.glob(os.path.join(src, '*.md'))):
             jobs.append(pool.submit(run, ['pandoc', '-s', '-o',
                                           os.path.join(work, 'pandoc', stem(md) + '.rtf'),
                                           os.path.basename(md)], cwd=src, timeout=120))
+            jobs.append(pool.submit(run, ['sh', script, os.path.basename(md),
+                                          os.path.join(work, 'pandoc-1251', stem(md) + '.rtf')],
+                                    cwd=src, timeout=120))
         for job in jobs:
             job.result()
     return office
@@ -144,12 +150,12 @@ def write_table(path, results, names):
              '# the report comes out as expected from the template as produced ("before") and',
              '# after brindale-check --fix ("after"). A missing pair is a combination the',
              '# producer cannot make.',
-             f'# {"shape":<11} {"producer":<8} {"before":<6} after']
+             f'# {"shape":<11} {"producer":<11} {"before":<6} after']
     for shape in names:
         for producer in PRODUCERS:
             if (shape, producer) in results:
                 before, after = results[(shape, producer)]
-                lines.append(f'{shape:<13} {producer:<8} {before:<6} {after}')
+                lines.append(f'{shape:<13} {producer:<11} {before:<6} {after}')
     with open(path, 'w', encoding='utf-8') as f:
         f.write('\n'.join(lines) + '\n')
 
@@ -177,7 +183,7 @@ def main():
     if r.returncode != 0:
         print(r.stdout.decode(errors='replace'))
         return 1
-    office = produce(work, names)
+    office = produce(work, src_dir)
     cases, notes = [], {}
     for shape in names:
         for producer in PRODUCERS:

@@ -142,7 +142,7 @@ class Outline:
         self.list_counts = {}
 
     def out(self, depth, kind, props=None, text=None, label=''):
-        """One line: KIND {properties} «text»; the properties shown are made shorter later."""
+        """One line: KIND «text» {properties}; the properties shown are made shorter later."""
         self.lines.append((depth, label, kind, props or {}, text))
 
     def page(self, name):
@@ -369,10 +369,10 @@ def render(docs):
         for depth, label, kind, props, body in lines:
             shown = {k: v for k, v in props.items() if (kind, k) not in common}
             line = '  ' * depth + (label + ' ' if label else '') + kind
-            if shown:
-                line += ' ' + fmt(shown)
             if body is not None:
                 line += f' «{body}»'
+            if shown:
+                line += ' ' + fmt(shown)
             text.append(line)
         out.append(text)
     return out
