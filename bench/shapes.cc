@@ -369,8 +369,8 @@ bool RecordsAheadOfText(std::size_t records, const std::string& dir) {
   std::string text = RtfHead();
   for (int n = 1; n <= 999; ++n) {
     const std::string field = std::to_string(n);
-    text += "{#D" + field + "#}{}\\par #A# " + random.Words(20) + "{#D" + field + "#}{}\\par Total #T" +
-            field + "# " + random.Words(20) + "\r\n";
+    text += "{#D" + field + "#}{}\\par #A# " + random.Words(20) + "{#D" + field +
+            "#}{}\\par Total #T" + field + "# " + random.Words(20) + "\r\n";
   }
   std::string data;
   for (std::size_t i = 0; i < records; ++i) {
