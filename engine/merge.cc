@@ -1,4 +1,4 @@
-// Why the merge's fast ways give the bytes of the literal rules: see ReportText (markers found
+// Why the merge's fast ways give the bytes of the literal rules: see ReportBuffer (markers found
 // once and filled in place) and SectionLayout (a record's copy written in one pass). Each holds
 // its invariant in one predicate; where it fails, the step runs on the literal text.
 #include "engine/merge.h"
@@ -14,14 +14,7 @@
 namespace brindale {
 namespace {
 
-std::string_view InnerName(std::string_view marker) {
-  return marker.substr(1, marker.size() - 2);
-}
-
 constexpr std::uint64_t kHashHalf = 0xFFFFFFFF00000000ull;
-
-// A parameter line's encoding of a value larger than this is not kept for the next line.
-constexpr std::size_t kLargeValue = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -195,7 +188,7 @@ void MergeState::MergeParamLine(const DataRecord& record) {
   std::string_view stored;
   std::shared_ptr<const void> shared;
   if (field.plain && !field.symbolName) {
-    if (field.rawValue.size() > ParamStore::kSharedValue) {
+    if (field.rawValue.size() > kLargeText) {
       // A line that is mostly one long value is kept instead of copied, so the value is held once.
       stored = field.rawValue;
       if (record.lineKeeper != nullptr) shared = record.lineKeeper->KeepLine(stored);
@@ -214,14 +207,14 @@ void MergeState::MergeParamLine(const DataRecord& record) {
     value.clear();
     StringOut out{value};
     EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, out);
-    if (value.size() > ParamStore::kSharedValue) {
+    if (value.size() > kLargeText) {
       const auto copy = store_.StoreShared(marker, hash, std::move(value));
       stored = *copy;
       shared = copy;
       value = std::string();
     } else {
       stored = store_.Store(marker, hash, value);
-      if (value.capacity() > kLargeValue) std::string().swap(value);
+      if (value.capacity() > kLargeText) std::string().swap(value);
     }
   }
   reportBuffer_.ReplaceAll(marker, hash, stored, shared);

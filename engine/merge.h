@@ -17,7 +17,7 @@
 #include "engine/markers.h"
 #include "engine/name_hash.h"
 #include "engine/param_store.h"
-#include "engine/report_text.h"
+#include "engine/report_buffer.h"
 #include "engine/report_writer.h"
 #include "engine/section_layout.h"
 
@@ -106,7 +106,7 @@ class MergeState {
   const std::string workTemplate_;
   std::size_t front_ = 0;
   const MergeOptionsForTesting options_;
-  ReportText reportBuffer_;
+  ReportBuffer reportBuffer_;
   ParamStore& store_;
   const bool rtfMode_;
   BlockWriter writer_;

@@ -1,7 +1,7 @@
 // The ReportBuffer between two flushes, kept so that a parameter line costs the markers it fills,
 // not the text waiting.
-#ifndef BRINDALE_ENGINE_REPORT_TEXT_H_
-#define BRINDALE_ENGINE_REPORT_TEXT_H_
+#ifndef BRINDALE_ENGINE_REPORT_BUFFER_H_
+#define BRINDALE_ENGINE_REPORT_BUFFER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "engine/param_store.h"
 #include "engine/report_writer.h"
 #include "engine/stretch_set.h"
+#include "engine/value_arena.h"
 
 namespace brindale {
 
@@ -25,10 +26,10 @@ namespace brindale {
 // once and filled in place. It is handled literally (one string, the plain ReplaceAll) only for
 // the lines where filling in place could differ from the plain rules: a name or value holding a
 // 0x03 byte, or a stretch between two markers that spells the name being filled.
-class ReportText {
+class ReportBuffer {
  public:
   // literalOnly: every step on the literal text, for tests that compare the two ways.
-  explicit ReportText(bool literalOnly = false);
+  explicit ReportBuffer(bool literalOnly = false);
 
   bool Empty() const { return flat_ ? flatText_.empty() : views_.empty(); }
   // text must stay valid until the next Flush.
@@ -155,8 +156,6 @@ class ReportText {
   }
   // Fills one live slot, joining the stretches on both sides with the value between.
   void FillSlot(std::size_t id, std::size_t fill);
-  // Where a filled value is held until the flush.
-  std::string_view Keep(std::string_view value, const std::shared_ptr<const void>& shared);
   // Whether the step can run on the split text; makes the text literal when it cannot.
   bool Split();
   void Flatten();
@@ -175,10 +174,7 @@ class ReportText {
   std::vector<std::size_t> viewStarts_;
   std::size_t size_ = 0;
   std::vector<Slot> slots_;
-  // Filled values, one after the other in blocks that keep their place, and the shared values
-  // referred to.
-  static constexpr std::size_t kValueBlock = std::size_t{1} << 16;
-  std::deque<std::string> valueBlocks_;
+  ValueArena values_;
   // The value of each fill step, shared by the slots it filled.
   std::vector<std::string_view> fills_;
   std::vector<std::shared_ptr<const void>> keptValues_;
@@ -210,4 +206,4 @@ class ReportText {
 
 }  // namespace brindale
 
-#endif  // BRINDALE_ENGINE_REPORT_TEXT_H_
+#endif  // BRINDALE_ENGINE_REPORT_BUFFER_H_
