@@ -481,23 +481,25 @@ void ReportBuffer::Flush(BlockWriter& out) {
   Clear();
 }
 
-bool ReportBuffer::WritePlain(BlockWriter& out) {
-  if (flat_) {
-    if (HasMarkerByte(flatText_)) return false;
-    out.Append(flatText_);
-    Clear();
-    return true;
-  }
+bool ReportBuffer::IsPlain() {
+  if (flat_) return !HasMarkerByte(flatText_);
   Tokenize();
-  if (flat_) return WritePlain(out);
+  if (flat_) return IsPlain();
   // Values hold no 0x03 byte here: one would have made the text literal.
   if (unfilledCount_ != 0 || pendingOpen_ != kNone || valueHasFieldByte_) return false;
   for (const std::string_view view : views_) {
     if (HasFieldMarkerByte(view)) return false;
   }
-  Render(out);
-  Clear();
   return true;
+}
+
+void ReportBuffer::WritePlain(BlockWriter& out) {
+  if (flat_) {
+    out.Append(flatText_);
+  } else {
+    Render(out);
+  }
+  Clear();
 }
 
 void ReportBuffer::Clear() {

@@ -45,10 +45,12 @@ class ReportBuffer {
   void Prefetch(std::uint64_t hash) const;
   // Strips the text into out, finishes the flush and empties the text.
   void Flush(BlockWriter& out);
-  // When the text holds no marker byte, and so nothing to strip and nothing a record could fill:
-  // writes it to out as it stands (without finishing the flush), empties it and returns true.
-  // Otherwise it writes nothing at all, so the caller may still flush the text another way.
-  bool WritePlain(BlockWriter& out);
+  // Whether the text holds no marker byte, and so nothing to strip and nothing a record could
+  // fill. Finds the markers of the text appended since the last look; changes no byte.
+  bool IsPlain();
+  // When IsPlain(): writes the text to out as it stands (without finishing the flush) and
+  // empties it.
+  void WritePlain(BlockWriter& out);
 
   // A new data line begins: a text made literal by the line before may be split again.
   void BeginLine() { mayUnflatten_ = !literalOnly_; }
@@ -122,7 +124,8 @@ class ReportBuffer {
   // holds a 0x03 byte other than the live slots' and a last unpaired one (pendingOpen_); then an
   // occurrence of 0x03 name 0x03 is two consecutive live 0x03 bytes with the name between, so
   // ReplaceAll fills exactly the live slots of the name unless a stretch between live slots
-  // spells it. Whether one does is this lookup.
+  // spells it. Whether one does is this lookup; a stretch of the same hash that does not spell
+  // the name only sends the step to the literal text, which compares the bytes.
   bool StretchSpells(std::uint64_t hash) const { return stretches_.Has(hash); }
   // Only stretches of the sizes of names looked for so far are in the lookup (a name of a new
   // size brings its stretches in), and only they are hashed, so that text no name is as long as
