@@ -399,10 +399,22 @@ void ReportBuffer::CollectStored(const ParamStore& store, std::size_t from) {
   const auto add = [this, from](std::size_t index) {
     if (index >= from) toApply_.push_back(index);
   };
-  names_.EachName([&store, &add](const NameTable::Name& entry) {
-    if (entry.first != kNone) store.EachWithHash(HashName({entry.text, entry.size}), add);
-  });
-  stretches_.Each([&store, &add](std::uint64_t key) { store.EachWithHash(key, add); });
+  // From the smaller side: each stored name looked up among the text's names and stretches, or
+  // each of those among the stored names.
+  if (store.Size() - std::min(from, store.Size()) <= names_.Count() + stretches_.Count()) {
+    for (std::size_t index = from; index < store.Size(); ++index) {
+      const std::uint64_t hash = store.Hash(index);
+      const NameTable::Name* entry = names_.Lookup(InnerName(store.Name(index)), hash);
+      if ((entry != nullptr && entry->first != kNone) || StretchSpells(hash)) {
+        toApply_.push_back(index);
+      }
+    }
+  } else {
+    names_.EachName([&store, &add](const NameTable::Name& entry) {
+      if (entry.first != kNone) store.EachWithHash(HashName({entry.text, entry.size}), add);
+    });
+    stretches_.Each([&store, &add](std::uint64_t key) { store.EachWithHash(key, add); });
+  }
   // A marker whose name holds k bytes 0x03 spans k + 2 of the text's; the split text has two
   // for each unfilled slot and a last unpaired one.
   const std::size_t live = 2 * unfilledCount_ + (pendingOpen_ != kNone ? 1 : 0);

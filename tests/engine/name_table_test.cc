@@ -55,6 +55,7 @@ TEST(NameTable, AgreesWithAMapWhateverTheHashes) {
         }
       }
       ASSERT_EQ(table.Empty(), plain.empty());
+      ASSERT_EQ(table.Count(), plain.size());
     }
     std::size_t names = 0;
     table.EachName([&](const NameTable::Name& entry) {
