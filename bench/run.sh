@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
-# Builds a Release Brindale (preset "bench", build-bench/), generates the workloads W1 to W11 at
-# two sizes ten times apart from a fixed seed into build-bench/workloads/ (never committed), runs
-# Brindale, the floor (the same report bytes written from memory, one write call per record),
-# the ctemplate peer and the Jinja2 peer on each, checks that every report has the expected text
-# and prints one table.
+# Builds a Release Brindale (preset "bench", build-bench/), generates the workloads W1 to W12 and
+# the hostile shapes H1 to H10 at two sizes ten times apart from a fixed seed into
+# build-bench/workloads/ (never committed), runs Brindale, the floor (the same report bytes
+# written from memory, one write call per record), the ctemplate peer and the Jinja2 peer on
+# each, checks that every report has the expected text and prints one table; then the memory
+# rows M1 to M5 (peak against the budget) and brindale-check's shapes K1 to K7.
 #
-#   bench/run.sh                 the workload table (a few minutes)
-#   bench/run.sh W1 W4           only these workloads
+#   bench/run.sh                 all three tables (about ten minutes)
+#   bench/run.sh W1 H4 M1 K2     only these rows
 #   bench/run.sh --stress        Brindale alone on marker groups, a long line, a large template
 #   bench/run.sh --micro [ARGS]  the Google Benchmark binaries (needs libbenchmark-dev)
 #
 # BENCH_RUNS (default 3) runs per figure, the median is shown; BENCH_TIMEOUT (default 60) seconds
-# per run before a tool is stopped and shown as "timeout". Peaks are the largest resident set of
-# all runs (/usr/bin/time). The floor's seconds are those of its write calls alone.
+# per run of the W rows, BENCH_CAP (default 20) of the H, M and K rows, before a tool is stopped
+# and shown as "over N s"; BENCH_MEM_MB (default 4096) caps every run's address space. Peaks are
+# the largest resident set of all runs (/usr/bin/time). The floor's seconds are those of its write
+# calls alone.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${BENCH_RUNS:-3}
 limit=${BENCH_TIMEOUT:-60}
+cap=${BENCH_CAP:-20}
+mem_mb=${BENCH_MEM_MB:-4096}
 build=build-bench
 python=/usr/bin/python3  # Debian's, where python3-jinja2 installs
 
@@ -50,7 +55,7 @@ cmake --preset bench >/dev/null || exit 1
 # Only what the table runs, unless the micro-benchmarks are asked for.
 targets=()
 if [ "$mode" != micro ]; then
-  targets=(--target brindale workloads)
+  targets=(--target brindale brindale-check workloads)
   cmake --build --preset bench --target help 2>/dev/null | grep -q '^peer_ctemplate' && targets+=(peer_ctemplate)
 fi
 cmake --build --preset bench "${targets[@]}" >/dev/null || { cmake --build --preset bench "${targets[@]}"; exit 1; }
@@ -70,7 +75,8 @@ echo "== Brindale workloads ($mode)"
 echo "commit:   $commit"
 echo "compiler: $("$(cache_value CMAKE_CXX_COMPILER)" --version | head -n 1), $(cache_value CMAKE_BUILD_TYPE)"
 echo "machine:  $(uname -sm), ${cpu:-unknown CPU}, $(nproc) threads"
-echo "date:     $(date -u '+%Y-%m-%d %H:%M UTC'), median of $runs runs, timeout ${limit} s"
+echo "date:     $(date -u '+%Y-%m-%d %H:%M UTC'), median of $runs runs, timeout ${limit} s (W), ${cap} s (H, M, K), ${mem_mb} MB"
+echo "load:     $(cut -d ' ' -f 1-3 /proc/loadavg) (1, 5, 15 min)"
 
 tools=(brindale floor)
 skipped=()
@@ -80,9 +86,15 @@ if "$python" -c 'import jinja2' 2>/dev/null; then tools+=(jinja2); else skipped+
 [ ${#skipped[@]} -gt 0 ] && echo "skipped:  ${skipped[*]}"
 echo
 
+# The seconds a run of this row may take.
+limit_of() { case "$1" in W*) echo "$limit" ;; *) echo "$cap" ;; esac; }
+shown_secs() {  # secs status limit
+  case "$2" in timeout) echo "over $3 s" ;; exit*) echo "-" ;; *) echo "$1" ;; esac
+}
+
 # One run of tool on the workload in $dir: sets secs, peak_kb and status.
 run_tool() {
-  local tool=$1 dir=$2 out=$dir/out-$1.rtf start end rc
+  local tool=$1 dir=$2 out=$dir/out-$1.rtf start end rc want=$dir/expected.rtf
   local cmd
   case "$tool" in
     brindale) cmd=("$build/brindale" "$dir/data.txt" "$dir/template.rtf" "$out" -) ;;
@@ -90,25 +102,28 @@ run_tool() {
     ctemplate) cmd=("$build/bench/peer_ctemplate" "$dir/template.ctpl" "$dir/data.txt" "$out") ;;
     jinja2) cmd=("$python" bench/peer_jinja.py "$dir/template.jinja" "$dir/data.txt" "$out") ;;
   esac
+  # The peers have no RTF escaping: where the values hold RTF's special bytes, theirs stay raw.
+  case "$tool" in ctemplate | jinja2) [ -f "$dir/expected-peer.rtf" ] && want=$dir/expected-peer.rtf ;; esac
   rm -f "$out"
   start=$EPOCHREALTIME
-  timeout "$limit" /usr/bin/time -f %M -o "$dir/rss" "${cmd[@]}" >"$dir/stdout" 2>"$dir/stderr" </dev/null
+  (ulimit -v $((mem_mb * 1024)); exec timeout "$row_limit" /usr/bin/time -f %M -o "$dir/rss" "${cmd[@]}") \
+    >"$dir/stdout" 2>"$dir/stderr" </dev/null
   rc=$?
   end=$EPOCHREALTIME
   peak_kb=$(tail -n 1 "$dir/rss" 2>/dev/null | grep -E '^[0-9]+$' || echo 0)
-  if [ $rc -eq 124 ]; then status=timeout; secs=$limit; return; fi
+  if [ $rc -eq 124 ]; then status=timeout; secs=$row_limit; return; fi
   if [ $rc -ne 0 ]; then status="exit $rc"; secs=0; return; fi
   if [ "$tool" = floor ]; then secs=$(head -n 1 "$dir/stdout"); else secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'); fi
-  if cmp -s "$out" "$dir/expected.rtf"; then status=same; else status=DIFFERS; fi
+  if cmp -s "$out" "$want"; then status=same; else status=DIFFERS; fi
   rm -f "$out"
 }
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : 0) }'; }
 
 declare -A result_secs result_status
-printf '%-4s %10s %-10s %10s %10s %9s %9s %8s\n' work size tool median_s report_MB MB/s peak_MB check
 run_workload() {
   local work=$1 size=$2 dir=$build/workloads/$1-$2 tool times peak status_all
+  row_limit=$(limit_of "$work")
   rm -rf "$dir"
   mkdir -p "$dir"
   if ! "$build/bench/workloads" gen "$work" "$size" "$dir"; then echo "$work $size: generation failed"; return; fi
@@ -134,65 +149,183 @@ run_workload() {
     med=$(echo "$times" | median)
     result_secs[$work,$size,$tool]=$med
     result_status[$work,$size,$tool]=$status_all
-    local shown=$med
-    [ "$status_all" = timeout ] && shown=">$limit"
+    local shown
+    shown=$(shown_secs "$med" "$status_all" "$row_limit")
     awk -v w="$work" -v s="$size" -v t="$tool" -v m="$shown" -v b="$(stat -c %s "$dir/expected.rtf")" \
         -v p="$peak" -v c="$status_all" 'BEGIN {
-      mb = b / 1048576; rate = (m + 0 > 0 && m !~ />/) ? sprintf("%.1f", mb / m) : "-";
-      printf "%-4s %10d %-10s %10s %10.1f %9s %9.1f %8s\n", w, s, t, m, mb, rate, p / 1024, c }'
+      mb = b / 1048576; rate = (m + 0 > 0 && m !~ /over/) ? sprintf("%.1f", mb / m) : "-";
+      pk = p > 0 ? sprintf("%.1f", p / 1024) : "-";
+      printf "%-5s %10d %-10s %10s %10.1f %9s %9s %8s\n", w, s, t, m, mb, rate, pk, c }'
   done
   [ -z "${BENCH_KEEP:-}" ] && rm -rf "$dir"
 }
 
-if [ "$mode" = stress ]; then
-  sets=("S1 25000" "S1 200000" "S2 50000" "L 100000000" "L 300000000" "T 100000000" "T 300000000"
-        "G 5000000" "P 200000000")
-else
-  all=("W1 100000" "W1 1000000" "W2 10000" "W2 100000" "W3 10000" "W3 100000"
-       "W4 5000000" "W4 50000000" "W5 2000" "W5 20000" "W6 10000" "W6 100000"
-       "W7 10000" "W7 100000" "W8 10000" "W8 100000" "W9 10000" "W9 100000"
-       "W10 10000" "W10 100000" "W11 10000" "W11 100000")
-  sets=()
-  for s in "${all[@]}"; do
-    if [ $# -eq 0 ] || [[ " $* " == *" ${s%% *} "* ]]; then sets+=("$s"); fi
-  done
-fi
-for s in "${sets[@]}"; do run_workload ${s% *} ${s#* }; done
-[ "$mode" = stress ] && exit 0
-
-# Ratios: Brindale's time over the floor's, each peer's time over Brindale's (how many times
-# faster Brindale is), and each tool's time at the large size over the small one (10 is linear).
-echo
-printf '%-4s %10s %10s %10s %10s\n' work size B/floor ctpl/B jinja2/B
 ratio() {  # a b -> a/b, or "-" when either is missing or timed out
   awk -v a="${1:-}" -v b="${2:-}" -v ta="${3:-}" -v tb="${4:-}" 'BEGIN {
     if (a == "" || b == "" || b + 0 == 0 || a + 0 == 0) { print "-"; exit }
     s = sprintf("%.2f", a / b); if (ta == "timeout") s = ">" s; else if (tb == "timeout") s = "<" s; print s }'
 }
-for s in "${sets[@]}"; do
-  w=${s% *}; n=${s#* }
-  b=${result_secs[$w,$n,brindale]:-}; bs=${result_status[$w,$n,brindale]:-}
-  printf '%-4s %10d %10s %10s %10s\n' "$w" "$n" \
-    "$(ratio "$b" "${result_secs[$w,$n,floor]:-}" "$bs" "${result_status[$w,$n,floor]:-}")" \
-    "$(ratio "${result_secs[$w,$n,ctemplate]:-}" "$b" "${result_status[$w,$n,ctemplate]:-}" "$bs")" \
-    "$(ratio "${result_secs[$w,$n,jinja2]:-}" "$b" "${result_status[$w,$n,jinja2]:-}" "$bs")"
-done
-echo
-printf '%-4s %12s %12s %12s %12s   (time at the large size / the small one; 10x the work)\n' work brindale floor ctemplate jinja2
+# Whether row $1 was asked for (every row when none was named).
+wanted() { [ ${#picked[@]} -eq 0 ] || [[ " ${picked[*]} " == *" $1 "* ]]; }
+picked=("$@")
+# Each row's smallest and largest size, in the order the rows came: the growth tables.
 declare -A small large
-for s in "${sets[@]}"; do
-  w=${s% *}; n=${s#* }
-  if [ -z "${small[$w]:-}" ]; then small[$w]=$n; else large[$w]=$n; fi
-done
-for w in W1 W2 W3 W4 W5 W6 W7 W8 W9 W10 W11; do
-  [ -n "${large[$w]:-}" ] || continue
-  line=$(printf '%-4s' "$w")
-  for tool in brindale floor ctemplate jinja2; do
-    line="$line $(printf '%12s' "$(ratio "${result_secs[$w,${large[$w]},$tool]:-}" "${result_secs[$w,${small[$w]},$tool]:-}" \
-      "${result_status[$w,${large[$w]},$tool]:-}" "${result_status[$w,${small[$w]},$tool]:-}")")"
+order=()
+note_size() {
+  if [ -z "${small[$1]:-}" ]; then small[$1]=$2; order+=("$1"); else large[$1]=$2; fi
+}
+# The time at the large size over the small one, for each tool given.
+growth_lines() {
+  local w tool line
+  for w in "${order[@]}"; do
+    [ -n "${large[$w]:-}" ] || continue
+    line=$(printf '%-5s %10s' "$w" "${small[$w]}-${large[$w]}")
+    for tool in "$@"; do
+      line="$line $(printf '%12s' "$(ratio "${result_secs[$w,${large[$w]},$tool]:-}" "${result_secs[$w,${small[$w]},$tool]:-}" \
+        "${result_status[$w,${large[$w]},$tool]:-}" "${result_status[$w,${small[$w]},$tool]:-}")")"
+    done
+    echo "$line"
   done
-  echo "$line"
+}
+
+if [ "$mode" = stress ]; then
+  printf '%-5s %10s %-10s %10s %10s %9s %9s %8s\n' work size tool median_s report_MB MB/s peak_MB check
+  for s in "S1 25000" "S1 200000" "S2 50000" "L 100000000" "L 300000000" "T 100000000" \
+           "T 300000000" "G 5000000" "P 200000000"; do
+    run_workload ${s% *} ${s#* }
+  done
+  exit 0
+fi
+
+# The workloads (W, with the peers where their syntax has a match) and the hostile shapes (H,
+# Brindale and the floor): inputs a data file or a template can be written to hit.
+table_rows=("W1 100000" "W1 1000000" "W2 10000" "W2 100000" "W3 10000" "W3 100000"
+  "W4 5000000" "W4 50000000" "W5 2000" "W5 20000" "W6 10000" "W6 100000"
+  "W7 10000" "W7 100000" "W8 10000" "W8 100000" "W9 10000" "W9 100000"
+  "W10 10000" "W10 100000" "W11 10000" "W11 100000" "W12 100000" "W12 1000000"
+  "H1 1000" "H1 10000" "H2 1000" "H2 10000" "H3 1000" "H3 10000" "H4 10000" "H4 100000"
+  "H5 1000" "H5 10000" "H6 1000" "H6 10000" "H7 10000" "H7 100000" "H8 100000" "H8 1000000"
+  "H9 30000" "H9 300000" "H10 100000" "H10 1000000")
+sets=()
+for s in "${table_rows[@]}"; do wanted "${s% *}" && sets+=("$s"); done
+if [ ${#sets[@]} -gt 0 ]; then
+  printf '%-5s %10s %-10s %10s %10s %9s %9s %8s\n' work size tool median_s report_MB MB/s peak_MB check
+  for s in "${sets[@]}"; do
+    run_workload ${s% *} ${s#* }
+    note_size ${s% *} ${s#* }
+  done
+
+  # Ratios: Brindale's time over the floor's, each peer's time over Brindale's (how many times
+  # faster Brindale is), and each tool's time at the large size over the small one (10 is linear).
+  echo
+  printf '%-5s %10s %10s %10s %10s\n' work size B/floor ctpl/B jinja2/B
+  for s in "${sets[@]}"; do
+    w=${s% *}; n=${s#* }
+    b=${result_secs[$w,$n,brindale]:-}; bs=${result_status[$w,$n,brindale]:-}
+    printf '%-5s %10d %10s %10s %10s\n' "$w" "$n" \
+      "$(ratio "$b" "${result_secs[$w,$n,floor]:-}" "$bs" "${result_status[$w,$n,floor]:-}")" \
+      "$(ratio "${result_secs[$w,$n,ctemplate]:-}" "$b" "${result_status[$w,$n,ctemplate]:-}" "$bs")" \
+      "$(ratio "${result_secs[$w,$n,jinja2]:-}" "$b" "${result_status[$w,$n,jinja2]:-}" "$bs")"
+  done
+  echo
+  printf '%-5s %10s %12s %12s %12s %12s   (time at the large size / the small one; 10x the work)\n' \
+    work sizes brindale floor ctemplate jinja2
+  growth_lines brindale floor ctemplate jinja2
+fi
+
+# Memory: Brindale's peak against the budget of twice the largest input and 48 bytes a marker.
+# One run each; the row, its size and the template's markers.
+memory_rows=("M1 100000 100000" "M1 1000000 1000000" "M2 100000 100000" "M2 1000000 1000000"
+  "M3 200000000 1" "M4 100000000 1" "M5 1000000 1000000")
+header=0
+for s in "${memory_rows[@]}"; do
+  read -r work size markers <<<"$s"
+  wanted "$work" || continue
+  if [ $header -eq 0 ]; then
+    echo
+    echo "Memory: peak against 2x the largest input + 48 B a marker (M1, M2 every parameter set / one set)"
+    printf '%-5s %10s %10s %10s %10s %9s %10s %10s %7s %8s\n' row size markers seconds input_MB peak_MB budget_MB peak/input verdict check
+    header=1
+  fi
+  dir=$build/workloads/$work-$size
+  rm -rf "$dir"; mkdir -p "$dir"
+  if ! "$build/bench/workloads" gen "$work" "$size" "$dir"; then echo "$work $size: generation failed"; continue; fi
+  sync
+  row_limit=$cap
+  run_tool brindale "$dir"
+  input=$(stat -c %s "$dir/template.rtf" "$dir/data.txt" | sort -n | tail -n 1)
+  awk -v w="$work" -v n="$size" -v k="$markers" -v t="$(shown_secs "$secs" "$status" "$cap")" -v i="$input" \
+      -v p="$peak_kb" -v c="$status" 'BEGIN {
+    mb = 1048576; budget = 2 * i + 48 * k; peak = p * 1024;
+    verdict = c == "same" ? (peak <= budget ? "PASS" : "OVER") : "-";
+    printf "%-5s %10d %10d %10s %10.1f %9.1f %10.1f %10.2f %7s %8s\n", w, n, k, t, i / mb, peak / mb,
+      budget / mb, peak / i, verdict, c }'
+  [ -z "${BENCH_KEEP:-}" ] && rm -rf "$dir"
 done
+
+# brindale-check on its shapes: seconds (median), peak, what it printed and, for --fix, the
+# repaired copy's size.
+check_rows=("K1 10000" "K1 30000" "K1 100000" "K2 1000" "K2 10000" "K3 1000" "K3 10000"
+  "K4 800" "K4 8000" "K5 10000000" "K5 100000000" "K6 20000000" "K6 200000000"
+  "K7 10000000" "K7 100000000")
+header=0
+for s in "${check_rows[@]}"; do
+  work=${s% *}; size=${s#* }
+  wanted "$work" || continue
+  if [ $header -eq 0 ]; then
+    echo
+    echo "brindale-check: K1 sections in a row, K2 nested, K3 overlapping, K4 nested RTF groups,"
+    echo "K5 a directive every 28 bytes, K6 one data line of SIZE bytes, K7 --fix of split names"
+    printf '%-5s %10s %10s %10s %9s %10s %10s %10s %5s\n' row size median_s input_MB peak_MB peak/input output_MB fixed_MB exit
+    header=1
+  fi
+  dir=$build/workloads/$work-$size
+  rm -rf "$dir"; mkdir -p "$dir"
+  if ! "$build/bench/workloads" gen "$work" "$size" "$dir"; then echo "$work $size: generation failed"; continue; fi
+  sync
+  args=("$dir/template.rtf")
+  case "$work" in
+    K6) args+=("$dir/data.txt") ;;
+    K7) args+=(--fix "$dir/fixed.rtf") ;;
+  esac
+  times=""; peak=0; status=ok
+  for ((r = 1; r <= runs; r++)); do
+    rm -f "$dir/fixed.rtf"
+    start=$EPOCHREALTIME
+    # What it prints is counted, not kept: nested sections can make gigabytes of it.
+    (ulimit -v $((mem_mb * 1024))
+     timeout "$cap" /usr/bin/time -f %M -o "$dir/rss" "$build/brindale-check" "${args[@]}" </dev/null 2>&1 |
+       wc -c >"$dir/printed"
+     exit "${PIPESTATUS[0]}")
+    rc=$?
+    end=$EPOCHREALTIME
+    kb=$(tail -n 1 "$dir/rss" 2>/dev/null | grep -E '^[0-9]+$' || echo 0)
+    [ "$kb" -gt "$peak" ] && peak=$kb
+    if [ $rc -eq 124 ]; then status=timeout; times=$cap; break; fi
+    # 0 to 2 are its findings; anything else (217: out of memory under the cap) has no figure.
+    if [ $rc -gt 2 ]; then status="exit $rc"; times=""; break; fi
+    times="$times $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')"
+  done
+  med=$(echo "$times" | median)
+  result_secs[$work,$size,check]=$med; result_status[$work,$size,check]=$status
+  note_size "$work" "$size"
+  input=$(stat -c %s "$dir/template.rtf" "$dir/data.txt" | sort -n | tail -n 1)
+  fixed=-; [ -f "$dir/fixed.rtf" ] && fixed=$(stat -c %s "$dir/fixed.rtf")
+  awk -v w="$work" -v n="$size" -v t="$(shown_secs "$med" "$status" "$cap")" -v i="$input" -v p="$peak" \
+      -v o="$(cat "$dir/printed" 2>/dev/null || echo 0)" -v f="$fixed" -v rc="$([ "$status" = timeout ] && echo - || echo "$rc")" 'BEGIN {
+    mb = 1048576; fx = f == "-" ? "-" : sprintf("%.1f", f / mb);
+    # A stopped run leaves no peak.
+    pk = p > 0 ? sprintf("%.1f", p / 1024) : "-"; pr = p > 0 ? sprintf("%.2f", p * 1024 / i) : "-";
+    printf "%-5s %10d %10s %10.2f %9s %10s %10.1f %10s %5s\n", w, n, t, i / mb, pk, pr, o / mb, fx, rc }'
+  [ -z "${BENCH_KEEP:-}" ] && rm -rf "$dir"
+done
+if [ $header -eq 1 ]; then
+  echo
+  printf '%-5s %10s %12s   (time at the large size / the small one; 10x the work)\n' row sizes check
+  order_all=("${order[@]}"); order=()
+  for w in "${order_all[@]}"; do [[ $w == K* ]] && order+=("$w"); done
+  growth_lines check
+fi
 
 # CSV to data: brindale-data on 100 000 and 1 000 000 rows of 8 columns (UTF-8, a tenth of the
 # cells quoted with a separator, a quote or a line break in them), against the same conversion

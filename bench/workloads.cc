@@ -40,12 +40,14 @@
 #include <vector>
 
 #include "make_inputs.h"
+#include "shapes.h"
 
 namespace {
 
 constexpr std::uint64_t kSeed = 20261223;
 
 using Random = brindale::bench::InputRandom;
+using brindale::bench::WriteBrindaleOnly;
 
 // Template text and parameters; a section is written around the row pieces. In RTF a field
 // directive drops text up to the next brace unless a directive comes first, so the row and the
@@ -126,10 +128,13 @@ void Fill(std::string& out, const Pieces& pieces, const Values& values) {
 // Streams the data file, the expected report and its record boundaries.
 class Output {
  public:
-  Output(const std::string& dir, const Shape& shape) : dir_(dir), shape_(shape) {
+  // peerCopy: the peers' report differs (see RecordEscaped) and goes to expected-peer.rtf.
+  Output(const std::string& dir, const Shape& shape, bool peerCopy = false)
+      : dir_(dir), shape_(shape) {
     data_.open(dir + "/data.txt", std::ios::binary);
     expected_.open(dir + "/expected.rtf", std::ios::binary);
     chunks_.open(dir + "/chunks", std::ios::binary);
+    if (peerCopy) peer_.open(dir + "/expected-peer.rtf", std::ios::binary);
   }
 
   void ParamLine(const std::string& name, const std::string& value) {
@@ -167,6 +172,24 @@ class Output {
     Chunk([&](std::string& out) { Fill(out, shape_.row, shown); });
   }
 
+  // A record of an RTF template whose values hold RTF's special bytes: Brindale escapes them,
+  // the peers (which have no RTF escaping) write them as they are.
+  void RecordEscaped(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string line;
+    Values raw;
+    Values escaped;
+    for (const auto& [name, value] : fields) {
+      line.append("|1:").append(name).append(":").append(value);
+      raw[name] = value;
+      escaped[name] = RtfEscaped(value);
+    }
+    data_ << line << '\n';
+    std::string peerText;
+    Fill(peerText, shape_.row, raw);
+    peer_ << peerText;
+    Chunk([&](std::string& out) { Fill(out, shape_.row, escaped); }, false);
+  }
+
   // The tail with its last literal piece shown as text.
   void TailAs(const std::string& lastText) {
     Pieces tail = shape_.tail;
@@ -181,17 +204,35 @@ class Output {
     data_.close();
     expected_.close();
     chunks_.close();
-    return ok_ && data_ && expected_ && chunks_;
+    if (peer_.is_open()) peer_.close();
+    return ok_ && data_ && expected_ && chunks_ && peer_;
   }
 
  private:
   template <typename Make>
-  void Chunk(Make make) {
+  void Chunk(Make make, bool peerToo = true) {
     std::string out;
     make(out);
     if (out.empty()) return;
     expected_ << out;
+    if (peerToo && peer_.is_open()) peer_ << out;
     chunks_ << out.size() << '\n';
+  }
+
+  static std::string RtfEscaped(const std::string& value) {
+    std::string out;
+    for (const char c : value) {
+      if (c == '\\') {
+        out += "\\'5C";
+      } else if (c == '{') {
+        out += "\\'7B";
+      } else if (c == '}') {
+        out += "\\'7D";
+      } else {
+        out += c;
+      }
+    }
+    return out;
   }
 
   void WriteFile(const std::string& name, const std::string& text) {
@@ -205,6 +246,7 @@ class Output {
   std::ofstream data_;
   std::ofstream expected_;
   std::ofstream chunks_;
+  std::ofstream peer_;
   Values params_;
   bool ok_ = true;
 };
@@ -245,6 +287,47 @@ bool W1(std::size_t records, const std::string& dir) {
                 {"QTY", std::to_string(1 + random.Below(100))},
                 {"PRICE", Amount(random)},
                 {"SUM", Amount(random)}});
+  }
+  out.ParamLine("TOTAL", Amount(random));
+  out.Tail();
+  return out.Close();
+}
+
+// Lower-case Windows-1251 Cyrillic words (0xE0 to 0xFF), one in four capitalised, about length
+// bytes.
+std::string CyrillicWords(Random& random, std::size_t length) {
+  std::string text;
+  while (text.size() < length) {
+    if (!text.empty()) text += ' ';
+    std::string word(2 + random.Below(10), 'a');
+    for (char& c : word) c = static_cast<char>(0xE0 + random.Below(32));
+    if (random.Below(4) == 0) word[0] = static_cast<char>(word[0] - 0x20);
+    text += word;
+  }
+  return text;
+}
+
+// W12: W1 with Windows-1251 text, 15 % of the names holding a backslash or braces.
+bool W12(std::size_t records, const std::string& dir) {
+  Random random(kSeed);
+  const Shape shape = InvoiceShape();
+  Output out(dir, shape, true);
+  out.ParamLine("TITLE", CyrillicWords(random, 20));
+  out.Head();
+  for (std::size_t i = 1; i <= records; ++i) {
+    std::string name = CyrillicWords(random, 10 + random.Below(30));
+    if (random.Below(100) < 15) {
+      switch (random.Below(3)) {
+        case 0: name += " {" + random.Word() + "}"; break;
+        case 1: name = "C:\\" + random.Word() + "\\" + name; break;
+        default: name.insert(name.size() / 2, "{\\b}"); break;
+      }
+    }
+    out.RecordEscaped({{"NO", std::to_string(i)},
+                       {"NAME", name},
+                       {"QTY", std::to_string(1 + random.Below(100))},
+                       {"PRICE", Amount(random)},
+                       {"SUM", Amount(random)}});
   }
   out.ParamLine("TOTAL", Amount(random));
   out.Tail();
@@ -431,23 +514,6 @@ bool W9(std::size_t params, const std::string& dir) {
   return out.Close();
 }
 
-// Writes the Brindale template, the data and the expected report of a shape the peers' section
-// syntax has no match for; the peers are skipped.
-bool WriteBrindaleOnly(const std::string& dir, const std::string& templateText,
-                       const std::string& data, const std::vector<std::string>& chunks) {
-  std::ofstream templateFile(dir + "/template.rtf", std::ios::binary);
-  templateFile << templateText;
-  std::ofstream dataFile(dir + "/data.txt", std::ios::binary);
-  dataFile << data;
-  std::ofstream expected(dir + "/expected.rtf", std::ios::binary);
-  std::ofstream sizes(dir + "/chunks", std::ios::binary);
-  for (const std::string& chunk : chunks) {
-    expected << chunk;
-    sizes << chunk.size() << '\n';
-  }
-  return templateFile && dataFile && expected && sizes;
-}
-
 // W10: SIZE groups, each a heading with two parameters and a section of two records; a
 // parameter line between every two records sets the next heading's first parameter, and the
 // second stays unfilled in the text it pulls.
@@ -629,16 +695,20 @@ int main(int argc, char** argv) {
     using Generator = bool (*)(std::size_t, const std::string&);
     static const std::pair<const char*, Generator> kGenerators[] = {
         {"W1", W1}, {"W2", W2}, {"W3", W3}, {"W4", W4},   {"W5", W5},   {"W6", W6},
-        {"W7", W7}, {"W8", W8}, {"W9", W9}, {"W10", W10}, {"W11", W11}, {"S1", S1},
+        {"W7", W7}, {"W8", W8}, {"W9", W9}, {"W10", W10}, {"W11", W11}, {"W12", W12}, {"S1", S1},
         {"S2", S2}, {"L", L},   {"T", T},   {"G", G},     {"P", P}};
     const auto found = std::find_if(std::begin(kGenerators), std::end(kGenerators),
                                     [&](const auto& entry) { return workload == entry.first; });
-    if (found == std::end(kGenerators)) return 64;
+    if (found == std::end(kGenerators)) {
+      bool known = false;
+      const bool ok = brindale::bench::GenerateShape(workload, size, dir, known);
+      return !known ? 64 : ok ? 0 : 1;
+    }
     const bool ok = found->second(size, dir);
     return ok ? 0 : 1;
   }
   if (argc == 4 && std::strcmp(argv[1], "floor") == 0) return Floor(argv[2], argv[3]);
   std::fprintf(stderr,
-               "usage: workloads gen W1..W11|S1|S2|L|T|G|P SIZE DIR | workloads floor DIR OUT\n");
+               "usage: workloads gen W1..W12|S1|S2|L|T|G|P|H1..H10|M1..M5|K1..K7 SIZE DIR | workloads floor DIR OUT\n");
   return 64;
 }

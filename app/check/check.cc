@@ -17,38 +17,62 @@
 namespace brindale {
 
 const char kCheckUsageText[] =
-    "usage: brindale-check TEMPLATE [DATA] [--trace]\n"
-    "       brindale-check TEMPLATE [DATA] --fix OUT\n"
+    "usage: brindale-check [-q] TEMPLATE [DATA] [--trace]\n"
+    "       brindale-check [-q] TEMPLATE [DATA] --fix OUT\n"
     "  Lists the directives of TEMPLATE and what is wrong with them; with DATA, checks the data\n"
     "  file against the template; --trace shows what the merge does with every data line.\n"
     "  Reads only: no report is written and no viewer is started. --fix writes a repaired copy\n"
-    "  of TEMPLATE to OUT, says what it changed and then checks OUT.\n"
-    "  Exit code: 0 clean, 1 warnings, 2 errors, 64 wrong command line.\n";
+    "  of TEMPLATE to OUT (also --fix=OUT), says what it changed and then checks OUT.\n"
+    "  -q, --quiet  leave out the listing of the directives\n"
+    "  --           what follows are file names, even when they begin with -\n"
+    "  --version    the version; -h, --help this text\n"
+    "  Exit code: 0 clean, 1 warnings only, 2 errors, 64 wrong command line (to let warnings\n"
+    "  pass a CI step: brindale-check ... || [ $? -eq 1 ]).\n";
 
 bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest& request,
                          std::string& reason) {
   std::vector<std::string> files;
+  bool optionsEnd = false;
+  auto setFix = [&](const std::string& name) {
+    if (name.empty()) {
+      reason = "--fix needs the name of the file to write";
+      return false;
+    }
+    if (!request.fixOutput.empty()) {
+      reason = "--fix is given twice";
+      return false;
+    }
+    request.fixOutput = name;
+    return true;
+  };
+  // The usage or the version, whatever else the line holds, as long as no "--" came first.
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == "--help" || argument == "-h") request.help = true;
+    if (argument == "--version") request.version = true;
+  }
+  if (request.help || request.version) return true;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--trace") {
+    // A lone "-" is a file name, as in other tools.
+    if (optionsEnd || argument.size() < 2 || argument[0] != '-') {
+      files.push_back(argument);
+    } else if (argument == "--") {
+      optionsEnd = true;
+    } else if (argument == "--trace") {
       request.trace = true;
+    } else if (argument == "-q" || argument == "--quiet") {
+      request.quiet = true;
+    } else if (argument.rfind("--fix=", 0) == 0) {
+      if (!setFix(argument.substr(6))) return false;
     } else if (argument == "--fix") {
-      // "--fix --trace" would name a file "--trace": an option is no name here.
-      if (i + 1 >= arguments.size() || arguments[i + 1].empty() ||
-          (arguments[i + 1].size() > 1 && arguments[i + 1][0] == '-')) {
-        reason = "--fix needs the name of the file to write";
-        return false;
-      }
-      if (!request.fixOutput.empty()) {
-        reason = "--fix is given twice";
-        return false;
-      }
-      request.fixOutput = arguments[++i];
-    } else if (argument.size() > 1 && argument[0] == '-') {
+      // "--fix --trace" would name a file "--trace": an option is no name here ("--fix=-x" is).
+      const bool named =
+          i + 1 < arguments.size() && (arguments[i + 1].size() < 2 || arguments[i + 1][0] != '-');
+      if (!setFix(named ? arguments[++i] : std::string())) return false;
+    } else {
       reason = "unknown option " + argument;
       return false;
-    } else {
-      files.push_back(argument);
     }
   }
   if (files.empty() || files.size() > 2) {
@@ -70,8 +94,9 @@ bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest
 
 int RunCheck(const CheckRequest& request, EnginePlatform& platform, std::ostream& out) {
   std::string text;
-  if (ReadWholeFile(platform, request.templateFile, text) != 0) {
-    out << request.templateFile << ": error: cannot read the template file\n";
+  if (const int error = ReadWholeFile(platform, request.templateFile, text); error != 0) {
+    out << request.templateFile << ": error: cannot read the template file"
+        << ReasonOf(request.errorText, error) << "\n";
     return kCheckErrors;
   }
   if (const std::string_view kind = SavedDocumentKind(text); !kind.empty()) {
@@ -85,11 +110,11 @@ int RunCheck(const CheckRequest& request, EnginePlatform& platform, std::ostream
   Diagnostics diagnostics(facts.positions);
   CheckTemplate(facts, diagnostics);
   CheckSectionBoundaries(facts, diagnostics);
-  ListDirectives(facts, out);
+  if (!request.quiet) ListDirectives(facts, out);
   std::unique_ptr<DataCheck> data;
   if (!request.dataFile.empty() && !facts.unclosed) {
     data = std::make_unique<DataCheck>(facts, request.dataFile, request.trace, diagnostics, out);
-    data->Run(platform);
+    data->Run(platform, request.errorText);
   }
   for (const auto& [name, stripped] : facts.brokenNames) {
     diagnostics.AddAt(facts.directives[facts.params.at(name).front()].anchor, Severity::kWarning,

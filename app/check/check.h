@@ -14,13 +14,15 @@ namespace brindale {
 
 extern const char kCheckUsageText[];
 
-// Arguments without the program's name. False with a reason when they are wrong.
+// Arguments without the program's name. False with a reason when they are wrong. "-h" or
+// "--help" (or "--version") before "--" sets only request.help (request.version).
 bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest& request,
                          std::string& reason);
 
 // The listing, the trace and the diagnostics go to out; returns kCheckClean, kCheckWarnings or
 // kCheckErrors. request.fixOutput is not looked at: --fix is RunFix's. platform must never
-// write (ReadOnlyPlatform).
+// write (ReadOnlyPlatform). A template that cannot be read is one error line, with the reason
+// that request.errorText gives.
 int RunCheck(const CheckRequest& request, EnginePlatform& platform, std::ostream& out);
 
 }  // namespace brindale

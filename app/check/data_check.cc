@@ -67,11 +67,13 @@ DataCheck::DataCheck(const TemplateFacts& facts, std::string dataFile, bool trac
       out_(out),
       trace_(facts, out, trace) {}
 
-void DataCheck::Run(EnginePlatform& platform) {
+void DataCheck::Run(EnginePlatform& platform, const ErrorText& errorText) {
   FileId dataFile = kNoFile;
   FileKey key;
-  if (platform.OpenFile(dataFile_, FileMode::kReadExisting, &dataFile, &key) != 0) {
-    diagnostics_.AddLine(0, Severity::kError, "cannot open the data file");
+  if (const int error = platform.OpenFile(dataFile_, FileMode::kReadExisting, &dataFile, &key);
+      error != 0) {
+    diagnostics_.AddLine(0, Severity::kError,
+                         "cannot open the data file" + ReasonOf(errorText, error));
     return;
   }
   if (trace_.Enabled()) out_ << dataFile_ << ": what the merge does with each line\n";
@@ -91,6 +93,11 @@ void DataCheck::Run(EnginePlatform& platform) {
   if (code == kErrDataFile) {
     diagnostics_.AddLine(lineNumber, Severity::kError,
                          "the data file could not be read past this line");
+  } else if (code == kErrFatal) {
+    diagnostics_.AddLine(lineNumber, Severity::kError,
+                         "the end of the data file could not be tested after this line; "
+                         "brindale stops there with code " +
+                             std::to_string(kErrFatal));
   }
   const auto lines = static_cast<std::size_t>(lineNumber);
   out_ << dataFile_ << ": " << lines << (lines == 1 ? " line" : " lines") << ", " << paramLines_
@@ -197,17 +204,17 @@ void DataCheck::CheckParamLine(std::int32_t number, const std::string& plain) {
     if (hint.empty()) hint = SimilarTemplateName(plain);
     diagnostics_.AddLine(
         number, Severity::kWarning,
-        "the template has no parameter " + Shown(plain) + "; this line sets nothing" + hint);
+        "the template has no parameter " + ShownName(plain) + "; this line sets nothing" + hint);
     return;
   }
   if (facts_.paramSections.count(plain) == 0 || !checkedInsideOnly_.insert(plain).second) return;
   if (!facts_.OnlyInsideSections(plain)) return;
   const std::string n = std::to_string(*facts_.paramSections.at(plain).begin());
   diagnostics_.AddLine(number, Severity::kWarning,
-                       Shown(plain) + " occurs only inside section " + n +
+                       ShownName(plain) + " occurs only inside section " + n +
                            ": a parameter line never fills a section's copies (give it on the "
                            "record lines, \"|" +
-                           n + ":" + Shown(plain) + ":...\")");
+                           n + ":" + ShownName(plain) + ":...\")");
 }
 
 bool DataCheck::NoteKeyword(std::int32_t number, const std::string& plain) {
@@ -537,9 +544,9 @@ void DataCheck::Finish(EnginePlatform& platform) {
     const bool inTemplate = facts_.params.count(key.second) != 0;
     diagnostics_.AddLine(lines.front(), Severity::kWarning,
                          inTemplate
-                             ? Shown(key.second) + " is not in section " + n +
+                             ? ShownName(key.second) + " is not in section " + n +
                                    ", so it fills no record's copy (" + LineList(lines) + ")"
-                             : "the template has no parameter " + Shown(key.second) +
+                             : "the template has no parameter " + ShownName(key.second) +
                                    ": this field of records of field " + n + " fills nothing (" +
                                    LineList(lines) + ")" + BrokenSource(key.second));
   }
@@ -577,14 +584,15 @@ void DataCheck::CheckUnsetParams() {
     const std::size_t at = facts_.directives[indices.front()].anchor;
     if (facts_.separators.count(name) != 0) {
       diagnostics_.AddAt(at, Severity::kNote,
-                         "no data line sets the parameter " + Shown(name) + which +
+                         "no data line sets the parameter " + ShownName(name) + which +
                              ": right after a field directive it is taken for a separator, and "
                              "the report leaves it out");
       continue;
     }
-    diagnostics_.AddAt(
-        at, Severity::kWarning,
-        "no data line sets the parameter " + Shown(name) + which + SimilarDataName(name));
+    // A slip is one fault, warned of at the data line that makes it; here it is only a note.
+    const std::string similar = SimilarDataName(name);
+    diagnostics_.AddAt(at, similar.empty() ? Severity::kWarning : Severity::kNote,
+                       "no data line sets the parameter " + ShownName(name) + which + similar);
   }
 }
 
@@ -602,7 +610,7 @@ std::string DataCheck::SimilarTemplateName(const std::string& plain) {
   for (const auto& [name, indices] : facts_.params) {
     if (name.empty() || setByParamLine_.count(name) != 0) continue;
     if (IsSlipOf(plain, name)) {
-      return "; did you mean " + Shown(name) + " (" +
+      return "; did you mean " + ShownName(name) + " (" +
              facts_.Place(facts_.directives[indices.front()].anchor) + ")?";
     }
   }
@@ -615,7 +623,7 @@ std::string DataCheck::SimilarDataName(const std::string& name) {
     for (const auto& [dataName, line] : *set) {
       if (facts_.params.count(dataName) != 0) continue;
       if (IsSlipOf(dataName, name)) {
-        return " (line " + std::to_string(line) + " of the data sets " + Shown(dataName) + ")";
+        return " (line " + std::to_string(line) + " of the data sets " + ShownName(dataName) + ")";
       }
     }
   }

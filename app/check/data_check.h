@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/check/check_request.h"
 #include "app/check/data_encoding.h"
 #include "app/check/diagnostics.h"
 #include "app/check/template_facts.h"
@@ -28,7 +29,8 @@ class DataCheck final : public MergeObserver {
 
   // Reads and merges the data file, prints the trace (when asked) and the count of lines, and
   // adds the findings. platform must never write.
-  void Run(EnginePlatform& platform);
+  // A data file that cannot be opened is told with the reason errorText gives.
+  void Run(EnginePlatform& platform, const ErrorText& errorText = ErrorText());
 
   // The first data line that sets name, by a parameter line or else by a record; 0 for none.
   std::int32_t LineSetting(const std::string& name) const;

@@ -107,6 +107,10 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
+std::string ShownName(std::string_view name) {
+  return name.empty() || name.find(' ') != std::string_view::npos ? Quoted(name) : Shown(name);
+}
+
 std::string LineList(const std::vector<std::int32_t>& lines) {
   std::string out;
   const std::size_t shown = std::min(lines.size(), kListedLinesLimit);

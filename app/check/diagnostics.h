@@ -56,6 +56,10 @@ std::string Shown(std::string_view text, std::size_t limit = kShownTextLimit);
 // Shown and in double quotes.
 std::string Quoted(std::string_view text);
 
+// A name in running text: Shown, or Quoted where it is empty or holds a space, which would
+// otherwise read as no name or as words of the text.
+std::string ShownName(std::string_view name);
+
 // "line 3" or "lines 3, 5 and 9"; long lists end in "and N more".
 std::string LineList(const std::vector<std::int32_t>& lines);
 

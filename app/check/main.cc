@@ -7,6 +7,7 @@
 #include "app/check/check.h"
 #include "app/check/read_only_platform.h"
 #include "app/check/repair.h"
+#include "app/check/version.h"
 #include "app/guarded_main.h"
 #include "engine/report_engine.h"
 #include "platform/engine_platform.h"
@@ -21,27 +22,30 @@ void EndAfterEscape() {
 
 int Check(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  for (const std::string& argument : arguments) {
-    if (argument == "--help" || argument == "-h") {
-      std::cout << brindale::kCheckUsageText;
-      return brindale::kCheckClean;
-    }
-  }
   brindale::CheckRequest request;
   std::string reason;
   if (!brindale::ParseCheckArguments(arguments, request, reason)) {
     std::cerr << "brindale-check: " << reason << "\n" << brindale::kCheckUsageText;
     return brindale::kCheckUsageExit;
   }
+  if (request.help || request.version) {
+    if (request.help) std::cout << brindale::kCheckUsageText;
+    if (request.version) std::cout << "brindale-check " << brindale::kCheckVersion << "\n";
+    std::cout.flush();
+    return std::cout ? brindale::kCheckClean : brindale::kCheckErrors;
+  }
+  request.errorText = [](int osError) {
+    return brindale::RealFrontEndPlatform().ErrorText(osError);
+  };
   brindale::ReadOnlyPlatform platform(brindale::RealEnginePlatform());
   int code = brindale::kCheckErrors;
   if (request.fixOutput.empty()) {
     code = brindale::RunCheck(request, platform, std::cout);
   } else if (brindale::RunFix(request, platform, brindale::RealFrontEndPlatform(), std::cout)) {
     // What was written is checked as any template would be; that check is the exit code.
-    brindale::CheckRequest written;
+    brindale::CheckRequest written = request;
     written.templateFile = request.fixOutput;
-    written.dataFile = request.dataFile;
+    written.fixOutput.clear();
     code = brindale::RunCheck(written, platform, std::cout);
   }
   std::cout.flush();

@@ -364,18 +364,22 @@ bool RunFix(const CheckRequest& request, EnginePlatform& platform, FrontEndPlatf
     }
   }
   // Without the data the repair cannot tell a separator from a parameter the data sets.
-  if (!request.dataFile.empty()) {
-    FileId data = kNoFile;
+  for (const std::string* input : {&request.templateFile, &request.dataFile}) {
+    if (input->empty()) continue;
+    FileId file = kNoFile;
     FileKey key;
-    if (platform.OpenFile(request.dataFile, FileMode::kReadExisting, &data, &key) != 0) {
-      out << request.dataFile << ": error: cannot open the data file, and nothing was written\n";
+    if (const int error = platform.OpenFile(*input, FileMode::kReadExisting, &file, &key);
+        error != 0) {
+      out << *input << ": error: cannot "
+          << (input == &request.templateFile ? "read the template file" : "open the data file")
+          << ": " << system.ErrorText(error) << "; nothing was written\n";
       return false;
     }
-    platform.CloseFile(data);
+    platform.CloseFile(file);
   }
   RepairFacts facts;
   if (!CollectRepairFacts(request, platform, facts)) {
-    out << request.templateFile << ": error: cannot read the template file\n";
+    out << request.templateFile << ": error: cannot read the template file; nothing was written\n";
     return false;
   }
   if (const std::string_view kind = SavedDocumentKind(facts.text); !kind.empty()) {

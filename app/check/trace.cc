@@ -71,7 +71,7 @@ void Trace::DescribeStep(const MergeStep& step, std::vector<std::int32_t> taken,
     }
     to += " with it)";
   }
-  const std::string name = names_.empty() ? std::string() : Shown(names_[0]);
+  const std::string name = names_.empty() ? std::string() : ShownName(names_[0]);
   switch (step.kind) {
     case MergeStep::Kind::kParameter:
       if (step.headTo > step.headFrom) {

@@ -13,22 +13,57 @@
 namespace brindale {
 namespace {
 
-TEST(ParseCheckArguments, TakesALoneDashForAFileName) {
-  CheckRequest request;
-  std::string reason;
-  ASSERT_TRUE(ParseCheckArguments({"-", "d"}, request, reason)) << reason;
-  EXPECT_EQ(request.templateFile, "-");
-  EXPECT_EQ(request.dataFile, "d");
-  EXPECT_FALSE(ParseCheckArguments({"-x"}, request, reason));
-  EXPECT_EQ(reason, "unknown option -x");
+// The command lines of the usual forms, and what each asks for.
+TEST(ParseCheckArguments, TakesTheUsualForms) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string templateFile;
+    std::string dataFile;
+    std::string fixOutput;
+    bool quiet;
+    bool help;
+    bool version;
+  };
+  const Row rows[] = {
+      {{"-", "d"}, "-", "d", "", false, false, false},  // a lone dash is a name
+      {{"--", "-t", "--trace"}, "-t", "--trace", "", false, false, false},
+      {{"t", "--", "-h"}, "t", "-h", "", false, false, false},
+      {{"t", "--fix=o"}, "t", "", "o", false, false, false},
+      {{"t", "--fix=-o"}, "t", "", "-o", false, false, false},
+      {{"t", "d", "--fix", "-"}, "t", "d", "-", false, false, false},
+      {{"-q", "t"}, "t", "", "", true, false, false},
+      {{"t", "d", "--quiet"}, "t", "d", "", true, false, false},
+      {{"t", "-h"}, "", "", "", false, true, false},
+      {{"-x", "--help", "--fix"}, "", "", "", false, true, false},  // the usage wins
+      {{"--version"}, "", "", "", false, false, true},
+  };
+  for (const Row& row : rows) {
+    CheckRequest request;
+    std::string reason;
+    ASSERT_TRUE(ParseCheckArguments(row.arguments, request, reason))
+        << row.arguments.front() << ": " << reason;
+    EXPECT_EQ(request.templateFile, row.templateFile) << row.arguments.front();
+    EXPECT_EQ(request.dataFile, row.dataFile) << row.arguments.front();
+    EXPECT_EQ(request.fixOutput, row.fixOutput) << row.arguments.front();
+    EXPECT_EQ(request.quiet, row.quiet) << row.arguments.front();
+    EXPECT_EQ(request.help, row.help) << row.arguments.front();
+    EXPECT_EQ(request.version, row.version) << row.arguments.front();
+  }
 }
 
 TEST(ParseCheckArguments, RefusesCommandLinesItCannotRun) {
   const std::pair<std::vector<std::string>, const char*> rows[] = {
       {{"t", "--fix"}, "--fix needs the name of the file to write"},
+      {{"t", "--fix="}, "--fix needs the name of the file to write"},
       {{"t", "d", "--fix", "--trace"}, "--fix needs the name of the file to write"},
       {{"t", "--fix", "a", "--fix", "b"}, "--fix is given twice"},
+      {{"t", "--fix=a", "--fix=b"}, "--fix is given twice"},
       {{"t", "d", "--trace", "--fix", "a"}, "--trace and --fix do not go together"},
+      {{"-x"}, "unknown option -x"},
+      {{"t", "--fixed"}, "unknown option --fixed"},
+      {{"--"}, "no template named"},
+      {{"t", "d", "e"}, "too many files named"},
+      {{"t", "--trace"}, "--trace needs a data file"},
   };
   for (const auto& [arguments, why] : rows) {
     CheckRequest request;

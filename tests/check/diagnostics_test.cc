@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "tests/support/check_findings.h"
 
 namespace brindale {
@@ -34,6 +36,24 @@ TEST(Diagnostics, PrintsWhatBrokenCopiesGotWrong) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
   }
+}
+
+// A name that would read as no name, or as words of the sentence, is quoted.
+TEST(Diagnostics, ShownNameQuotesEmptyAndSpacedNames) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"", "\"\""},     {" ", "\" \""},      {"MY NAME", "\"MY NAME\""},
+      {"NAME", "NAME"}, {"A\x01", "A\\x01"}, {"A\tB", "A\\tB"},
+  };
+  for (const auto& [name, shown] : rows) EXPECT_EQ(ShownName(name), shown) << name;
+}
+
+TEST(Diagnostics, ABlankNameInTheDataIsQuoted) {
+  EXPECT_EQ(Findings("#D1##A##D1#", "|0: :x\n|1: :v\n|1:A:v\n"),
+            "d: 3 lines, 1 parameter line, 2 record lines\n"
+            "d:1:1: warning: the template has no parameter \" \"; this line sets nothing\n"
+            "d:2:1: warning: the template has no parameter \" \": this field of records of field "
+            "1 fills nothing (line 2)\n"
+            "0 errors, 2 warnings, 0 notes\n");
 }
 
 }  // namespace

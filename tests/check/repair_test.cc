@@ -230,7 +230,8 @@ TEST_F(ScratchFolder, FixWritesNothingWithoutItsDataFile) {
   request.fixOutput = Path("out.rtf");
   std::ostringstream out;
   EXPECT_FALSE(RunFix(request, fake, fake, out));
-  EXPECT_EQ(out.str(), "missing.txt: error: cannot open the data file, and nothing was written\n");
+  EXPECT_EQ(out.str(),
+            "missing.txt: error: cannot open the data file: error 2; nothing was written\n");
   EXPECT_EQ(Entries(), 0u);
 }
 

@@ -11,11 +11,15 @@
 #   expected_stderr  optional: the exact text on standard error (otherwise it must be empty)
 #   expected_written_NAME  optional: the run must write the file NAME with exactly these bytes
 #   inputs_from      optional: the name of another case folder whose inputs are copied too
+#   posix_only       optional: the case names POSIX files (/proc); a cross build passes it
 #
 # Called with -DPROGRAM=... -DCASE_DIR=... -DWORK_DIR=... and optionally -DEMULATOR=... (the
 # cross build's CMAKE_CROSSCOMPILING_EMULATOR, e.g. wine); -DUPDATE=ON rewrites the expected
 # files from the run instead of comparing (check the diff before committing it).
 cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
+if(EMULATOR AND EXISTS "${CASE_DIR}/posix_only")
+  return()
+endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(GLOB inputs LIST_DIRECTORIES false "${CASE_DIR}/*")
@@ -28,7 +32,7 @@ set(input_names)
 set(input_paths)
 foreach(input IN LISTS inputs)
   get_filename_component(name "${input}" NAME)
-  if(NOT name MATCHES "^(args|expected_.*|inputs_from|README.*)$")
+  if(NOT name MATCHES "^(args|expected_.*|inputs_from|posix_only|README.*)$")
     file(COPY "${input}" DESTINATION "${WORK_DIR}")
     list(APPEND input_names "${name}")
     list(APPEND input_paths "${input}")

@@ -269,20 +269,23 @@ TEST_F(ReplaceFileTest, AKilledRunLeavesAWholeFile) {
   WriteBytes(name, old);
   FrontEndPlatform& system = system_;
   for (int round = 0; round < 5; ++round) {
+    // What it held before: the first file, or a copy that a run before this one completed.
+    const std::string before = ReadBytes(name);
     const pid_t child = fork();
     if (child == 0) {
       const std::string copy(16 << 20, static_cast<char>('a' + round));
       while (true) system.ReplaceFile(name, copy);
     }
     // Killed once its own file is being written (those of killed runs stay behind).
-    const std::size_t before = Entries().size();
-    for (int wait = 0; wait < 2000 && Entries().size() <= before; ++wait) {
+    const std::size_t entries = Entries().size();
+    for (int wait = 0; wait < 20000 && Entries().size() <= entries; ++wait) {
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     const std::string now = ReadBytes(name);
-    const bool whole = now == old || now == std::string(16 << 20, static_cast<char>('a' + round));
+    const bool whole =
+        now == before || now == std::string(16 << 20, static_cast<char>('a' + round));
     EXPECT_TRUE(whole) << "round " << round << ": " << now.size() << " bytes";
   }
   // Some runs were killed in the middle of their write.

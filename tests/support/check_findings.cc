@@ -16,6 +16,7 @@ std::string Findings(const std::string& templateText, const char* data, bool tra
     request.dataFile = "d";
   }
   request.trace = trace;
+  request.errorText = [&fake](int osError) { return fake.ErrorText(osError); };
   std::ostringstream out;
   RunCheck(request, fake, out);
   std::istringstream lines(out.str());

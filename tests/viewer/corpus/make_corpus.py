@@ -61,6 +61,8 @@ STYLES = (
     + pstyle('Address_20_First', 'fo:break-before="page" fo:margin-bottom="0cm"', '',
              extra=' style:display-name="Address First"')
     + pstyle('Address', 'fo:margin-bottom="0cm"', '')
+    + pstyle('Card_20_Title', 'fo:break-before="page" fo:margin-bottom="0.4cm"',
+             'fo:font-size="18pt" fo:font-weight="bold"', extra=' style:display-name="Card Title"')
     + '<text:list-style style:name="Numbering_20_123" style:display-name="Numbering 123">'
     + ''.join(f'<text:list-level-style-number text:level="{n}" style:num-suffix="." '
               'style:num-format="1"><style:list-level-properties '
@@ -78,7 +80,8 @@ STYLES = (
     + '</text:list-style>'
 )
 
-TABLE_WIDTHS = {'T1': shapes.WIDTHS, 'B1': [8.0, 8.5], 'M1': [8.0, 4.0, 4.0], 'K1': [8.0, 8.5]}
+TABLE_WIDTHS = {'T1': shapes.WIDTHS, 'B1': [8.0, 8.5], 'M1': [8.0, 4.0, 4.0], 'K1': [8.0, 8.5],
+                'K2': [1.5, 10.0, 5.0]}
 
 AUTOMATIC = (
     ''.join(shapes.table_styles(n, w) for n, w in TABLE_WIDTHS.items())
@@ -91,6 +94,8 @@ AUTOMATIC = (
     'style:wrap="parallel" style:vertical-pos="top" style:vertical-rel="paragraph" '
     'style:horizontal-pos="from-left" style:horizontal-rel="paragraph" fo:border="0.5pt solid '
     '#000000" fo:padding="0.2cm"/></style:style>'
+    + '<style:style style:name="English" style:family="text"><style:text-properties '
+    'fo:language="en" fo:country="US"/></style:style>'
     + '<style:style style:name="Picture" style:family="graphic"><style:graphic-properties '
     'style:vertical-pos="top" style:vertical-rel="baseline"/></style:style>'
     + '<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" '

@@ -385,6 +385,72 @@ def shape_cyrillic(t, data):
             + p('Standard', 'С уважением, магазин «Уют».'))
 
 
+ORDERS = [dict(NO='1', WHAT='Бумага А4', SUM='3200.00'), dict(NO='2', WHAT='Ручки', SUM='925.00')]
+PAYMENTS = [dict(NO='1', WHAT='Платёж 14.03', SUM='2000.00'),
+            dict(NO='2', WHAT='Платёж 21.03', SUM='1500.00'),
+            dict(NO='3', WHAT='Платёж 28.03', SUM='625.00')]
+RETURNS = [dict(NO='1', WHAT='Возврат ручек', SUM='185.00')]
+
+
+def shape_three_tables(t, data):
+    """Three tables with text between them, each table's total given after its records."""
+    out = h('Сверка')
+    for field, (title, recs, total) in enumerate(
+            [('Заказы', ORDERS, '4125.00'), ('Оплаты', PAYMENTS, '4125.00'),
+             ('Возвраты', RETURNS, '185.00')], 1):
+        data.records(field, recs)
+        data.param(f'TOTAL{field}', total)
+        rows = [row([t.d(field) + r['NO'], r['WHAT'], r['SUM']]) for r in t.each(recs)]
+        rows.append(row([cell(p('Table_20_Contents', t.d(field) + 'Итого'),
+                              attrs=' table:number-columns-spanned="2"'), covered(),
+                         t.v(f'TOTAL{field}')]))
+        out += p('Group', title) + table('K2', [1.5, 10.0, 5.0], [row(['№', 'Что', 'Сумма'],
+                                                                        header=True)], rows)
+    return out + p('Standard', 'Расхождений нет.')
+
+
+CARDS = [dict(NAME='Анна Петрова', ROOM='301'), dict(NAME='Борис Иванов', ROOM='304'),
+         dict(NAME='Вера Смирнова', ROOM='310')]
+
+
+def shape_cards(t, data):
+    """One card per page: the section's first paragraph has page break before."""
+    data.records(1, CARDS)
+    data.param('NOTE', 'Пропуска действительны до 31.03.')
+    return (''.join(p('Card_20_Title', t.d(1) + r['NAME']) + p('Standard', 'Комната ' + r['ROOM'])
+                    for r in t.each(CARDS))
+            + p('Standard', t.d(1) + t.v('NOTE')))
+
+
+def shape_broken_names(t, data):
+    """Names whose middle is in another language, as spell checking leaves them."""
+    data.param('CUSTOMER', 'ООО «Ладога»')
+    data.records(1, PEOPLE)
+    data.param('SIGNATURE', 'Отдел кадров')
+
+    def name(n, cut):
+        if not t.template:
+            return data.params.get(n, '')
+        return (f'#{n[:cut]}<text:span text:style-name="English">{n[cut:cut + 3]}</text:span>'
+                f'{n[cut + 3:]}#')
+    return (p('Standard', 'Заказчик: ' + name('CUSTOMER', 2))
+            + ''.join(p('Standard', t.d(1) + r['NAME'] + ', ' + r['CITY']) for r in t.each(PEOPLE))
+            + p('Standard', t.d(1) + name('SIGNATURE', 3)))
+
+
+def shape_separator(t, data):
+    """Two lists with a heading between them, closed by a parameter no line sets."""
+    data.param('TITLE', 'Программа')
+    data.records(1, SPEAKERS)
+    data.records(2, [dict(NAME=r['NAME']) for r in PEOPLE])
+    data.param('NOTE', 'Регистрация с 9:00.')
+    return (h(t.v('TITLE'))
+            + lst('Numbering_20_123', [t.d(1) + r['NAME'] for r in t.each(SPEAKERS)])
+            + p('Standard', (t.d(1) + '#END#' if t.template else '') + 'Участники:')
+            + lst('List_20_1', [t.d(2) + r['NAME'] for r in t.each([dict(NAME=q['NAME']) for q in PEOPLE])])
+            + p('Standard', t.d(2) + t.v('NOTE')))
+
+
 SHAPES = {
     'table': shape_table,
     'long-table': shape_long_table,
@@ -400,7 +466,11 @@ SHAPES = {
     'merged': shape_merged,
     'picture': shape_picture,
     'cyrillic': shape_cyrillic,
+    'three-tables': shape_three_tables,
+    'cards': shape_cards,
+    'broken-names': shape_broken_names,
+    'separator': shape_separator,
 }
 
 # What pandoc's markdown cannot say: a page header, columns, frames, page breaks, merged cells.
-NOT_IN_MARKDOWN = {'labels', 'frame', 'header', 'letters', 'merged'}
+NOT_IN_MARKDOWN = {'labels', 'frame', 'header', 'letters', 'merged', 'cards', 'broken-names'}
