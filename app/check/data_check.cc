@@ -65,7 +65,46 @@ DataCheck::DataCheck(const TemplateFacts& facts, std::string dataFile, bool trac
       dataFile_(std::move(dataFile)),
       diagnostics_(diagnostics),
       out_(out),
-      trace_(facts, out, trace) {}
+      trace_(facts, out, trace) {
+  FindEscapedNames();
+}
+
+void DataCheck::FindEscapedNames() {
+  const std::int32_t page = ReadingCodePage(facts_.declaredCodePage);
+  for (const auto& [name, indices] : facts_.params) {
+    // The engine keeps a name with a hex escape as written, and a word processor writes a
+    // Unicode escape with one as its fallback.
+    if (name.find("\\'") == kNone) continue;
+    std::string bytes;
+    if (!ToCodePage(RtfCharacters(name, page), kCyrillicCodePage, bytes)) continue;
+    const bool letters = std::any_of(bytes.begin(), bytes.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (letters && facts_.params.count(bytes) == 0) escapedNames_.try_emplace(bytes, name);
+  }
+}
+
+bool DataCheck::NoteEscapedName(std::int32_t number, const std::string& plain) {
+  const auto escaped = escapedNames_.find(plain);
+  if (escaped == escapedNames_.end()) return false;
+  escapedNameLines_.try_emplace(escaped->second, number, plain);
+  return true;
+}
+
+void DataCheck::CheckEscapedNames() {
+  for (const auto& [name, line] : escapedNameLines_) {
+    if (setByParamLine_.count(name) != 0 || setByRecord_.count(name) != 0) continue;
+    const std::u32string letters = CodePageText(line.second, kCyrillicCodePage);
+    diagnostics_.AddAt(
+        facts_.directives[facts_.params.at(name).front()].anchor, Severity::kWarning,
+        "the parameter name " + Quoted(name) + " is " + QuotedCharacters(letters) +
+            " written in RTF escapes, which the engine keeps as they are written, so the data's " +
+            QuotedCharacters(letters) + " (" + dataFile_ + ":" + std::to_string(line.first) +
+            ") does not fill it and the report leaves it out; Brindale reads letters outside A "
+            "to Z in a name only as escapes: name the parameter in Latin letters in both files, "
+            "or write the name in the data as the template has it, " +
+            Quoted(name));
+  }
+}
 
 void DataCheck::Run(EnginePlatform& platform, const ErrorText& errorText) {
   FileId dataFile = kNoFile;
@@ -144,6 +183,7 @@ void DataCheck::OnLine(std::int32_t number, const std::string& line) {
       return;
     case DataLineKind::kFields:
       if (!oemMode_) encoding_.NoteAnsiLine(number, text);
+      NoteAnsiText(number, text);
       CheckFieldsLine(number, line);
       return;
   }
@@ -187,6 +227,7 @@ void DataCheck::CheckFieldsLine(std::int32_t number, const std::string& line) {
   for (const std::string& plain : parsed.names) {
     setByRecord_.try_emplace(plain, number);
     if (NoteKeyword(number, plain) || !hasSection) continue;
+    if (facts_.params.count(plain) == 0 && NoteEscapedName(number, plain)) continue;
     const auto in = facts_.paramSections.find(plain);
     if (in == facts_.paramSections.end() || in->second.count(field) == 0)
       fieldNotInSection_[{field, plain}].push_back(number);
@@ -198,6 +239,7 @@ void DataCheck::CheckParamLine(std::int32_t number, const std::string& plain) {
   ++paramLines_;
   setByParamLine_.try_emplace(plain, number);
   if (NoteKeyword(number, plain)) return;
+  if (facts_.params.count(plain) == 0 && NoteEscapedName(number, plain)) return;
   if (facts_.params.find(plain) == facts_.params.end()) {
     if (!reportedAbsent_.insert(plain).second) return;
     std::string hint = BrokenSource(plain);
@@ -215,6 +257,38 @@ void DataCheck::CheckParamLine(std::int32_t number, const std::string& plain) {
                            ": a parameter line never fills a section's copies (give it on the "
                            "record lines, \"|" +
                            n + ":" + ShownName(plain) + ":...\")");
+}
+
+void DataCheck::NoteAnsiText(std::int32_t number, std::string_view line) {
+  if (firstAnsiTextLine_ != 0) return;
+  const auto high = std::find_if(line.begin(), line.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (high == line.end() || IsUtf8(line)) return;
+  firstAnsiTextLine_ = number;
+  // The word around the first such byte, as an example of what the report shows.
+  auto apart = [](char c) { return c == ' ' || c == '|' || c == ':' || c == '\t'; };
+  std::size_t from = static_cast<std::size_t>(high - line.begin());
+  std::size_t to = from;
+  while (from > 0 && !apart(line[from - 1]) && to - from < 24) --from;
+  while (to < line.size() && !apart(line[to]) && to - from < 24) ++to;
+  ansiTextSample_ = std::string(line.substr(from, to - from));
+}
+
+void DataCheck::CheckUndeclaredCharset() {
+  if (firstAnsiTextLine_ == 0 || !facts_.inspected.rtfMode || facts_.declaredCodePage != 0 ||
+      facts_.original.find("\\fcharset") != kNone)
+    return;
+  const std::size_t fonts = facts_.original.find("\\fonttbl");
+  if (fonts == kNone) return;
+  diagnostics_.AddAt(
+      fonts, Severity::kWarning,
+      "the fonts declare no character set (\\fcharset) and the document no code page "
+      "(\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: " +
+          QuotedCharacters(CodePageText(ansiTextSample_, kCyrillicCodePage)) + " (" + dataFile_ +
+          ":" + std::to_string(firstAnsiTextLine_) + ") shows as " +
+          QuotedCharacters(CodePageText(ansiTextSample_, kWesternCodePage)) +
+          "; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the template's first line, or "
+          "save the template as RTF from a word processor");
 }
 
 bool DataCheck::NoteKeyword(std::int32_t number, const std::string& plain) {
@@ -551,6 +625,8 @@ void DataCheck::Finish(EnginePlatform& platform) {
                                    LineList(lines) + ")" + BrokenSource(key.second));
   }
   CheckKeywordNames();
+  CheckUndeclaredCharset();
+  CheckEscapedNames();
   CheckOvertakenText();
   CheckUnsetParams();
 }
@@ -571,6 +647,7 @@ void DataCheck::CheckUnsetParams() {
     if (name.empty()) continue;
     if (setByParamLine_.count(name) != 0 || setByRecord_.count(name) != 0) continue;
     if (facts_.brokenNames.count(name) != 0) continue;  // reported with its hint
+    if (escapedNameLines_.count(name) != 0) continue;   // reported with the data's spelling
     std::string which;
     if (facts_.OnlyInsideSections(name)) {
       // A section that receives no record is left out on purpose; its fields need no data.

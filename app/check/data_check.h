@@ -41,9 +41,17 @@ class DataCheck final : public MergeObserver {
   void OnLine(std::int32_t number, const std::string& line);
   void CheckFieldsLine(std::int32_t number, const std::string& line);
   void CheckParamLine(std::int32_t number, const std::string& name);
+  // Names of the template written in RTF escapes, by the Windows-1251 bytes of their letters.
+  void FindEscapedNames();
+  // Whether plain, a name the template lacks, is one of them; notes the line.
+  bool NoteEscapedName(std::int32_t number, const std::string& plain);
+  void CheckEscapedNames();
+  void NoteAnsiText(std::int32_t number, std::string_view line);
   // Notes a name the data sets that the compiler reads as a keyword; true when it is one.
   bool NoteKeyword(std::int32_t number, const std::string& plain);
   void CheckKeywordNames();
+  // Windows-1251 text under fonts that declare no character set.
+  void CheckUndeclaredCharset();
   void CheckLookAlikes(std::int32_t number, const std::string& line, std::int32_t field);
   // The sections a step moved out of the template while they could still receive records.
   std::vector<std::int32_t> SectionsTaken(const MergeStep& step);
@@ -78,7 +86,13 @@ class DataCheck final : public MergeObserver {
   std::map<std::pair<std::int32_t, std::string>, std::vector<std::int32_t>> fieldNotInSection_;
   std::set<std::string> reportedAbsent_;
   std::map<std::string, std::vector<std::int32_t>> keywordLines_;  // name -> lines setting it
-  std::set<std::string> checkedInsideOnly_;                        // each name is looked at once
+  std::map<std::string, std::string> escapedNames_;  // 1251 bytes -> the template's name
+  // The template's name -> the data's first line that spells its letters, and that spelling.
+  std::map<std::string, std::pair<std::int32_t, std::string>> escapedNameLines_;
+  // The first line of 8-bit text that is not UTF-8, and a word of it.
+  std::int32_t firstAnsiTextLine_ = 0;
+  std::string ansiTextSample_;
+  std::set<std::string> checkedInsideOnly_;  // each name is looked at once
 
   // The first lines of a file with no parameter or record line yet, to tell whether it is a
   // template.

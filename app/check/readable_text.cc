@@ -235,6 +235,39 @@ std::string Utf8(std::u32string_view text) {
   return out;
 }
 
+bool IsUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = 1;
+    char32_t least = 0;
+    char32_t c = lead;
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      least = 0x10000;
+      c = lead & 0x07;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+      length = 3;
+      least = 0x800;
+      c = lead & 0x0F;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+      length = 2;
+      least = 0x80;
+      c = lead & 0x1F;
+    } else if (lead >= 0x80) {
+      return false;
+    }
+    if (bytes.size() - i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return false;
+    i += length;
+  }
+  return true;
+}
+
 std::string ShownCharacters(std::u32string_view text, std::size_t limit) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -36,6 +36,8 @@ std::u32string CodePageText(std::string_view bytes, std::int32_t codePage);
 bool ToCodePage(std::u32string_view text, std::int32_t codePage, std::string& bytes);
 
 std::string Utf8(std::u32string_view text);
+// Whether bytes are well-formed UTF-8 (shortest forms, no surrogates).
+bool IsUtf8(std::string_view bytes);
 
 // Characters for a message: as UTF-8, with line breaks, tabs and other control characters as
 // Shown writes them, cut after limit characters with "...".

@@ -212,5 +212,190 @@ TEST(DataCheck, WarnsOfRecordsThatOvertakeTheTextBeforeTheirSection) {
   }
 }
 
+// Fonts without a character set in a document without a code page show Windows-1251 data as
+// Western letters.
+TEST(DataCheck, WarnsOfCyrillicDataUnderFontsWithoutACharset) {
+  struct Row {
+    const char* name;
+    const char* templateText;
+    const char* data;
+    const char* findings;
+  };
+  const Row rows[] = {
+      {"pandoc -s with Windows-1251 data",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 \\fswiss Helvetica;}}\n{\\pard Dear #NAME#,\\par}\n}",
+       "|0:NAME:\xC8"
+       "\xE2"
+       "\xE0"
+       "\xED"
+       "\xEE"
+       "\xE2"
+       " \xC8"
+       ".\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:19: warning: the fonts declare no character set (\\fcharset) and the document no code "
+       "page (\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: "
+       "\"Иванов\" (d:1) shows as \"Èâàíîâ\"; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the "
+       "template's first line, or save the template as RTF from a word processor\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"the same after |DOS:",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 \\fswiss Helvetica;}}\n{\\pard Dear #NAME#,\\par}\n}",
+       "|DOS:\n|0:NAME:\x88"
+       "\xA2"
+       "\xA0"
+       "\xAD"
+       "\xAE"
+       "\xA2"
+       "\n",
+       "d: 2 lines, 1 parameter line, 0 record lines\n"
+       "t:1:19: warning: the fonts declare no character set (\\fcharset) and the document no code "
+       "page (\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: "
+       "\"Иванов\" (d:2) shows as \"Èâàíîâ\"; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the "
+       "template's first line, or save the template as RTF from a word processor\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"a declared code page",
+       "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 \\fswiss Helvetica;}}\n{\\pard Dear "
+       "#NAME#,\\par}\n}",
+       "|0:NAME:\xC8"
+       "\xE2"
+       "\xE0"
+       "\xED"
+       "\xEE"
+       "\xE2"
+       "\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a declared charset",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset0 \\fswiss Helvetica;}}\n{\\pard Dear "
+       "#NAME#,\\par}\n}",
+       "|0:NAME:\xC8"
+       "\xE2"
+       "\xE0"
+       "\xED"
+       "\xEE"
+       "\xE2"
+       "\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:31: note: 1 charset declaration \"\\fcharset0\" (Western) will be written as "
+       "\"\\fcharset204\" (Cyrillic)\n"
+       "0 errors, 0 warnings, 1 note\n"},
+      {"ASCII data",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 \\fswiss Helvetica;}}\n{\\pard Dear #NAME#,\\par}\n}",
+       "|0:NAME:Ivanov\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a plain template", "Dear #NAME#",
+       "|0:NAME:\xC8"
+       "\xE2"
+       "\xE0"
+       "\xED"
+       "\xEE"
+       "\xE2"
+       "\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
+  }
+}
+
+// A name of Cyrillic letters written in RTF escapes is kept as written, so the data's
+// Windows-1251 spelling of the same letters never fills it: one finding ties the two.
+TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
+  struct Row {
+    const char* name;
+    const char* templateText;
+    const char* data;
+    const char* findings;
+  };
+  const Row rows[] = {
+      {"LibreOffice's escapes and a parameter line",
+       "{\\rtf1\\ansi\\ansicpg1252 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!}",
+       "|0:\xD4"
+       "\xC8"
+       "\xCE"
+       ":x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:12: note: the template declares code page 1252, while Brindale's text is Windows-1251 "
+       "and the engine changes only \"\\fcharset0\" to \"\\fcharset204\": readers that go by the "
+       "code page show Cyrillic as its letters; declare \\ansicpg1251\n"
+       "t:1:30: warning: the parameter name \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\" is \"ФИО\" "
+       "written in RTF escapes, which the engine keeps as they are written, so the data's \"ФИО\" "
+       "(d:1) does not fill it and the report leaves it out; Brindale reads letters outside A to Z "
+       "in a name only as escapes: name the parameter in Latin letters in both files, or write the "
+       "name in the data as the template has it, \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\"\n"
+       "d:1:1: warning: bytes of 0x80 and above are read in ANSI mode and copied as they are, "
+       "while the template declares code page 1252 (t:1:12): they will show as that code page's "
+       "letters\n"
+       "0 errors, 2 warnings, 1 note\n"},
+      {"a record field", "{\\rtf1 #D1#{}#\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f##D1#{}}",
+       "|1:\xD4"
+       "\xC8"
+       "\xCE"
+       ":x\n",
+       "d: 1 line, 0 parameter lines, 1 record line\n"
+       "t:1:8: warning: section 1 opens more groups than it closes, or fewer: every copy changes "
+       "the formatting of the text after it (--fix moves its field directives to the starts of the "
+       "rows or paragraphs)\n"
+       "t:1:14: warning: the parameter name \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\" is \"ФИО\" "
+       "written in RTF escapes, which the engine keeps as they are written, so the data's \"ФИО\" "
+       "(d:1) does not fill it and the report leaves it out; Brindale reads letters outside A to Z "
+       "in a name only as escapes: name the parameter in Latin letters in both files, or write the "
+       "name in the data as the template has it, \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\"\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"hex escapes of a Cyrillic document", "{\\rtf1\\ansi\\ansicpg1251 Dear #\\'d4\\'c8\\'ce#!}",
+       "|0:\xD4"
+       "\xC8"
+       "\xCE"
+       ":x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:30: warning: the parameter name \"\\'d4\\'c8\\'ce\" is \"ФИО\" written in RTF escapes, "
+       "which the engine keeps as they are written, so the data's \"ФИО\" (d:1) does not fill it "
+       "and the report leaves it out; Brindale reads letters outside A to Z in a name only as "
+       "escapes: name the parameter in Latin letters in both files, or write the name in the data "
+       "as the template has it, \"\\'d4\\'c8\\'ce\"\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"letters and a digit", "{\\rtf1 #\\u1060\\'3f_1#}",
+       "|0:\xD4"
+       "_1:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:8: warning: the parameter name \"\\u1060\\'3f_1\" is \"Ф_1\" written in RTF escapes, "
+       "which the engine keeps as they are written, so the data's \"Ф_1\" (d:1) does not fill it "
+       "and the report leaves it out; Brindale reads letters outside A to Z in a name only as "
+       "escapes: name the parameter in Latin letters in both files, or write the name in the data "
+       "as the template has it, \"\\u1060\\'3f_1\"\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"the data spells the template's escapes",
+       "{\\rtf1\\ansi\\ansicpg1252 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!}",
+       "|0:\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:12: note: the template declares code page 1252, while Brindale's text is Windows-1251 "
+       "and the engine changes only \"\\fcharset0\" to \"\\fcharset204\": readers that go by the "
+       "code page show Cyrillic as its letters; declare \\ansicpg1251\n"
+       "0 errors, 0 warnings, 1 note\n"},
+      {"another name", "{\\rtf1\\ansi\\ansicpg1252 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!}",
+       "|0:\xC8"
+       "\xCC"
+       "\xDF"
+       ":x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:12: note: the template declares code page 1252, while Brindale's text is Windows-1251 "
+       "and the engine changes only \"\\fcharset0\" to \"\\fcharset204\": readers that go by the "
+       "code page show Cyrillic as its letters; declare \\ansicpg1251\n"
+       "t:1:30: warning: no data line sets the parameter \\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\n"
+       "d:1:1: warning: the template has no parameter \\xC8\\xCC\\xDF; this line sets nothing\n"
+       "d:1:1: warning: bytes of 0x80 and above are read in ANSI mode and copied as they are, "
+       "while the template declares code page 1252 (t:1:12): they will show as that code page's "
+       "letters\n"
+       "0 errors, 3 warnings, 1 note\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
+  }
+}
+
 }  // namespace
 }  // namespace brindale

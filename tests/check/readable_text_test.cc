@@ -69,6 +69,26 @@ TEST(ReadableText, SpellsTextInACodePage) {
   }
 }
 
+TEST(ReadableText, TellsUtf8FromOtherBytes) {
+  struct Row {
+    const char* bytes;
+    bool utf8;
+  };
+  const Row rows[] = {
+      {"plain", true},
+      {"\xD0\x98\xD1\x82", true},
+      {"\xC8\xF2\xEE\xE3", false},
+      {"\xC0\x80", false},
+      {"\xE0\x80\x80", false},
+      {"\xED\xA0\x80", false},
+      {"\xF4\x90\x80\x80", false},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xD0", false},
+      {"\x80", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(IsUtf8(row.bytes), row.utf8) << Shown(row.bytes);
+}
+
 // A drop's text is printed as the document shows it, not as its escapes.
 TEST(ReadableText, PrintsDroppedTextAsTheDocumentShowsIt) {
   EXPECT_EQ(
