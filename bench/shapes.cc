@@ -17,7 +17,7 @@
 // name of SIZE bytes. M5: H10.
 //
 // brindale-check rows: K1: SIZE sections one after the other. K2: SIZE sections nested. K3:
-// SIZE sections overlapping. K4: SIZE nested RTF groups. K5: an RTF template of SIZE bytes, a
+// SIZE sections overlapping. K4: SIZE nested RTF groups, each with a property of its own. K5: an RTF template of SIZE bytes, a
 // directive every 28 bytes. K6: one data line of SIZE bytes. K7: an RTF template of SIZE bytes
 // whose names hold formatting, for --fix.
 #include "shapes.h"
@@ -293,9 +293,15 @@ bool SectionsNested(std::size_t n, bool overlapping, const std::string& dir) {
   return CheckOnly(dir, text + "\n", "");
 }
 
+// Each group sets a character property of its own ("\\ul" and three letters: "\\ulaab"), so the
+// formatting in force grows with the depth.
 bool NestedGroups(std::size_t n, const std::string& dir) {
   std::string text = "{\\rtf1\\ansi ";
-  for (std::size_t i = 0; i < n; ++i) text += "{\\b\\i0 a ";
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string word = {static_cast<char>('a' + i / 676 % 26), static_cast<char>('a' + i / 26 % 26),
+                              static_cast<char>('a' + i % 26)};
+    text += "{\\ul" + word + " ";
+  }
   text += "#A#";
   text += std::string(n, '}');
   return CheckOnly(dir, text + "}", "");
