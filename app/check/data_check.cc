@@ -134,9 +134,9 @@ void DataCheck::Run(EnginePlatform& platform, const ErrorText& errorText) {
                          "the data file could not be read past this line");
   } else if (code == kErrFatal) {
     diagnostics_.AddLine(lineNumber, Severity::kError,
-                         "the end of the data file could not be tested after this line; "
-                         "brindale stops there with code " +
-                             std::to_string(kErrFatal));
+                         std::string("the end of the data file could not be tested ") +
+                             (lineNumber == 0 ? "before its first line" : "after this line") +
+                             "; brindale stops there with code " + std::to_string(kErrFatal));
   }
   const auto lines = static_cast<std::size_t>(lineNumber);
   out_ << dataFile_ << ": " << lines << (lines == 1 ? " line" : " lines") << ", " << paramLines_

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
+#include "app/check/check.h"
 #include "tests/support/check_findings.h"
 
 namespace brindale {
@@ -209,6 +213,42 @@ TEST(DataCheck, WarnsOfRecordsThatOvertakeTheTextBeforeTheirSection) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
+  }
+}
+
+// A data file that fails while it is read is an error, told where it failed, and so is a
+// template whose end cannot be tested: neither may pass for a short or an empty file.
+TEST(DataCheck, TellsAFileThatFailsWhileItIsRead) {
+  struct Row {
+    const char* name;
+    PlatformOp op;
+    int nth;  // counted from the template's first call
+    const char* told;
+  };
+  const Row rows[] = {
+      {"a data read fails", PlatformOp::kRead, 2,
+       "d:1:1: error: the data file could not be read past this line\n"},
+      {"the data file's end test fails", PlatformOp::kAtEnd, 3,
+       "d: error: the end of the data file could not be tested before its first line; brindale "
+       "stops there with code 217\n"},
+      {"the template's end test fails", PlatformOp::kAtEnd, 1,
+       "t: error: cannot read the template file: error 5\n"},
+      {"the data file cannot be opened", PlatformOp::kOpen, 2,
+       "d: error: cannot open the data file: error 5\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DroppingFake fake;
+    fake.AddFile("t", "#A#");
+    fake.AddFile("d", "|0:A:x\n");
+    fake.FailNth(row.op, row.nth, true);
+    CheckRequest request;
+    request.templateFile = "t";
+    request.dataFile = "d";
+    request.errorText = [&fake](int osError) { return fake.ErrorText(osError); };
+    std::ostringstream out;
+    EXPECT_EQ(RunCheck(request, fake, out), kCheckErrors);
+    EXPECT_NE(out.str().find(row.told), std::string::npos) << out.str();
   }
 }
 

@@ -71,6 +71,58 @@ TEST(DataEncoding, PrintsWhatBrokenCopiesGotWrong) {
        "and its letters come out garbled: convert the file with \"iconv -f UTF-8 -t CP1251 d > "
        "converted.txt\" and give that file instead\n"
        "0 errors, 1 warning, 0 notes\n"},
+      // What broken copies of the encoding checks got wrong.
+      {"lines after |DOS: are not read as ANSI", "{\\rtf1 #A#}", "|DOS:\n|0:A:\xD0\x98\n",
+       "d: 2 lines, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a lead byte is no continuation", "{\\rtf1 #A#}", "|0:A:\xD0\xD0\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a byte-order mark before Windows-1251 text needs no iconv", "{\\rtf1 #A#}",
+       "\xEF\xBB\xBF|0:A:x\n|0:A:\xC8\n",
+       "d: 2 lines, 1 parameter line, 0 record lines\n"
+       "d:1:1: warning: this line begins with a UTF-8 byte-order mark (the bytes EF BB BF), which "
+       "the engine reads as part of the line, so the line is not read as what it shows and is "
+       "ignored: convert the file with \"sed '1s/^\\xEF\\xBB\\xBF//' d > converted.txt\" and give "
+       "that file instead\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"Windows-1251 data under a 1251 template", "{\\rtf1\\ansi\\ansicpg1251 #A#}", "|0:A:\xC8\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"Windows-1251 text after |DOS:", "#A#", "|DOS:\n|0:A:\xC8\xE2\xE0\xED\n",
+       "d: 2 lines, 1 parameter line, 0 record lines\n"
+       "d:1:1: warning: the lines after this \"|DOS:\" read as Windows-1251 text, not as code page "
+       "866: the conversion turns their capitals into pseudo-graphics (the first at line 2) and "
+       "their small letters into other letters; leave out \"|DOS:\" for text saved in "
+       "Windows-1251\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"each |DOS: stretch is tallied on its own", "#A#",
+       "|DOS:\n|0:A:x\n|WIN:\n|0:A:y\n|DOS:\n|0:A:\xC8\xE2\xE0\xED\n",
+       "d: 6 lines, 3 parameter lines, 0 record lines\n"
+       "d:5:1: warning: the lines after this \"|DOS:\" read as Windows-1251 text, not as code page "
+       "866: the conversion turns their capitals into pseudo-graphics (the first at line 6) and "
+       "their small letters into other letters; leave out \"|DOS:\" for text saved in "
+       "Windows-1251\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"a letter only code page 866 has", "#A#", "|DOS:\n|0:A:\xC8\xE2\xE0\xED\x80\n",
+       "d: 2 lines, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"CHARSET= in capitals", "<META CHARSET=UTF-8>#A#", "|0:A:\xC8\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "d:1:1: warning: bytes of 0x80 and above are read in ANSI mode and copied as they are, "
+       "while the template declares charset UTF-8 (t:1:7): they are not UTF-8, so readers show "
+       "them as replacement marks; convert the file with \"iconv -f CP1251 -t UTF-8 d > "
+       "converted.txt\" and give that file instead\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"charset=utf8", "<meta charset=utf8>\xC8#A#", "|0:A:\xD0\x98\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"another charset", "<meta charset=iso-8859-1>#A#", "|0:A:\xC8\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "d:1:1: warning: bytes of 0x80 and above are read in ANSI mode and copied as they are, "
+       "while the template declares charset iso-8859-1 (t:1:7): they will show as that code "
+       "page's letters\n"
+       "0 errors, 1 warning, 0 notes\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "tests/support/check_findings.h"
 
 namespace brindale {
@@ -49,6 +52,42 @@ TEST(NameDistance, PrintsWhatBrokenCopiesGotWrong) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
   }
+}
+
+// The distance and the limits that broken copies got wrong: names over 64 bytes, insertions at
+// the front, a change that cost two, and three-letter names.
+TEST(NameDistance, CountsEachSlipOnceWithinItsLimits) {
+  const std::string longName(kLongestSlipName, 'A');
+  struct Row {
+    std::string a;
+    std::string b;
+    std::size_t limit;
+    std::size_t distance;
+  };
+  const Row rows[] = {
+      {"ABCDEF", "ABCDEF", 2, 0},
+      {"ABXDEF", "ABCDEF", 2, 1},   // one change
+      {"XABCDEF", "ABCDEF", 2, 1},  // an insertion at the front costs as one elsewhere
+      {"XYABCDEF", "ABCDEF", 2, 2},
+      {"ABCDEF", "ABCDEFXY", 2, 2},
+      {"BACDEF", "ABCDEF", 2, 1},  // neighbours swapped
+      {"ABCDEF", "ABC", 2, 3},     // more than the limit: limit + 1
+      {"ABCDEF", "UVWXYZ", 2, 3},
+      {longName, longName.substr(1) + "B", 2, 1},  // 64 bytes are compared
+      {longName + "A", longName + "B", 2, 3},      // over 64 bytes: never a slip
+      {"", "AB", 2, 2},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(NameDistance(row.a, row.b, row.limit), row.distance) << row.a << " " << row.b;
+    EXPECT_EQ(NameDistance(row.b, row.a, row.limit), row.distance) << row.b << " " << row.a;
+  }
+  const std::pair<const char*, std::size_t> limits[] = {
+      {"", 0}, {"ABC", 0}, {"ABCD", 1}, {"ABCDEF", 1}, {"ABCDEFG", 2},
+  };
+  for (const auto& [name, limit] : limits) EXPECT_EQ(SlipLimit(name), limit) << name;
+  EXPECT_FALSE(IsSlipOf("ABD", "ABC"));  // three letters allow no slip
+  EXPECT_TRUE(IsSlipOf("ABXD", "ABCD"));
+  EXPECT_FALSE(IsSlipOf("AXYD", "ABCD"));
 }
 
 }  // namespace

@@ -67,5 +67,22 @@ TEST(TemplateFacts, ListingNamesTheSectionsAroundAParameter) {
   }
 }
 
+// Names and sections that broken copies of the facts got wrong.
+TEST(TemplateFacts, KeepsWhatTheEngineKeeps) {
+  // The engine keeps a name with a hex escape as written: no broken name to tell.
+  EXPECT_EQ(Findings("{\\rtf1 #A\\'c8B#}", nullptr), "0 errors, 0 warnings, 0 notes\n");
+  // The second directive of a field closes its section, not the third.
+  FakePlatform fake;
+  const TemplateFacts facts("t", "#D1#a#D1#b#D1#", fake);
+  ASSERT_EQ(facts.fields.count(1), 1u);
+  EXPECT_EQ(facts.fields.at(1).openIndex, 0u);
+  EXPECT_EQ(facts.fields.at(1).closeIndex, 1u);
+  EXPECT_EQ(facts.fields.at(1).count, 3u);
+  std::ostringstream out;
+  ListDirectives(facts, out);
+  EXPECT_NE(out.str().find("1:6      field 1, closes section 1 "), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("1:11     field 1 again, outside section 1 "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace brindale

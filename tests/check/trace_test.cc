@@ -5,6 +5,9 @@
 #include <sstream>
 #include <string>
 
+#include <sstream>
+#include <string>
+
 #include "tests/support/check_findings.h"
 
 namespace brindale {
@@ -83,6 +86,48 @@ TEST(Trace, ShowsRecordsAheadOfTheTextBeforeTheirSection) {
                        "line 2 on\n"),
             std::string::npos)
       << trace;
+}
+
+// Trace lines that broken copies of the trace got wrong: sections past 15, a 0x02 byte of the
+// text, the sections a step takes along, and how many fields a record fills.
+TEST(Trace, TellsWhatBrokenCopiesGotWrong) {
+  struct Row {
+    const char* name;
+    const char* templateText;
+    const char* data;
+    const char* trace;  // the numbered lines, without the end of data
+  };
+  const Row rows[] = {
+      {"section 16 is a section", "H#A##D16#x#D16#T", "|0:A:1\n|16:\n",
+       "      1  parameter  set A, moved the template head to section 16\n"
+       "      2  record 16  appended section 16 (no fields: an unfilled copy)\n"},
+      {"a 0x02 byte of the text is no section", "H#A#\x02x#D1#y#D1#", "|0:A:1\n|1:\n",
+       "      1  parameter  set A, moved the template head to a 0x02 byte\n"
+       "      2  record 1   moved the template head to section 1, appended section 1 (no fields: "
+       "an unfilled copy)\n"},
+      {"a section already written is not taken along", "H#A##D1#x#D1#T#B#", "|0:A:1\n|1:\n|0:B:2\n",
+       "      1  parameter  set A, moved the template head to section 1\n"
+       "      2  record 1   appended section 1 (no fields: an unfilled copy)\n"
+       "      3  parameter  set B, moved the rest of the template (section 1 with it)\n"},
+      {"a section is taken along before its records", "H#D1#x#N##D1#T#B#", "|0:B:1\n|1:N:a\n",
+       "      1  parameter  set B, moved the rest of the template (section 1 with it)\n"
+       "      2  record 1   ignored: section 1 left the template at line 1\n"},
+      {"fields filled and not", "H#D1#x#N##M##D1#T", "|1:N:a|1:Z:b\n|1:N:a|1:M:b\n",
+       "      1  record 1   moved the template head to section 1, appended section 1 (1 of 2 "
+       "fields filled)\n"
+       "      2  record 1   appended section 1 (2 fields filled)\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::istringstream lines(Findings(row.templateText, row.data, true));
+    std::string trace;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.size() > 8 && line[0] == ' ' && line[6] >= '0' && line[6] <= '9') {
+        trace += line + "\n";
+      }
+    }
+    EXPECT_EQ(trace, row.trace);
+  }
 }
 
 }  // namespace
