@@ -577,8 +577,9 @@ void DataCheck::CheckOvertakenText() {
     if (gap.writtenOnItsOwn) {
       text += "; give line " + std::to_string(gap.writtenAt) + " before this line";
     } else if (!puller.empty()) {
-      text +=
-          "; a parameter line for " + Shown(puller) + " before this line writes it in its place";
+      text += "; a parameter line for " + Shown(puller) +
+              " before this line (\"|0:" + Shown(puller) +
+              ":\" and its value) writes it in its place";
     } else {
       const std::string name = "BEFORE" + std::to_string(gap.after);
       text +=

@@ -68,10 +68,10 @@ void CheckRtfWithoutHeader(const TemplateFacts& facts, Diagnostics& diagnostics)
         std::string("the RTF header \"{\\rtf\" is not at the first byte (") +
             (start >= kByteOrderMark.size() && text[0] == '\xEF' ? "a UTF-8 byte-order mark"
                                                                  : "a blank or line break") +
-            " comes first), so Brindale merges this file as plain text: field "
-            "directives drop nothing, so each copy keeps the paragraph mark after its "
-            "directive, and values go in without their RTF escapes; delete what stands "
-            "before \"{\\rtf\"");
+            " comes first), so Brindale merges this file as plain text (field directives "
+            "drop nothing, values go in without their RTF escapes) and viewers such as "
+            "LibreOffice show the report's RTF source; delete what stands before "
+            "\"{\\rtf\"");
     return;
   }
   // A body as pandoc writes it without -s: groups and control words from the first byte on.

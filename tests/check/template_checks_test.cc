@@ -106,9 +106,9 @@ TEST(TemplateChecks, WarnsOfRtfTheEngineTakesForPlainText) {
       "save it as RTF from a word processor)\n"
       "0 errors, 1 warning, 0 notes\n";
   const std::string late =
-      " comes first), so Brindale merges this file as plain text: field directives drop "
-      "nothing, so each copy keeps the paragraph mark after its directive, and values go in "
-      "without their RTF escapes; delete what stands before \"{\\rtf\"\n"
+      " comes first), so Brindale merges this file as plain text (field directives drop "
+      "nothing, values go in without their RTF escapes) and viewers such as LibreOffice show the "
+      "report's RTF source; delete what stands before \"{\\rtf\"\n"
       "0 errors, 1 warning, 0 notes\n";
   const std::string blank =
       "t:1:1: warning: the RTF header \"{\\rtf\" is not at the first byte "
