@@ -6,7 +6,8 @@
 // stretch hash once had). H2: the same stretches made by a parameter's value. H3: as H1 with
 // Thue-Morse words of 2048 letters and their complements, which collide modulo 2^64 for every
 // odd base. H4: SIZE names of 272 bytes made of 17 such blocks, which all share one hash. H5:
-// H4 set after the records. H6: parameter lines, every tenth value holding a 0x03 byte. H7: each
+// H4's names after ten records, half of them set and half left unfilled beside stored names of
+// the same hash. H6: parameter lines, every tenth value holding a 0x03 byte. H7: each
 // parameter line after one whose name holds a 0x03 byte. H8: SIZE names of which 3 sqrt(SIZE)
 // have lengths of their own, spread over the run. H9: one data line of SIZE bytes whose field
 // prefix and value are vertical bars. H10: SIZE names the template lacks, stored, then SIZE
@@ -111,31 +112,50 @@ std::string BlockName(std::size_t i) {
   return name;
 }
 
-bool SharedHashNames(std::size_t n, bool afterRecords, const std::string& dir) {
+bool SharedHashNames(std::size_t n, const std::string& dir) {
   InputRandom random(kShapeSeed);
   n = std::min<std::size_t>(n, std::size_t{1} << 17);
   std::string text = "Items\n";
-  std::vector<std::string> chunks;
-  std::string data;
-  if (afterRecords) {
-    text += "#D1#row #A#\n#D1#";
-    std::string pending = "Items\n";
-    for (int r = 0; r < 10; ++r) {
-      const std::string value = random.Word();
-      data += "|1:A:" + value + "\n";
-      chunks.push_back(pending + "row " + value + "\n");
-      pending.clear();
-    }
-  }
-  std::string tail = afterRecords ? "" : "Items\n";
+  std::string expected = text;
   std::vector<std::string> values(n);
   for (std::size_t i = 0; i < n; ++i) {
     values[i] = random.Words(8);
     text += "Item " + std::to_string(i) + ": #" + BlockName(i) + "#\n";
-    tail += "Item " + std::to_string(i) + ": " + values[i] + "\n";
+    expected += "Item " + std::to_string(i) + ": " + values[i] + "\n";
   }
+  std::string data;
   for (const std::size_t i : Shuffled(n, random)) {
     data += "|0:" + BlockName(i) + ":" + values[i] + "\n";
+  }
+  return WriteBrindaleOnly(dir, text, data, {expected});
+}
+
+// Ten records, then the even names of the template's tail and, for each odd one, a name of the
+// same hash that the template lacks: the odd markers stay unfilled until the end, beside as many
+// stored names of their hash.
+bool SharedHashNamesAfterRecords(std::size_t n, const std::string& dir) {
+  InputRandom random(kShapeSeed);
+  n = std::min<std::size_t>(n, std::size_t{1} << 16);
+  const std::size_t twin = std::size_t{1} << 16;
+  std::string text = "Items\n#D1#row #A#\n#D1#";
+  std::string data;
+  std::vector<std::string> chunks;
+  std::string pending = "Items\n";
+  for (int r = 0; r < 10; ++r) {
+    const std::string value = random.Word();
+    data += "|1:A:" + value + "\n";
+    chunks.push_back(pending + "row " + value + "\n");
+    pending.clear();
+  }
+  std::string tail;
+  std::vector<std::string> values(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    values[i] = random.Words(8);
+    text += "Item " + std::to_string(i) + ": #" + BlockName(i) + "#\n";
+    tail += "Item " + std::to_string(i) + ": " + (i % 2 == 0 ? values[i] : std::string()) + "\n";
+  }
+  for (const std::size_t i : Shuffled(n, random)) {
+    data += "|0:" + BlockName(i % 2 == 0 ? i : i | twin) + ":" + values[i] + "\n";
   }
   chunks.push_back(tail);
   return WriteBrindaleOnly(dir, text, data, chunks);
@@ -362,8 +382,8 @@ bool GenerateShape(const std::string& shape, std::size_t size, const std::string
   if (shape == "H1") return TwinStretches(size, pairA, pairB, false, dir);
   if (shape == "H2") return TwinStretches(size, pairA, pairB, true, dir);
   if (shape == "H3") return TwinStretches(size, ThueMorse(2048, false), ThueMorse(2048, true), false, dir);
-  if (shape == "H4") return SharedHashNames(size, false, dir);
-  if (shape == "H5") return SharedHashNames(size, true, dir);
+  if (shape == "H4") return SharedHashNames(size, dir);
+  if (shape == "H5") return SharedHashNamesAfterRecords(size, dir);
   if (shape == "H6") return MarkerByteValues(size, dir);
   if (shape == "H7") return MarkerByteNames(size, dir);
   if (shape == "H8") return ManyNameLengths(size, dir);
