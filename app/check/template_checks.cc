@@ -269,8 +269,10 @@ void CheckDrops(const TemplateFacts& facts, Diagnostics& diagnostics) {
           d.anchor, Severity::kWarning,
           "this field directive drops the text " +
               QuotedCharacters(RtfCharacters(dropped, ReadingCodePage(facts.declaredCodePage))) +
-              " that follows it: the drop ends only at the next \"}\" or directive "
-              "(--fix writes the directive so that it drops nothing that shows)");
+              " that follows it: the drop ends only at the next \"}\" or directive" +
+              (facts.fixedByRepair.count(d.open) != 0
+                   ? " (--fix writes the directive so that it drops nothing that shows)"
+                   : ""));
     }
     const std::string tableWord = TableControlWord(dropped);
     if (!tableWord.empty()) {

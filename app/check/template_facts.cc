@@ -155,6 +155,7 @@ TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform&
     const Directive& d = directives[i];
     if (d.kind == DirectiveKind::kField && d.fieldNumber >= 1) {
       SectionSpan& span = fields[d.fieldNumber];
+      span.field = d.fieldNumber;
       if (span.count == 0) span.openIndex = i;
       if (span.count == 1) span.closeIndex = i;
       ++span.count;

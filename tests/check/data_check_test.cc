@@ -378,8 +378,8 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        ":x\n",
        "d: 1 line, 0 parameter lines, 1 record line\n"
        "t:1:8: warning: section 1 opens more groups than it closes, or fewer: every copy changes "
-       "the formatting of the text after it (--fix moves its field directives to the starts of the "
-       "rows or paragraphs)\n"
+       "the formatting of the text after it (move its field directives to the starts of the rows "
+       "or paragraphs; --fix cannot, and says why)\n"
        "t:1:14: warning: the parameter name \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\" is \"ФИО\" "
        "written in RTF escapes, which the engine keeps as they are written, so the data's \"ФИО\" "
        "(d:1) does not fill it and the report leaves it out; Brindale reads letters outside A to Z "

@@ -99,8 +99,7 @@ TEST(ReadableText, PrintsDroppedTextAsTheDocumentShowsIt) {
       "readers that go by the code page show Cyrillic as its letters; declare "
       "\\ansicpg1251\n"
       "t:1:26: warning: this field directive drops the text \"Ито\" that follows it: the "
-      "drop ends only at the next \"}\" or directive (--fix writes the directive so that it "
-      "drops nothing that shows)\n"
+      "drop ends only at the next \"}\" or directive\n"
       "0 errors, 1 warning, 1 note\n");
   EXPECT_EQ(Findings("{\\rtf1\\ansi\\ansicpg1251 {#D1#}\\'c8\\'f2\\'ee\\par}{#D1#}}", nullptr),
             "t:1:26: warning: this field directive drops the text \"Ито \" that follows it: the "

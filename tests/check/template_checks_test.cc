@@ -25,9 +25,7 @@ TEST(TemplateChecks, PrintsWhatBrokenCopiesGotWrong) {
        "0 errors, 1 warning, 0 notes\n"},
       {"an escaped backslash starts no control word", "{\\rtf1 {#D1#\\\\cell}{#D1#}}", nullptr,
        "t:1:9: warning: this field directive drops the text \"\\cell\" that follows it: the drop "
-       "ends "
-       "only at the next \"}\" or directive (--fix writes the directive so that it drops "
-       "nothing that shows)\n"
+       "ends only at the next \"}\" or directive\n"
        "0 errors, 1 warning, 0 notes\n"},
       {"a replacement that opens directives is named once", "#@0#0DATE0Y0", nullptr,
        "t:1:5: warning: what this directive is replaced by holds the delimiter \"0\" again, so it "
