@@ -121,10 +121,14 @@ std::string WhyNotCarried(std::string_view value, bool symbol) {
 class Sink {
  public:
   explicit Sink(std::FILE* file) : file_(file) {}
-  void Write(std::string_view bytes) {
-    if (file_ == nullptr) return;
-    buffer_.append(bytes);
-    if (buffer_.size() >= kOutputBlock) Flush();
+  // Lines are appended here, and Wrote called after each.
+  std::string& Buffer() { return buffer_; }
+  void Wrote() {
+    if (file_ == nullptr) {
+      buffer_.clear();
+    } else if (buffer_.size() >= kOutputBlock) {
+      Flush();
+    }
   }
   bool Flush() {
     if (file_ != nullptr && !buffer_.empty()) {
@@ -150,17 +154,23 @@ class LineWriter {
   void Write(std::int32_t section, const std::vector<const std::string*>& names,
              const std::vector<std::string_view>& values) {
     carried_.resize(values.size());
+    views_.resize(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::string_view value = values[i];
+      std::size_t lf = value.find('\n');
+      if (lf == std::string_view::npos) {
+        views_[i] = value;
+        continue;
+      }
       std::string& carried = carried_[i];
       carried.clear();
-      const std::string_view value = values[i];
-      for (std::size_t from = 0;;) {
-        const std::size_t lf = value.find('\n', from);
+      for (std::size_t from = 0;; lf = value.find('\n', from)) {
         carried.append(value.substr(from, lf == std::string_view::npos ? lf : lf - from));
         if (lf == std::string_view::npos) break;
         carried.append(kLineBreakEscape);
         from = lf + 1;
       }
+      views_[i] = carried;
     }
     const std::string number = std::to_string(section);
     for (std::size_t zeros = 0;; ++zeros) {
@@ -169,28 +179,28 @@ class LineWriter {
       prefix_.append(number);
       prefix_.push_back(':');
       bool whole = true;
-      for (std::size_t i = 0; i < values.size() && whole; ++i) {
-        whole = CarriedWhole(prefix_, carried_[i]);
+      for (std::size_t i = 0; i < views_.size() && whole; ++i) {
+        whole = CarriedWhole(prefix_, views_[i]);
       }
       if (whole) break;
     }
-    line_.clear();
-    if (values.empty()) line_.append(prefix_);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      line_.append(prefix_);
-      line_.append(*names[i]);
-      line_.push_back(':');
-      line_.append(carried_[i]);
+    std::string& out = sink_.Buffer();
+    if (values.empty()) out.append(prefix_);
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+      out.append(prefix_);
+      out.append(*names[i]);
+      out.push_back(':');
+      out.append(views_[i]);
     }
-    line_.append("\r\n");
-    sink_.Write(line_);
+    out.append("\r\n");
+    sink_.Wrote();
   }
 
  private:
   Sink& sink_;
   std::vector<std::string> carried_;
+  std::vector<std::string_view> views_;
   std::string prefix_;
-  std::string line_;
 };
 
 struct Column {
