@@ -18,8 +18,7 @@ bool WriteBrindaleOnly(const std::string& dir, const std::string& templateText,
 
 // Generates shape (H1..H10, M1..M5, K1..K6) at size into dir; false when the name is unknown or a
 // write failed. found tells the two apart.
-bool GenerateShape(const std::string& shape, std::size_t size, const std::string& dir,
-                   bool& found);
+bool GenerateShape(const std::string& shape, std::size_t size, const std::string& dir, bool& found);
 
 }  // namespace brindale::bench
 
