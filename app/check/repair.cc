@@ -741,7 +741,7 @@ RepairFacts RepairFactsOf(const TemplateFacts& facts) {
 }
 
 bool RunFix(const CheckRequest& request, EnginePlatform& platform, FrontEndPlatform& system,
-            std::ostream& out) {
+            std::ostream& out, std::string* written) {
   const std::string& target = request.fixOutput;
   for (const std::string* input : {&request.templateFile, &request.dataFile}) {
     if (target == *input || SameFile(platform, target, *input)) {
@@ -775,7 +775,7 @@ bool RunFix(const CheckRequest& request, EnginePlatform& platform, FrontEndPlatf
         << "; nothing was written\n";
     return false;
   }
-  const Repair repair = RepairTemplate(facts);
+  Repair repair = RepairTemplate(facts);
   // Written first, so that a copy that cannot be written says so before, not after, every line
   // about what it would have changed.
   if (const int error = system.ReplaceFile(target, repair.text); error != 0) {
@@ -791,6 +791,7 @@ bool RunFix(const CheckRequest& request, EnginePlatform& platform, FrontEndPlatf
   }
   if (repair.notes.empty()) out << request.templateFile << ": nothing to repair\n";
   out << target << ": written; its check follows\n";
+  if (written != nullptr) *written = std::move(repair.text);
   return true;
 }
 

@@ -70,8 +70,9 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform, R
 // --fix up to its write: refuses an OUT that is one of the inputs, repairs, replaces OUT through
 // system.ReplaceFile and prints one line per repair. True when OUT was written (its check is the
 // caller's); false after one error line, with OUT as it was. platform reads the inputs.
+// written, when given, receives the bytes written.
 bool RunFix(const CheckRequest& request, EnginePlatform& platform, FrontEndPlatform& system,
-            std::ostream& out);
+            std::ostream& out, std::string* written = nullptr);
 
 }  // namespace brindale
 

@@ -80,6 +80,10 @@ struct TemplateFacts {
   // Offsets of the directives --fix moves or rewrites, so that a warning offers it only there;
   // set by the caller from the repair.
   std::set<std::size_t> fixedByRepair;
+
+ private:
+  // Names with a directive outside every section body.
+  std::set<std::string> outsideSections_;
 };
 
 // The listing: one line per directive, with what it is and what an RTF field directive drops.
