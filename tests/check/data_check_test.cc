@@ -416,6 +416,26 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        "and the engine changes only \"\\fcharset0\" to \"\\fcharset204\": readers that go by the "
        "code page show Cyrillic as its letters; declare \\ansicpg1251\n"
        "0 errors, 0 warnings, 1 note\n"},
+      {"a Cyrillic document's Unicode escapes",
+       "{\\rtf1\\ansi\\ansicpg1251 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!}",
+       "|0:\xD4\xC8\xCE:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:30: warning: the parameter name \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\" is \"ФИО\" "
+       "written in RTF escapes, which the engine keeps as they are written, so the data's \"ФИО\" "
+       "(d:1) does not fill it and the report leaves it out; Brindale reads letters outside A to "
+       "Z in a name only as escapes: name the parameter in Latin letters in both files, or write "
+       "the name in the data as \"\\'d4\\'c8\\'ce\", and brindale-check --fix OUT rewrites the "
+       "template's name to match\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"the data spells the letters as --fix writes them",
+       "{\\rtf1\\ansi\\ansicpg1251 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!}",
+       "|0:\\'D4\\'C8\\'CE:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:30: warning: the parameter name \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\" is \"ФИО\" "
+       "written in RTF escapes, which the engine keeps as they are written, so the data's "
+       "\"\\'D4\\'C8\\'CE\" (d:1), the same letters in hex escapes of code page 1251, does not "
+       "fill it; brindale-check --fix OUT rewrites the name as the data spells it\n"
+       "0 errors, 1 warning, 0 notes\n"},
       {"another name", "{\\rtf1\\ansi\\ansicpg1252 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!}",
        "|0:\xC8"
        "\xCC"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "tests/support/check_findings.h"
@@ -87,6 +88,32 @@ TEST(ReadableText, TellsUtf8FromOtherBytes) {
       {"\x80", false},
   };
   for (const Row& row : rows) EXPECT_EQ(IsUtf8(row.bytes), row.utf8) << Shown(row.bytes);
+}
+
+// Whatever a template holds, the message text is well-formed UTF-8 without control bytes.
+TEST(ReadableText, PrintsWellFormedUtf8ForAnyBytes) {
+  std::mt19937 random(20270103);
+  const char* pieces[] = {"\\u", "\\'", "\\uc", "\\u-", "{\\*", "\\par", "1",     "0",
+                          "-",   "?",   "{",    "}",    "\\",   " ",     "\\'3f", "\\u55296 "};
+  for (int round = 0; round < 2000; ++round) {
+    std::string rtf;
+    const int length = static_cast<int>(random() % 40);
+    for (int i = 0; i < length; ++i) {
+      if (random() % 2 == 0) {
+        rtf += static_cast<char>(random() % 256);
+      } else {
+        rtf += pieces[random() % (sizeof pieces / sizeof *pieces)];
+      }
+    }
+    for (const std::int32_t page : {0, 1251, 1252}) {
+      const std::u32string characters = RtfCharacters(rtf, page);
+      ASSERT_TRUE(IsUtf8(Utf8(characters))) << Shown(rtf);
+      const std::string shown = ShownCharacters(characters);
+      ASSERT_TRUE(IsUtf8(shown)) << Shown(rtf);
+      for (const char c : shown) ASSERT_GE(static_cast<unsigned char>(c), 0x20) << Shown(rtf);
+    }
+    ASSERT_TRUE(IsUtf8(ShownCharacters(CodePageText(rtf, 1251)))) << Shown(rtf);
+  }
 }
 
 // A drop's text is printed as the document shows it, not as its escapes.
