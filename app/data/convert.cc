@@ -121,6 +121,7 @@ std::string WhyNotCarried(std::string_view value, bool symbol) {
 class Sink {
  public:
   explicit Sink(std::FILE* file) : file_(file) {}
+  bool Discards() const { return file_ == nullptr; }
   // Lines are appended here, and Wrote called after each.
   std::string& Buffer() { return buffer_; }
   void Wrote() {
@@ -153,6 +154,8 @@ class LineWriter {
 
   void Write(std::int32_t section, const std::vector<const std::string*>& names,
              const std::vector<std::string_view>& values) {
+    // Every check is made before a line is written, and writing one cannot fail.
+    if (sink_.Discards()) return;
     carried_.resize(values.size());
     views_.resize(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -470,12 +473,8 @@ class Conversion {
 
  private:
   bool Detect(const std::string& file, Reading& reading, Failure& failure) {
-    std::FILE* handle = std::fopen(file.c_str(), "rb");
-    if (handle == nullptr) {
-      failure.message = file + ": cannot open: " + SystemReason();
-      failure.code = kDataFileError;
-      return false;
-    }
+    std::FILE* handle = nullptr;
+    if (!OpenInput(file, handle, failure)) return false;
     FileCloser closer(handle);
     reading.encoding = request_.from;
     if (reading.encoding == SourceEncoding::kUnknown) {
@@ -551,6 +550,14 @@ class Conversion {
   }
 
   bool OpenInput(const std::string& file, std::FILE*& handle, Failure& failure) {
+    // Every input is read more than once (its encoding, its first row, a check before standard
+    // output is written), which a pipe cannot give.
+    std::error_code error;
+    if (fs::exists(file, error) && !fs::is_regular_file(file, error)) {
+      failure.message = file + ": not a plain file (a pipe or a device?): save the CSV to a file";
+      failure.code = kDataFileError;
+      return false;
+    }
     handle = std::fopen(file.c_str(), "rb");
     if (handle == nullptr) {
       failure.message = file + ": cannot open: " + SystemReason();
@@ -799,6 +806,9 @@ bool ParseDataArguments(const std::vector<std::string>& arguments, DataRequest& 
         reason = argument + " needs a file name";
         return false;
       }
+    } else if (argument == "-") {
+      reason = "standard input is not read: give the CSV file's name";
+      return false;
     } else if (argument.size() > 1 && argument[0] == '-') {
       reason = "unknown option " + argument;
       return false;

@@ -58,6 +58,13 @@ data -o missing/out.txt "$calc/orders-utf8.csv" 2>err
 [ $? -eq 2 ] || fail "-o into a missing folder did not exit with 2"
 data missing.csv >out.txt 2>err
 [ $? -eq 2 ] || fail "a missing input did not exit with 2"
+# A pipe cannot be read twice: refused at once, not read half or waited on.
+if [ -z "$launcher" ]; then
+  mkfifo pipe.csv
+  data pipe.csv >out.txt 2>err
+  [ $? -eq 2 ] || fail "a FIFO input did not exit with 2"
+  grep -q 'pipe.csv: not a plain file' err || fail "the message was: $(cat err)"
+fi
 data >out.txt 2>err
 [ $? -eq 64 ] || fail "no arguments did not exit with 64"
 grep -q '^Usage: brindale-data' err || fail "no usage text: $(cat err)"
