@@ -4,7 +4,7 @@
 # build-bench/workloads/ (never committed), runs Brindale, the floor (the same report bytes
 # written from memory, one write call per record), the ctemplate peer and the Jinja2 peer on
 # each, checks that every report has the expected text and prints one table; then the memory
-# rows M1 to M5 (peak against the budget) and brindale-check's shapes K1 to K7.
+# rows M1 to M5 (peak against the budget) and brindale-check's shapes K1 to K8.
 #
 #   bench/run.sh                 all three tables (about ten minutes)
 #   bench/run.sh W1 H4 M1 K2     only these rows
@@ -267,7 +267,7 @@ done
 # repaired copy's size.
 check_rows=("K1 10000" "K1 30000" "K1 100000" "K2 1000" "K2 10000" "K3 1000" "K3 10000"
   "K4 800" "K4 8000" "K5 10000000" "K5 100000000" "K6 20000000" "K6 200000000"
-  "K7 10000000" "K7 100000000")
+  "K7 10000000" "K7 100000000" "K8 100000" "K8 1000000")
 header=0
 for s in "${check_rows[@]}"; do
   work=${s% *}; size=${s#* }
@@ -275,7 +275,8 @@ for s in "${check_rows[@]}"; do
   if [ $header -eq 0 ]; then
     echo
     echo "brindale-check: K1 sections in a row, K2 nested, K3 overlapping, K4 nested RTF groups,"
-    echo "K5 a directive every 28 bytes, K6 one data line of SIZE bytes, K7 --fix of split names"
+    echo "K5 a directive every 28 bytes, K6 one data line of SIZE bytes, K7 --fix of split names,"
+    echo "K8 SIZE records ahead of the text between 999 sections"
     printf '%-5s %10s %10s %10s %9s %10s %10s %10s %5s\n' row size median_s input_MB peak_MB peak/input output_MB fixed_MB exit
     header=1
   fi
@@ -285,7 +286,7 @@ for s in "${check_rows[@]}"; do
   sync
   args=("$dir/template.rtf")
   case "$work" in
-    K6) args+=("$dir/data.txt") ;;
+    K6 | K8) args+=("$dir/data.txt") ;;
     K7) args+=(--fix "$dir/fixed.rtf") ;;
   esac
   times=""; peak=0; status=ok

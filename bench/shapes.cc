@@ -20,7 +20,8 @@
 // brindale-check rows: K1: SIZE sections one after the other. K2: SIZE sections nested. K3:
 // SIZE sections overlapping. K4: SIZE nested RTF groups, each with a property of its own. K5: an
 // RTF template of SIZE bytes, a directive every 28 bytes. K6: one data line of SIZE bytes. K7: an
-// RTF template of SIZE bytes whose names hold formatting, for --fix.
+// RTF template of SIZE bytes whose names hold formatting, for --fix. K8: SIZE records over 999
+// sections with text between them, given in an order that writes them ahead of that text.
 #include "shapes.h"
 
 #include <algorithm>
@@ -362,6 +363,23 @@ bool BrokenNames(std::size_t bytes, const std::string& dir) {
   return CheckOnly(dir, text + "}\r\n", "");
 }
 
+// Every record lands ahead of the text before its section: the data check follows each one.
+bool RecordsAheadOfText(std::size_t records, const std::string& dir) {
+  InputRandom random(kShapeSeed);
+  std::string text = RtfHead();
+  for (int n = 1; n <= 999; ++n) {
+    const std::string field = std::to_string(n);
+    text += "{#D" + field + "#}{}\\par #A# " + random.Words(20) + "{#D" + field +
+            "#}{}\\par Total #T" + field + "# " + random.Words(20) + "\r\n";
+  }
+  std::string data;
+  for (std::size_t i = 0; i < records; ++i) {
+    data += "|" + std::to_string(999 - random.Below(999)) + ":A:" + random.Words(3) + "\n";
+  }
+  for (int n = 1; n <= 999; ++n) data += "|0:T" + std::to_string(n) + ":1\n";
+  return CheckOnly(dir, text + "}\r\n", data);
+}
+
 }  // namespace
 
 bool WriteBrindaleOnly(const std::string& dir, const std::string& templateText,
@@ -406,6 +424,7 @@ bool GenerateShape(const std::string& shape, std::size_t size, const std::string
   if (shape == "K5") return DenseDirectives(size, dir);
   if (shape == "K6") return CheckLongLine(size, dir);
   if (shape == "K7") return BrokenNames(size, dir);
+  if (shape == "K8") return RecordsAheadOfText(size, dir);
   found = false;
   return false;
 }
