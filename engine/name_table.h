@@ -24,6 +24,7 @@ class NameTable {
   };
 
   bool Empty() const { return used_.empty(); }
+  std::size_t Count() const { return used_.size(); }
   // The entry of name (hash is its HashName), or null. The text of a name entered must stay
   // in place until the next Clear.
   Name* Lookup(std::string_view name, std::uint64_t hash) {
