@@ -210,8 +210,18 @@ class Planner {
     std::size_t uo = structure_.UnitOf(o.open);
     std::size_t uc = structure_.UnitOf(c.open);
     if (units[uo].last) return "its opening directive lies after the last paragraph";
-    if (VisibleAt(o.open) != units[uo].visibleBefore)
-      return "text stands before the opening directive in its paragraph or row";
+    if (VisibleAt(o.open) != units[uo].visibleBefore) {
+      // A typed bullet is the same in every copy; a typed number would be too.
+      const std::string_view before =
+          std::string_view(text_).substr(units[uo].from, o.open - units[uo].from);
+      const TypedMarker marker = TypedListMarker(before);
+      if (marker == TypedMarker::kNumber)
+        return "the item's number is typed text in the paragraph (pandoc writes a list's numbers "
+               "so), and every copy would show the same number: make it a list the word "
+               "processor numbers, or give the number as a parameter";
+      if (marker != TypedMarker::kBullet)
+        return "text stands before the opening directive in its paragraph or row";
+    }
     if (VisibleAt(c.open) != units[uc].visibleBefore)
       return "text stands before the closing directive in its paragraph or row";
     // A paragraph that holds nothing but the directive stays out of the copies; one that holds
