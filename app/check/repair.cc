@@ -526,6 +526,7 @@ class Planner {
       }
       const std::string_view directive = std::string_view(text_).substr(d.open, d.end - d.open);
       edits_.push_back({d.open, d.end, SafeFieldDirective(directive), k, d.delimiter});
+      moved_.insert(k);  // its drop is its own from now on, so the next one's is free to change
       Note(d.open, true,
            "this field directive no longer drops the text after it: it is written as " +
                SafeFieldDirective(directive));
