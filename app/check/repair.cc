@@ -234,9 +234,14 @@ class Planner {
     }
     if (uo >= uc) return "it would hold no paragraph or row";
     // The empty paragraph a word processor writes after a table ends the table: in every copy
-    // it would end the table again, so the rows end before it.
+    // it would end the table again, so the rows end before it. A band that follows another at
+    // one place (a group's totals row) ends its table, and keeps it.
+    const auto& ds = facts_.directives;
+    const bool band = s.openIndex > 0 && ds[s.openIndex - 1].kind == DirectiveKind::kField &&
+                      ds[s.openIndex - 1].open != kNone &&
+                      VisibleAt(ds[s.openIndex - 1].open) == VisibleAt(o.open);
     std::size_t ucEnd = uc;
-    while (ucEnd >= uo + 2 && units[ucEnd - 1].kind == UnitKind::kParagraph &&
+    while (!band && ucEnd >= uo + 2 && units[ucEnd - 1].kind == UnitKind::kParagraph &&
            units[ucEnd - 1].visibleEnd == units[ucEnd - 1].visibleBefore &&
            units[ucEnd - 2].kind == UnitKind::kRow && !units[ucEnd - 1].sectionBetween) {
       --ucEnd;
