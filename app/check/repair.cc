@@ -549,7 +549,18 @@ class Planner {
       std::string name;
       std::string formatting;
       if (!SplitBrokenName(raw, name, formatting) || name.empty() || name == d.name) continue;
-      if (name.size() + formatting.size() != raw.size() || EndsInHiddenGroup(formatting)) {
+      // The engine takes the braces of a name away with it: moved out, they must still pair.
+      std::ptrdiff_t depth = 0;
+      for (std::size_t i = 0; i < formatting.size(); ++i) {
+        if (formatting[i] == '\\')
+          ++i;
+        else if (formatting[i] == '{')
+          ++depth;
+        else if (formatting[i] == '}')
+          --depth;
+      }
+      if (name.size() + formatting.size() != raw.size() || EndsInHiddenGroup(formatting) ||
+          depth != 0) {
         Note(d.open, false,
              "the name " + name +
                  " holds more than letters and formatting; retype it in one "
