@@ -411,6 +411,19 @@ TEST_F(ReplaceFileTest, GivesTheSystemsReasons) {
   SetFileAttributesA(Path("read-only.rtf").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The new file takes the old one's attributes, as it takes its mode on POSIX.
+TEST_F(ReplaceFileTest, KeepsTheAttributesOfTheFileItReplaces) {
+  WriteBytes(Path("hidden.rtf"), "old");
+  ASSERT_TRUE(SetFileAttributesA(Path("hidden.rtf").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_EQ(system_.ReplaceFile(Path("hidden.rtf"), "new"), 0);
+  const DWORD attributes = GetFileAttributesA(Path("hidden.rtf").c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(ReadBytes(Path("hidden.rtf")), "new");
+  SetFileAttributesA(Path("hidden.rtf").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(Entries(), std::set<std::string>{"hidden.rtf"});
+}
+
 TEST_F(ReplaceFileTest, RelativeNamesLandInTheCurrentFolder) {
   const fs::path previous = fs::current_path();
   fs::current_path(dir_);
