@@ -705,6 +705,12 @@ bool WriteReplacing(const std::string& name, Conversion& conversion, Failure& fa
   }
   const bool replacing = fs::exists(file, error);
   if (replacing && !fs::is_regular_file(file, error)) return refuse("it is not a plain file");
+  // A rename would replace a file its owner made read-only.
+  if (replacing) {
+    std::FILE* probe = std::fopen(file.string().c_str(), "ab");
+    if (probe == nullptr) return refuse("the file cannot be written (is it read-only?)");
+    std::fclose(probe);
+  }
   std::string temporary;
   for (int n = 0; n < 100; ++n) {
     temporary = file.string() + ".data" + std::to_string(n) + ".tmp";
