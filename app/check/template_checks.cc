@@ -78,7 +78,7 @@ void CheckRtfWithoutHeader(const TemplateFacts& facts, Diagnostics& diagnostics)
   const std::string_view body = text.substr(start);
   const std::size_t word = body.substr(0, 1) == "{" ? 1 : 0;
   if (body.size() < word + 2 || body[word] != '\\' || !IsRtfLetter(body[word + 1]) ||
-      FirstControlWordOf(body, {"par", "pard"}).empty()) {
+      FirstControlWordOf(body, {"pard", "plain", "sectd", "trowd"}).empty()) {
     return;
   }
   diagnostics.AddTemplateFile(

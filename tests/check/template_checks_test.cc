@@ -128,10 +128,12 @@ TEST(TemplateChecks, WarnsOfRtfTheEngineTakesForPlainText) {
        "t:1:1: warning: the RTF header \"{\\rtf\" is not at the first byte (a UTF-8 byte-order "
        "mark" +
            late},
-      {"the header in capitals", "{\\RTF1 #A#\\par}", body},
+      {"the header in capitals", "{\\RTF1 \\pard #A#\\par}", body},
       {"plain text", "Hello #A#\n\\par is a control word\n", clean},
       {"a path", "\\\\server\\share #A#\n", clean},
       {"a group with no paragraph", "{\\b #A#}", clean},
+      {"LaTeX", "\\documentclass{article}\n\\begin{document}\n#A#\\par\n\\end{document}\n", clean},
+      {"a row", "{\\trowd \\cellx1000 #A#\\cell\\row}", body},
       {"HTML", "<p>#A#</p>\n", clean},
       {"RTF", "{\\rtf1 {\\pard #A#\\par}}", clean},
   };
