@@ -125,6 +125,7 @@ class Planner {
       const bool invisible = d.kind == DirectiveKind::kField || d.kind == DirectiveKind::kDelimiter;
       skip.push_back({d.open, d.end, !invisible});
       queries_.push_back(d.open);
+      queryDirective_.push_back(static_cast<std::size_t>(&d - facts_.directives.data()));
     }
     structure_ = MapStructure(text_, skip, queries_, false);
   }
@@ -213,8 +214,14 @@ class Planner {
       return "text stands before the opening directive in its paragraph or row";
     if (VisibleAt(c.open) != units[uc].visibleBefore)
       return "text stands before the closing directive in its paragraph or row";
-    // A paragraph that holds nothing but the directive stays out of the copies.
-    if (uo < uc && units[uo].visibleEnd == units[uo].visibleBefore) ++uo;
+    // A paragraph that holds nothing but the directive stays out of the copies; one that holds
+    // nothing but a page break before it goes into them, as a page break before would.
+    if (uo < uc && units[uo].visibleEnd == units[uo].visibleBefore) {
+      ++uo;
+    } else if (uo > 0 && !units[uo].sectionBetween && units[uo - 1].pageBreaks > 0 &&
+               units[uo - 1].visibleEnd - units[uo - 1].visibleBefore == units[uo - 1].pageBreaks) {
+      --uo;
+    }
     if (uo >= uc) return "it would hold no paragraph or row";
     // The empty paragraph a word processor writes after a table ends the table: in every copy
     // it would end the table again, so the rows end before it.
@@ -246,24 +253,47 @@ class Planner {
     for (const Placement* p : {&plan.open, &plan.close}) {
       if (const std::string why = InsideDrop(p->slot->offset); !why.empty()) return why;
     }
+    for (const std::size_t at : {o.open, c.open}) {
+      if (const std::string why = EndsADrop(at); !why.empty()) return why;
+    }
     return std::string();
   }
 
-  // Why a directive may not be written at offset: what an unmoved field directive drops. Drops
-  // end before the next directive, so only the last directive before offset can hold it.
+  // Where what the unmoved field directive k drops ends: at its stop, or at the end of the text
+  // when no "}" follows it, since anything with a brace written after it would then end its drop.
+  std::size_t DropStop(std::size_t k) const {
+    const Directive& d = facts_.directives[k];
+    if (d.keptFrom != kNone && d.keptFrom > d.end) return d.keptFrom;
+    return text_.find('}', d.end) == kNone ? text_.size() : d.end;
+  }
+
+  // The unmoved field directive that stands last before offset, or kNone.
+  std::size_t FieldBefore(std::size_t offset) const {
+    const auto after = std::lower_bound(queries_.begin(), queries_.end(), offset);
+    if (after == queries_.begin()) return kNone;
+    const std::size_t k = queryDirective_[static_cast<std::size_t>(after - queries_.begin()) - 1];
+    const Directive& d = facts_.directives[k];
+    if (d.kind != DirectiveKind::kField || moved_.count(k) != 0 || d.end > offset) return kNone;
+    return k;
+  }
+
+  // Why a directive may not be written at offset: what an unmoved field directive drops would
+  // change. Drops end before the next directive, so only the last directive before offset can
+  // be the one.
   std::string InsideDrop(std::size_t offset) const {
-    const auto& ds = facts_.directives;
-    const auto after = std::upper_bound(queries_.begin(), queries_.end(), offset);
-    if (after == queries_.begin()) return std::string();
-    const std::size_t open = *(after - 1);
-    const auto d =
-        std::find_if(ds.begin(), ds.end(), [&](const Directive& x) { return x.open == open; });
-    if (d == ds.end() || d->kind != DirectiveKind::kField ||
-        moved_.count(static_cast<std::size_t>(d - ds.begin())) != 0) {
-      return std::string();
-    }
-    if (offset >= d->end && offset <= std::max(d->keptFrom, d->end))
+    const std::size_t k = FieldBefore(offset);
+    if (k != kNone && offset <= DropStop(k))
       return "the new place lies in what another field directive drops";
+    return std::string();
+  }
+
+  // Why the directive at open may not be taken away: the unmoved field directive before it
+  // stops its drop there, and would drop more without it.
+  std::string EndsADrop(std::size_t open) const {
+    const std::size_t k = FieldBefore(open);
+    if (k != kNone && DropStop(k) == open)
+      return "the field directive before it stops its drop at it, and would drop more without "
+             "it";
     return std::string();
   }
 
@@ -388,7 +418,8 @@ class Planner {
     edits_.push_back({o.open, o.end, std::string(), 2 * facts_.directives.size(), o.delimiter});
     edits_.push_back({c.open, closeTo, std::string(), 2 * facts_.directives.size(), c.delimiter});
     auto placed = [&](const Directive& d, const Placement& p) {
-      return std::string(p.splits, '}') + FieldDirective(d) + std::string(p.splits, '{');
+      return std::string(p.slot->needsParagraphMark ? "\\par " : "") + std::string(p.splits, '}') +
+             FieldDirective(d) + std::string(p.splits, '{');
     };
     edits_.push_back({plan.open.slot->offset, plan.open.slot->offset, placed(o, plan.open),
                       s.openIndex, o.delimiter});
@@ -419,20 +450,44 @@ class Planner {
   }
 
   // The engine writes a line break of a value as "{\par}", which keeps the paragraph's
-  // properties, its page break before it too.
-  std::string PageBreakCaveat(const SectionPlan& plan) const {
+  // properties, its page break before it too: every line of the value would start a page. After
+  // text of the document's own a page break at the paragraph's start is the same break, and only
+  // the first line carries it.
+  std::string PageBreakCaveat(const SectionPlan& plan) {
     const Unit& first = structure_.units[plan.openUnit];
     if (!first.pageBreakBefore) return std::string();
+    std::string name;
     for (const Directive& d : facts_.directives) {
-      if (d.kind != DirectiveKind::kParameter || d.open == kNone || d.open < first.from ||
-          d.open >= first.end) {
-        continue;
+      if (d.kind == DirectiveKind::kParameter && d.open != kNone && d.open >= first.from &&
+          d.open < first.end) {
+        name = d.name;
+        break;
       }
-      return "; its first paragraph breaks the page before it, so a value of " + d.name +
+    }
+    if (name.empty()) return std::string();
+    static constexpr std::string_view kPageBreakBefore = "\\pagebb";
+    const std::string_view unit =
+        std::string_view(text_).substr(first.from, first.end - first.from);
+    const std::size_t at = unit.find(kPageBreakBefore);
+    const std::size_t after = at == kNone ? kNone : at + kPageBreakBefore.size();
+    const bool plainWord = at != kNone && unit.find(kPageBreakBefore, after) == kNone &&
+                           (after >= unit.size() ||
+                            !(IsRtfLetter(unit[after]) ||
+                              (unit[after] >= '0' && unit[after] <= '9') || unit[after] == '-')) &&
+                           !OddBackslashesBefore(text_, first.from + at);
+    if (first.visibleBefore == 0 || !plainWord) {
+      return "; its first paragraph breaks the page before it, so a value of " + name +
              " with line breaks (|EOL:) would start a page at every line: give such a value a "
              "paragraph of its own";
     }
-    return std::string();
+    const std::size_t from = first.from + at;
+    const std::size_t to = first.from + after + (after < unit.size() && unit[after] == ' ' ? 1 : 0);
+    edits_.push_back({from, to, "{\\page}", facts_.directives.size(), std::string()});
+    return "; the page break before its first paragraph is written as a page break at its start, "
+           "so that a value of " +
+           name +
+           " with line breaks (|EOL:) starts one page, not one a "
+           "line";
   }
 
   std::string Separator(std::size_t index) const {
@@ -451,6 +506,10 @@ class Planner {
         continue;
       if (!DropShows(Dropped(d))) continue;
       if (AfterBackslash(text_, d.open)) continue;
+      if (const std::string why = EndsADrop(d.open); !why.empty()) {
+        Note(d.open, false, "this field directive is left as it was: " + why);
+        continue;
+      }
       if (d.delimiter.find_first_of("{}") != kNone) {
         Note(d.open, false, "this field directive is left as it was: its delimiter holds a brace");
         continue;
@@ -591,6 +650,7 @@ class Planner {
   const std::string& text_;
   const TextPositions positions_;
   std::vector<std::size_t> queries_;
+  std::vector<std::size_t> queryDirective_;  // the directive of each query
   Structure structure_;
   std::vector<Edit> edits_;
   std::vector<RepairNote> notes_;

@@ -275,7 +275,7 @@ class Walker {
       if (i >= text_.size()) break;
       while (nextSkip < skip_.size() && skip_[nextSkip].to <= i) ++nextSkip;
       if (nextSkip < skip_.size() && skip_[nextSkip].from <= i) {
-        if (skip_[nextSkip].visible) Shown(i);
+        if (skip_[nextSkip].visible) ShownDirective(i);
         i = skip_[nextSkip].to;
         ++nextSkip;
         continue;
@@ -375,6 +375,14 @@ class Walker {
     ++visible_;
   }
 
+  // A directive that shows (a parameter, a date) is the template's own text even in the group of
+  // a list's number.
+  void ShownDirective(std::size_t at) {
+    if (frames_.back().ignorable) return;
+    BeginUnit(at);
+    ++visible_;
+  }
+
   std::size_t Step(std::size_t i) {
     const char c = text_[i];
     if (c == '{') {
@@ -398,11 +406,10 @@ class Walker {
         }
         rowDefFrom_ = frame.rowDefFrom;
         rowDefTo_ = frame.rowDefTo;
-        const bool wasList = frame.listText && !frames_[frames_.size() - 2].listText;
         frames_.pop_back();
         if (frames_.size() == 1) {
           EndUnit(i, false);  // the document's group ends; its places stay those before it
-        } else if (!inUnit_ && !wasList) {
+        } else if (!inUnit_) {
           AddSlot(i + 1);
         }
       }
@@ -487,7 +494,8 @@ class Walker {
       if (cls == WordClass::kOther && word != "pard" && word != "plain" && word != "trowd")
         frame.set |= kNotPlain;
     }
-    if (frame.listText) return;
+    // A list's number shows nothing of the template's own, but some writers put the whole item
+    // into the group of its number: its paragraph marks still end units.
     if (rowDefOpen_) {
       if (word != "pard" && word != "plain" && word != "intbl" && word != "cell" && word != "row" &&
           word != "par" && ClassOf(word) != WordClass::kCharacter) {
@@ -500,6 +508,14 @@ class Walker {
     if (word == "sect") {
       SectionEnd(from, after);
       return;
+    }
+    // Formatting words before a section's definition are the document's, not a unit's: a unit
+    // that shows nothing yet begins again after the definition.
+    if (inUnit_ && cls == WordClass::kSection && visible_ == unit_.visibleBefore &&
+        unit_.pageBreaks == 0 && !unit_.listItem && !inRow_) {
+      inUnit_ = false;
+      gap_ = unit_.before;
+      firstInSection_ = unit_.firstInDocSection;
     }
     if (!inUnit_ && cls == WordClass::kSection) {
       if (!inSectionDef_) {
@@ -544,6 +560,7 @@ class Walker {
       EndUnit(after, true);
     } else if (word == "par" || ShowsSomething(word)) {
       Shown(from);
+      if (word == "page" && inUnit_) ++unit_.pageBreaks;
     } else if (cls == WordClass::kParagraph || cls == WordClass::kCharacter) {
       BeginUnit(from);
       SetProperty(word, parameter, cls);
@@ -557,12 +574,14 @@ class Walker {
 
   void SectionEnd(std::size_t from, std::size_t after) {
     if (inUnit_) {
+      // The section break ends the paragraph too: a run may end before it with a mark of its own.
       EndUnit(after, false);
-      endGap_.clear();
+      AddSlot(from);
+      if (!gap_.empty()) gap_.back().needsParagraphMark = true;
+      endGap_ = gap_;
     } else {
       endGap_ = gap_;
     }
-    (void)from;
     structure_.docSections.push_back(DocSection());
     gap_.clear();
     AddSlot(after);

@@ -30,6 +30,9 @@ struct Slot {
   // document's group and past it), and what each has set at its own level so far (kSet...).
   std::array<std::size_t, kSplitDepth> groups{};
   std::array<unsigned, kSplitDepth> groupSets{};
+  // The unit before it ends with a "\sect" and no paragraph mark of its own: a run that ends
+  // here needs one, or its last paragraph would run into the next copy's first.
+  bool needsParagraphMark = false;
 };
 
 // What a group has set at its own level: a group may be closed before a directive and opened
@@ -53,6 +56,7 @@ struct Unit {
   std::size_t visibleBefore = 0;  // visible bytes from the text's start to its first word
   std::size_t visibleEnd = 0;     // and to its end
   bool listItem = false;          // it begins with "\listtext" or "\pntext"
+  std::size_t pageBreaks = 0;     // "\page" words in it
   bool pageBreakBefore = false;   // "\pagebb" is in effect at its end
   std::size_t docSection = 0;     // index of the document section it lies in
   bool firstInDocSection = false;

@@ -178,7 +178,7 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
       {"pagebb",
        "{\\rtf1 \\pard Head\\par \\pard\\pagebb{#D1#Dear #W#,}\\par \\pard x\\par "
        "\\pard{#D1#}\\par}",
-       "{\\rtf1 \\pard Head\\par {#D1#}{}\\pard\\pagebb{Dear #W#,}\\par \\pard x\\par "
+       "{\\rtf1 \\pard Head\\par {#D1#}{}\\pard{\\page}{Dear #W#,}\\par \\pard x\\par "
        "{#D1#}{}\\pard{}\\par}",
        nullptr},
       {"pandoc", "{\\rtf1 {\\pard a\\par}\n{\\pard #D1##X#\\par}\n{\\pard\\qc #D1#b\\par}}",
@@ -207,6 +207,22 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
        "\\pard{#N2#}\\par \\sect\\sectd \\pard{#D1#}x\\par}",
        "{\\rtf1 \\pard a\\par \\sect{#D1#}{}\\sectd\\sbkpage \\pard{#N#}\\par "
        "\\sect\\sectd\\sbkpage \\pard{#N2#}\\par \\sect{#D1#}{}\\sectd \\pard{}x\\par}",
+       nullptr},
+      {"a page break before at the start of the text stays, since a page break there would "
+       "leave a page blank",
+       "{\\rtf1 \\pard\\pagebb{#D1#Dear #W#,}\\par \\pard x\\par \\pard{#D1#}\\par}",
+       "{\\rtf1 {#D1#}{}\\pard\\pagebb{Dear #W#,}\\par \\pard x\\par {#D1#}{}\\pard{}\\par}",
+       nullptr},
+      {"a paragraph of a page break alone goes with the paragraph after it",
+       "{\\rtf1 \\pard a\\par \\pard{\\page }{\\par}\\pard{#D1##A#}{\\par}\\pard{#D1#}x\\par}",
+       "{\\rtf1 \\pard a\\par {#D1#}{}\\pard{\\page "
+       "}{\\par}\\pard{#A#}{\\par}{#D1#}{}\\pard{}x\\par}",
+       nullptr},
+      {"a paragraph ended by the section break gets a paragraph mark of its own",
+       "{\\rtf1 \\pard a\\par \\sect\\sectd\\cols2 \\pard{#D1##A#}\\par \\pard{#B#}\n\\sect\\sectd "
+       "\\pard{#D1#}x\\par}",
+       "{\\rtf1 \\pard a\\par \\sect\\sectd\\cols2 {#D1#}{}\\pard{#A#}\\par \\pard{#B#}\n\\par "
+       "{#D1#}{}\\sect\\sectd \\pard{}x\\par}",
        nullptr},
       {"textbefore", "{\\rtf1 \\pard Items: {#D1##A#}\\par\\pard\\b{#D1##B#}\\par}", nullptr,
        "text stands before the opening directive in its paragraph or row"},
