@@ -13,24 +13,27 @@
 namespace brindale {
 
 const char kDataUsageText[] =
-    "Usage: brindale-data [OPTION]... [--section N] FILE.csv [[--section N] FILE.csv]...\n"
-    "Writes the rows of CSV files as one Brindale data file in Windows-1251: each row is a\n"
-    "record of its file's section (1 unless --section says otherwise), each cell a parameter\n"
-    "named by its column.\n"
+    "Usage: brindale-data [OPTION]... [--section N] FILE.csv\n"
+    "                     [[--section N] FILE.csv]...\n"
+    "Writes the rows of CSV files as one Brindale data file in Windows-1251: each\n"
+    "row a record of its file's section (1 unless --section says otherwise), each\n"
+    "cell a parameter named by its column.\n"
     "\n"
-    "  --section N          the section (1 to 999) of the files that follow\n"
-    "  --from ENCODING      utf-8, 1251 or 866 (default: told from the bytes)\n"
-    "  --delimiter D        ',', ';' or 'tab' (default: told from the first row)\n"
-    "  --param NAME=VALUE   a parameter line first (UTF-8, or Windows-1251 if not UTF-8)\n"
-    "  --head FILE.csv      parameter lines from a CSV file of one row\n"
-    "  --group-by COLUMN    bands: a section-1 record opens each group of rows with the same\n"
-    "                       COLUMN, the rows follow as section 2, a section-3 record closes it\n"
-    "  --sum COLUMN         with --group-by: the group's exact total of COLUMN in section 3\n"
-    "  -o FILE              write FILE (replaced only when all went well), not standard output\n"
-    "  -h, --help           this text\n"
+    "  --section N         the section (1 to 999) of the files that follow\n"
+    "  --from ENCODING     utf-8, 1251 or 866 (default: told from the bytes)\n"
+    "  --delimiter D       ',', ';' or 'tab' (default: told from the first row)\n"
+    "  --param NAME=VALUE  a parameter line first (UTF-8, else Windows-1251)\n"
+    "  --head FILE.csv     parameter lines from a CSV file of one row\n"
+    "  --group-by COLUMN   bands: a section-1 record opens each group of rows with\n"
+    "                      the same COLUMN, its rows follow as section 2, and a\n"
+    "                      section-3 record closes it\n"
+    "  --sum COLUMN        with --group-by: the group's exact total of COLUMN,\n"
+    "                      in section 3\n"
+    "  -o FILE             write FILE, replaced only when all went well\n"
+    "  -h, --help          this text\n"
     "\n"
-    "Exit codes: 0 written, 1 an input refused (nothing written), 2 a file that cannot be read\n"
-    "or written, 64 wrong command line.\n";
+    "Exit codes: 0 written, 1 an input refused (nothing written), 2 a file that\n"
+    "cannot be read or written, 64 wrong command line.\n";
 
 namespace {
 
