@@ -296,8 +296,24 @@ void ReportBuffer::Unwatched(std::size_t id, std::size_t size) {
   unwatched_[size].push_back(static_cast<std::uint32_t>(id));
 }
 
+// A marker whose name holds 0x03 spans several of the text's markers, so it cannot be filled in
+// place; but it can occur only where its first and its last part between 0x03 bytes are each an
+// unfilled marker's name or a stretch between two: when one of them is neither, it does not.
+bool ReportBuffer::SpannedMarkerAbsent(std::string_view name) {
+  const std::string_view first = name.substr(0, name.find(kParamMarkerByte));
+  const std::string_view last = name.substr(name.rfind(kParamMarkerByte) + 1);
+  for (const std::string_view part : {first, last}) {
+    Watch(part.size());
+    const std::uint64_t hash = HashName(part);
+    const NameTable::Name* entry = names_.Lookup(part, hash);
+    if ((entry == nullptr || entry->first == kNone) && !StretchSpells(hash)) return true;
+  }
+  return false;
+}
+
 bool ReportBuffer::Contains(std::string_view marker, std::uint64_t hash) {
   const std::string_view name = InnerName(marker);
+  if (HasParamMarkerByte(name) && Split() && SpannedMarkerAbsent(name)) return false;
   if (!HasParamMarkerByte(name) && Split()) {
     Watch(name.size());
     if (!StretchSpells(hash)) {
@@ -358,17 +374,14 @@ void ReportBuffer::FillSlot(std::size_t id, std::size_t fill) {
   const std::uint64_t key = joined.Key();
   stretches_.Add(key);
   if (applying_ != nullptr) {
-    applying_->EachWithHash(key, [this](std::size_t index) {
-      if (index <= applyingIndex_) return;
-      toApply_.push_back(index);
-      std::push_heap(toApply_.begin(), toApply_.end(), std::greater<>());
-    });
+    applying_->EachWithHash(key, [this](std::size_t index) { schedule_.Add(index); });
   }
 }
 
 void ReportBuffer::ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value,
                               const std::shared_ptr<const void>& keep) {
   const std::string_view name = InnerName(marker);
+  if (HasParamMarkerByte(name) && Split() && SpannedMarkerAbsent(name)) return;
   if (!HasParamMarkerByte(name) && Split()) {
     Watch(name.size());
     NameTable::Name* entry = names_.Lookup(name, hash);
@@ -395,19 +408,19 @@ void ReportBuffer::ReplaceAll(std::string_view marker, std::uint64_t hash, std::
 }
 
 void ReportBuffer::CollectStored(const ParamStore& store, std::size_t from) {
-  toApply_.clear();
-  const auto add = [this, from](std::size_t index) {
-    if (index >= from) toApply_.push_back(index);
-  };
+  if (from == 0) {
+    schedule_.Start();
+  } else {
+    schedule_.DropBefore(from);
+  }
+  const auto add = [this](std::size_t index) { schedule_.Add(index); };
   // From the smaller side: each stored name looked up among the text's names and stretches, or
   // each of those among the stored names.
   if (store.Size() - std::min(from, store.Size()) <= names_.Count() + stretches_.Count()) {
     for (std::size_t index = from; index < store.Size(); ++index) {
       const std::uint64_t hash = store.Hash(index);
       const NameTable::Name* entry = names_.Lookup(InnerName(store.Name(index)), hash);
-      if ((entry != nullptr && entry->first != kNone) || StretchSpells(hash)) {
-        toApply_.push_back(index);
-      }
+      if ((entry != nullptr && entry->first != kNone) || StretchSpells(hash)) add(index);
     }
   } else {
     names_.EachName([&store, &add](const NameTable::Name& entry) {
@@ -421,11 +434,11 @@ void ReportBuffer::CollectStored(const ParamStore& store, std::size_t from) {
   for (const std::size_t index : store.NamesWithMarkerByte()) {
     const std::string_view name = store.Name(index);
     if (index >= from &&
-        static_cast<std::size_t>(std::count(name.begin(), name.end(), kParamMarkerByte)) <= live) {
-      toApply_.push_back(index);
+        static_cast<std::size_t>(std::count(name.begin(), name.end(), kParamMarkerByte)) <= live &&
+        !SpannedMarkerAbsent(InnerName(name))) {
+      add(index);
     }
   }
-  std::make_heap(toApply_.begin(), toApply_.end(), std::greater<>());
 }
 
 // Only the stored names that can occur are applied, in stored order: those of unfilled markers,
@@ -443,14 +456,8 @@ void ReportBuffer::ApplyStored(ParamStore& store) {
   store.Settle();
   CollectStored(store, 0);
   applying_ = &store;
-  bool started = false;
-  while (!toApply_.empty() && unfilledCount_ != 0) {
-    std::pop_heap(toApply_.begin(), toApply_.end(), std::greater<>());
-    const std::size_t index = toApply_.back();
-    toApply_.pop_back();
-    if (started && index == applyingIndex_) continue;
-    started = true;
-    applyingIndex_ = index;
+  std::size_t index = 0;
+  while (unfilledCount_ != 0 && schedule_.Next(index)) {
     ReplaceAll(store.Name(index), store.Hash(index), store.Value(index));
     if (!flat_) continue;
     // A literal step: the text is split again and looked at afresh for the entries after it.
@@ -464,7 +471,7 @@ void ReportBuffer::ApplyStored(ParamStore& store) {
     CollectStored(store, index + 1);
   }
   applying_ = nullptr;
-  toApply_.clear();
+  schedule_.Start();
 }
 
 void ReportBuffer::Flush(BlockWriter& out) {

@@ -17,6 +17,7 @@
 #include "engine/name_table.h"
 #include "engine/param_store.h"
 #include "engine/report_writer.h"
+#include "engine/stored_schedule.h"
 #include "engine/stretch_set.h"
 #include "engine/value_arena.h"
 
@@ -159,6 +160,8 @@ class ReportBuffer {
   }
   // Fills one live slot, joining the stretches on both sides with the value between.
   void FillSlot(std::size_t id, std::size_t fill);
+  // For a name holding 0x03, on the split text: true when its marker cannot occur.
+  bool SpannedMarkerAbsent(std::string_view name);
   // Whether the step can run on the split text; makes the text literal when it cannot.
   bool Split();
   void Flatten();
@@ -198,11 +201,10 @@ class ReportBuffer {
   std::unordered_map<std::size_t, std::vector<std::uint32_t>> unwatched_;
   std::size_t tokenizedViews_ = 0;
   std::string render_;
-  // While stored parameters are applied: the store, the entry being applied and the entries
-  // still to come (a min-heap), to which a stretch that comes to spell a later name is added.
+  // While stored parameters are applied: the store and what is still to come, to which a stretch
+  // that comes to spell a later name is added.
   const ParamStore* applying_ = nullptr;
-  std::size_t applyingIndex_ = 0;
-  std::vector<std::size_t> toApply_;
+  StoredSchedule schedule_;
   std::size_t literalSteps_ = 0;
   std::size_t spelledSteps_ = 0;
 };
