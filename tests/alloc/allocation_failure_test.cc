@@ -213,5 +213,33 @@ TEST(AllocationFailure, ATemplateIsReadIntoMemoryOfItsStatedSize) {
   EXPECT_LT(largest, size + size / 8);
 }
 
+// A data line that is mostly one long plain value is kept, not copied: the reader's buffer is
+// handed to the store and the ReportBuffer, and no allocation of the run is as large as the
+// value. The report's writes are counted and dropped, since the fake would hold them in a string.
+TEST(AllocationFailure, ALongValueIsKeptNotCopied) {
+  class CountingFake final : public FakePlatform {
+   public:
+    int WriteFile(FileId, const char*, std::size_t size, std::size_t* written) override {
+      *written = size;
+      bytes += size;
+      return 0;
+    }
+    std::size_t bytes = 0;
+  };
+  const std::size_t size = 3000 * 1000;
+  CountingFake fake;
+  fake.AddFile("t.txt", "#A#.");
+  fake.AddFile("d.txt", "|0:A:" + std::string(size, 'v') + "\n");
+  std::int32_t lineNumber = 0;
+  std::size_t largest = 0;
+  {
+    ArmedScope armed(0, false);
+    EXPECT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake), kOk);
+    largest = gWatch.largest;
+  }
+  EXPECT_EQ(fake.bytes, size + 1);
+  EXPECT_LT(largest, size / 2);
+}
+
 }  // namespace
 }  // namespace brindale

@@ -292,6 +292,8 @@ TEST(ReportEngine, SharedValuesGiveTheReferenceReport) {
   // in it, then a new value for the shared one.
   std::string compacted = "|0:X:a\n|0:A:" + big + "\n";
   for (int i = 1; i <= 4; ++i) compacted += "|0:X:" + std::string(1000 * i, 'a') + "\n";
+  // The same with the shared value kept through it, and read back at the finish.
+  const std::string compactedKept = compacted + "|0:X:" + std::string(5000, 'b') + "\n";
   compacted += "|0:A:hi\n|0:X:" + std::string(5000, 'b') + "\n";
   ExpectReferenceReports(
       templates, {
@@ -306,6 +308,7 @@ TEST(ReportEngine, SharedValuesGiveTheReferenceReport) {
                      "|0:A:" + big + "\n|0:A:hi\n|1:r:1\n",
                      growing + "|1:r:1\n",
                      compacted,
+                     compactedKept,
                  });
 }
 
