@@ -13,13 +13,7 @@ namespace {
 
 // Inputs that broken copies of the checker got wrong, with what the checker prints of each.
 TEST(DataCheck, PrintsWhatBrokenCopiesGotWrong) {
-  struct Row {
-    const char* name;
-    const char* templateText;
-    const char* data;
-    const char* findings;
-  };
-  const Row rows[] = {
+  const FindingsRow rows[] = {
       {"field 999 is in range", "#A#", "|999:A:x\n",
        "d: 1 line, 0 parameter lines, 1 record line\n"
        "d:1:1: warning: the template has no section 999: records of field 999 are ignored (line "
@@ -47,10 +41,7 @@ TEST(DataCheck, PrintsWhatBrokenCopiesGotWrong) {
        "t:1:9: warning: no data line sets the parameter END\n"
        "0 errors, 1 warning, 0 notes\n"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
-  }
+  ExpectFindings(rows);
 }
 
 // A name the compiler reads as a keyword is never a parameter: the data's value shows nowhere,
