@@ -220,6 +220,17 @@ void MergeState::MergeParamLine(const DataRecord& record) {
   } else {
     std::string& value = value_;
     value.clear();
+    if (field.rawValue.size() > kLargeText) {
+      // Counted first, so that a large encoding is made once in memory of its size instead of
+      // growing by doubling, which held its old copy beside a new one of twice the size.
+      struct Count {
+        std::size_t size = 0;
+        void Append(const char*, std::size_t n) { size += n; }
+      } count;
+      EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, count);
+      std::string().swap(value);
+      value.reserve(count.size);
+    }
     StringOut out{value};
     EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, out);
     if (value.size() > kLargeText) {
