@@ -6,7 +6,7 @@
 # each, checks that every report has the expected text and prints one table; then the memory
 # rows M1 to M5 (peak against the budget) and brindale-check's shapes K1 to K7.
 #
-#   bench/run.sh                 all three tables (about ten minutes)
+#   bench/run.sh                 all three tables and the CSV row (about ten minutes)
 #   bench/run.sh W1 H4 M1 K2     only these rows
 #   bench/run.sh --stress        Brindale alone on marker groups, a long line, a large template
 #   bench/run.sh --micro [ARGS]  the Google Benchmark binaries (needs libbenchmark-dev)
