@@ -18,9 +18,10 @@
 // name of SIZE bytes. M5: H10.
 //
 // brindale-check rows: K1: SIZE sections one after the other. K2: SIZE sections nested. K3:
-// SIZE sections overlapping. K4: SIZE nested RTF groups, each with a property of its own. K5: an RTF template of SIZE bytes, a
-// directive every 28 bytes. K6: one data line of SIZE bytes. K7: an RTF template of SIZE bytes
-// whose names hold formatting, for --fix.
+// SIZE sections overlapping. K4: SIZE nested RTF groups, each with a property of its own. K5: an
+// RTF template of SIZE bytes, a directive every 28 bytes. K6: one data line of SIZE bytes. K7: an
+// RTF template of SIZE bytes whose names hold formatting, for --fix. K8: SIZE records over 999
+// sections with text between them, given in an order that writes them ahead of that text.
 #include "shapes.h"
 
 #include <algorithm>
@@ -210,7 +211,8 @@ bool ManyNameLengths(std::size_t n, const std::string& dir) {
   std::string expected;
   for (std::size_t i = 0; i < n; ++i) {
     std::string name = Numbered('F', i);
-    if (i % every == 0 && i / every < lengths) name = Numbered('G', i) + std::string(1 + i / every, 'x');
+    if (i % every == 0 && i / every < lengths)
+      name = Numbered('G', i) + std::string(1 + i / every, 'x');
     const std::string value = std::to_string(i % 1000);
     const char* after = i % 10 == 9 ? "\n" : " ";
     text += "#" + name + "#" + after;
@@ -297,7 +299,9 @@ bool CheckOnly(const std::string& dir, const std::string& text, const std::strin
 
 // The field directive with the letter after the number: "#D1234#" reads three digits, "#1234D#"
 // all of them.
-std::string FieldDirective(std::size_t i) { return "#" + std::to_string(i) + "D#"; }
+std::string FieldDirective(std::size_t i) {
+  return "#" + std::to_string(i) + "D#";
+}
 
 bool SectionsInRow(std::size_t n, const std::string& dir) {
   std::string text = "Sections\n";
@@ -318,7 +322,8 @@ bool SectionsNested(std::size_t n, bool overlapping, const std::string& dir) {
 bool NestedGroups(std::size_t n, const std::string& dir) {
   std::string text = "{\\rtf1\\ansi ";
   for (std::size_t i = 0; i < n; ++i) {
-    const std::string word = {static_cast<char>('a' + i / 676 % 26), static_cast<char>('a' + i / 26 % 26),
+    const std::string word = {static_cast<char>('a' + i / 676 % 26),
+                              static_cast<char>('a' + i / 26 % 26),
                               static_cast<char>('a' + i % 26)};
     text += "{\\ul" + word + " ";
   }
@@ -333,7 +338,8 @@ bool DenseDirectives(std::size_t bytes, const std::string& dir) {
   std::string text = RtfHead();
   text.reserve(bytes + 64);
   for (std::size_t i = 0; text.size() + 28 < bytes; ++i) {
-    std::string unit = i % 100 == 99 ? "\\par #DATE# " : "\\par #P" + std::to_string(i % 1000) + "# ";
+    std::string unit =
+        i % 100 == 99 ? "\\par #DATE# " : "\\par #P" + std::to_string(i % 1000) + "# ";
     unit += Letters(28 - 1 - unit.size(), random) + " ";
     text += unit;
   }
@@ -355,6 +361,23 @@ bool BrokenNames(std::size_t bytes, const std::string& dir) {
             random.Words(30) + "\r\n";
   }
   return CheckOnly(dir, text + "}\r\n", "");
+}
+
+// Every record lands ahead of the text before its section: the data check follows each one.
+bool RecordsAheadOfText(std::size_t records, const std::string& dir) {
+  InputRandom random(kShapeSeed);
+  std::string text = RtfHead();
+  for (int n = 1; n <= 999; ++n) {
+    const std::string field = std::to_string(n);
+    text += "{#D" + field + "#}{}\\par #A# " + random.Words(20) + "{#D" + field +
+            "#}{}\\par Total #T" + field + "# " + random.Words(20) + "\r\n";
+  }
+  std::string data;
+  for (std::size_t i = 0; i < records; ++i) {
+    data += "|" + std::to_string(999 - random.Below(999)) + ":A:" + random.Words(3) + "\n";
+  }
+  for (int n = 1; n <= 999; ++n) data += "|0:T" + std::to_string(n) + ":1\n";
+  return CheckOnly(dir, text + "}\r\n", data);
 }
 
 }  // namespace
@@ -381,7 +404,8 @@ bool GenerateShape(const std::string& shape, std::size_t size, const std::string
   const std::string pairB = kPairB;
   if (shape == "H1") return TwinStretches(size, pairA, pairB, false, dir);
   if (shape == "H2") return TwinStretches(size, pairA, pairB, true, dir);
-  if (shape == "H3") return TwinStretches(size, ThueMorse(2048, false), ThueMorse(2048, true), false, dir);
+  if (shape == "H3")
+    return TwinStretches(size, ThueMorse(2048, false), ThueMorse(2048, true), false, dir);
   if (shape == "H4") return SharedHashNames(size, dir);
   if (shape == "H5") return SharedHashNamesAfterRecords(size, dir);
   if (shape == "H6") return MarkerByteValues(size, dir);
@@ -400,6 +424,7 @@ bool GenerateShape(const std::string& shape, std::size_t size, const std::string
   if (shape == "K5") return DenseDirectives(size, dir);
   if (shape == "K6") return CheckLongLine(size, dir);
   if (shape == "K7") return BrokenNames(size, dir);
+  if (shape == "K8") return RecordsAheadOfText(size, dir);
   found = false;
   return false;
 }

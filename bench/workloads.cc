@@ -318,9 +318,15 @@ bool W12(std::size_t records, const std::string& dir) {
     std::string name = CyrillicWords(random, 10 + random.Below(30));
     if (random.Below(100) < 15) {
       switch (random.Below(3)) {
-        case 0: name += " {" + random.Word() + "}"; break;
-        case 1: name = "C:\\" + random.Word() + "\\" + name; break;
-        default: name.insert(name.size() / 2, "{\\b}"); break;
+        case 0:
+          name += " {" + random.Word() + "}";
+          break;
+        case 1:
+          name = "C:\\" + random.Word() + "\\" + name;
+          break;
+        default:
+          name.insert(name.size() / 2, "{\\b}");
+          break;
       }
     }
     out.RecordEscaped({{"NO", std::to_string(i)},
@@ -695,8 +701,8 @@ int main(int argc, char** argv) {
     using Generator = bool (*)(std::size_t, const std::string&);
     static const std::pair<const char*, Generator> kGenerators[] = {
         {"W1", W1}, {"W2", W2}, {"W3", W3}, {"W4", W4},   {"W5", W5},   {"W6", W6},
-        {"W7", W7}, {"W8", W8}, {"W9", W9}, {"W10", W10}, {"W11", W11}, {"W12", W12}, {"S1", S1},
-        {"S2", S2}, {"L", L},   {"T", T},   {"G", G},     {"P", P}};
+        {"W7", W7}, {"W8", W8}, {"W9", W9}, {"W10", W10}, {"W11", W11}, {"W12", W12},
+        {"S1", S1}, {"S2", S2}, {"L", L},   {"T", T},     {"G", G},     {"P", P}};
     const auto found = std::find_if(std::begin(kGenerators), std::end(kGenerators),
                                     [&](const auto& entry) { return workload == entry.first; });
     if (found == std::end(kGenerators)) {
@@ -709,6 +715,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "floor") == 0) return Floor(argv[2], argv[3]);
   std::fprintf(stderr,
-               "usage: workloads gen W1..W12|S1|S2|L|T|G|P|H1..H10|M1..M5|K1..K7 SIZE DIR | workloads floor DIR OUT\n");
+               "usage: workloads gen W1..W12|S1|S2|L|T|G|P|H1..H10|M1..M5|K1..K7 SIZE DIR | "
+               "workloads floor DIR OUT\n");
   return 64;
 }

@@ -36,6 +36,11 @@ inline std::array<char, 4> RtfHexEscape(unsigned char byte) {
 // 0x03, name, 0x03.
 std::string ParamMarkerText(std::string_view name);
 
+// The name inside a ParamMarker: marker without its first and last byte.
+inline std::string_view InnerName(std::string_view marker) {
+  return marker.substr(1, marker.size() - 2);
+}
+
 // The byte 0x02 and n in upper-case hex, at least three digits: the FieldMarker of n.
 std::string FieldMarkerText(std::int32_t n);
 

@@ -1,4 +1,4 @@
-// Why the merge's fast ways give the bytes of the literal rules: see ReportText (markers found
+// Why the merge's fast ways give the bytes of the literal rules: see ReportBuffer (markers found
 // once and filled in place) and SectionLayout (a record's copy written in one pass). Each holds
 // its invariant in one predicate; where it fails, the step runs on the literal text.
 #include "engine/merge.h"
@@ -14,14 +14,7 @@
 namespace brindale {
 namespace {
 
-std::string_view InnerName(std::string_view marker) {
-  return marker.substr(1, marker.size() - 2);
-}
-
 constexpr std::uint64_t kHashHalf = 0xFFFFFFFF00000000ull;
-
-// A parameter line's encoding of a value larger than this is not kept for the next line.
-constexpr std::size_t kLargeValue = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -70,12 +63,24 @@ SectionLayout& MergeState::FindSection(std::int32_t n) {
   return section;
 }
 
-bool MergeState::FillSectionFast(SectionLayout& section, const DataRecord& record,
-                                 EngineError& errorCode) {
+// The one-pass record fill writes the text waiting in the ReportBuffer and then the record's
+// copy straight from its section's layout. That gives the bytes of appending the body and
+// replacing each of the record's parameters in turn, then stripping, when all of these hold:
+// - the body holds no 0x02 byte and its 0x03 bytes pair up as markers (SectionLayout::OnePass);
+// - the record's names and values hold no marker byte, so every 0x03 of the copy is a marker's
+//   and an unfilled one goes with its name;
+// - no stretch between two unfilled markers of the copy comes to spell a name that a later
+//   parameter of the record fills (SectionLayout::NameSpelled);
+// - the waiting text holds no marker byte (ReportBuffer::IsPlain): it neither strips nor pairs
+//   with the copy, and no record value can fill it.
+// Two texts of equal hash can only make NameSpelled say yes: the step then takes the literal
+// way, so a collision never changes a byte. Leaves the encoded short values in values_.
+bool MergeState::OnePassApplies(SectionLayout& section, const DataRecord& record,
+                                EngineError errorCode) {
+  if (options_.literalOnly || errorCode != kOk || !section.OnePass()) return false;
   const std::vector<DataField>& fields = record.fields;
   if (!record.freeOfMarkerBytes && HasMarkerByte(record.line)) return false;
   section.PlanFor(fields);
-  const std::size_t slotCount = section.names.size();
   // The encoded values where they matter: short enough to join a stretch a name could spell.
   // Encoding shrinks a value at most fivefold ("|EOP:" to one byte).
   values_.clear();
@@ -103,11 +108,15 @@ bool MergeState::FillSectionFast(SectionLayout& section, const DataRecord& recor
     }
     if (section.NameSpelled(values_)) return false;
   }
-  // Text waiting in the buffer comes first; without marker bytes it neither strips nor pairs
-  // with the copy, and no record value can fill it. WritePlain writes nothing when it returns
-  // false, so the caller's flush starts the writer again on an untouched block.
+  return reportBuffer_.Empty() || reportBuffer_.IsPlain();
+}
+
+void MergeState::FillSectionFast(const SectionLayout& section, const DataRecord& record,
+                                 EngineError& errorCode) {
+  const std::vector<DataField>& fields = record.fields;
   writer_.Start(errorCode);
-  if (!reportBuffer_.Empty() && !reportBuffer_.WritePlain(writer_)) return false;
+  if (!reportBuffer_.Empty()) reportBuffer_.WritePlain(writer_);
+  const std::size_t slotCount = section.names.size();
   // Unfilled markers would be stripped with their names; nothing else holds a marker byte.
   for (std::size_t k = 0; k < slotCount; ++k) {
     writer_.Append(section.runs[k]);
@@ -124,7 +133,6 @@ bool MergeState::FillSectionFast(SectionLayout& section, const DataRecord& recor
   }
   writer_.Append(section.runs[slotCount]);
   writer_.Finish();
-  return true;
 }
 
 std::size_t MergeState::FindParam(const std::string& marker) {
@@ -195,7 +203,7 @@ void MergeState::MergeParamLine(const DataRecord& record) {
   std::string_view stored;
   std::shared_ptr<const void> shared;
   if (field.plain && !field.symbolName) {
-    if (field.rawValue.size() > ParamStore::kSharedValue) {
+    if (field.rawValue.size() > kLargeText) {
       // A line that is mostly one long value is kept instead of copied, so the value is held once.
       stored = field.rawValue;
       if (record.lineKeeper != nullptr) shared = record.lineKeeper->KeepLine(stored);
@@ -212,16 +220,27 @@ void MergeState::MergeParamLine(const DataRecord& record) {
   } else {
     std::string& value = value_;
     value.clear();
+    if (field.rawValue.size() > kLargeText) {
+      // Counted first, so that a large encoding is made once in memory of its size instead of
+      // growing by doubling, which held its old copy beside a new one of twice the size.
+      struct Count {
+        std::size_t size = 0;
+        void Append(const char*, std::size_t n) { size += n; }
+      } count;
+      EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, count);
+      std::string().swap(value);
+      value.reserve(count.size);
+    }
     StringOut out{value};
     EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, out);
-    if (value.size() > ParamStore::kSharedValue) {
+    if (value.size() > kLargeText) {
       const auto copy = store_.StoreShared(marker, hash, std::move(value));
       stored = *copy;
       shared = copy;
       value = std::string();
     } else {
       stored = store_.Store(marker, hash, value);
-      if (value.capacity() > kLargeValue) std::string().swap(value);
+      if (value.capacity() > kLargeText) std::string().swap(value);
     }
   }
   reportBuffer_.ReplaceAll(marker, hash, stored, shared);
@@ -252,9 +271,10 @@ void MergeState::MergeRecordLine(const DataRecord& record, EngineError& errorCod
     reportBuffer_.ApplyStored(store_);
   }
   if (!section.built) section.Build(body);
-  const bool onePass = section.OnePass() && !options_.literalOnly && errorCode == kOk &&
-                       FillSectionFast(section, record, errorCode);
-  if (!onePass) {
+  const bool onePass = OnePassApplies(section, record, errorCode);
+  if (onePass) {
+    FillSectionFast(section, record, errorCode);
+  } else {
     // The head step may have taken this very section along; the text itself stays in place.
     reportBuffer_.Append(body);
     for (const DataField& field : record.fields) {

@@ -17,7 +17,7 @@
 #include "engine/markers.h"
 #include "engine/name_hash.h"
 #include "engine/param_store.h"
-#include "engine/report_text.h"
+#include "engine/report_buffer.h"
 #include "engine/report_writer.h"
 #include "engine/section_layout.h"
 
@@ -85,14 +85,17 @@ class MergeState {
  private:
   // The first two copies of field n's marker in the WorkTemplate.
   SectionLayout& FindSection(std::int32_t n);
-  // Writes the copy of the section straight from its layout when that gives the bytes of
-  // appending it and replacing each parameter; false, with nothing written, when it cannot.
-  bool FillSectionFast(SectionLayout& section, const DataRecord& record, EngineError& errorCode);
+  // Whether the record's copy can be written in one pass (the invariant is above it in merge.cc).
+  bool OnePassApplies(SectionLayout& section, const DataRecord& record, EngineError errorCode);
+  // Writes the waiting text and the copy of the section straight from its layout, and flushes.
+  void FillSectionFast(const SectionLayout& section, const DataRecord& record,
+                       EngineError& errorCode);
   // The first occurrence of a parameter marker in the WorkTemplate.
   std::size_t FindParam(const std::string& marker);
   // The index of the WorkTemplate's stretches between consecutive 0x03 bytes finds every
   // occurrence of 0x03 name 0x03 when the name holds no 0x03 byte: such an occurrence is two
-  // consecutive 0x03 bytes with the name between.
+  // consecutive 0x03 bytes with the name between. The index only narrows the places by hash;
+  // each is compared byte for byte.
   bool IndexAnswers(std::string_view name) const {
     return !options_.literalOnly && !HasParamMarkerByte(name);
   }
@@ -106,7 +109,7 @@ class MergeState {
   const std::string workTemplate_;
   std::size_t front_ = 0;
   const MergeOptionsForTesting options_;
-  ReportText reportBuffer_;
+  ReportBuffer reportBuffer_;
   ParamStore& store_;
   const bool rtfMode_;
   BlockWriter writer_;

@@ -103,9 +103,23 @@ TextHash TextHash::Of(std::string_view text) {
     poly = AddModHashPrime(MulModHashPrime(poly, of[8]), part);
     power = MulModHashPrime(power, of[8]);
   }
+#if defined(__SIZEOF_INT128__)
+  // The last bytes the same way: their products do not wait for one another either.
+  if (size != 0) {
+    HashWide sum = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      sum += static_cast<HashWide>(of[size - 1 - i]) * (data[i] + 1u);
+    }
+    const std::uint64_t folded =
+        (static_cast<std::uint64_t>(sum) & kHashPrime) + static_cast<std::uint64_t>(sum >> 61);
+    const std::uint64_t part = folded >= kHashPrime ? folded - kHashPrime : folded;
+    poly = AddModHashPrime(MulModHashPrime(poly, of[size]), part);
+  }
+#else
   for (std::size_t i = 0; i < size; ++i) {
     poly = AddModHashPrime(MulModHashPrime(poly, powers.base), data[i] + 1u);
   }
+#endif
   hash.poly = poly;
   hash.power = MulModHashPrime(power, of[size]);
   return hash;

@@ -9,14 +9,6 @@
 
 namespace brindale {
 
-namespace {
-
-std::string_view InnerName(std::string_view marker) {
-  return marker.substr(1, marker.size() - 2);
-}
-
-}  // namespace
-
 // At most three quarters of the table in use, so that a search ends soon at a free place.
 void ParamStore::Grow() {
   std::vector<std::uint64_t>().swap(table_);

@@ -52,10 +52,8 @@ class ParamStore {
   // only noted until the next Settle unless the notes would pass their limit. hash is HashName
   // of the name inside the marker. Returns the stored copy of value, valid until the next call.
   std::string_view Store(std::string_view marker, std::uint64_t hash, std::string_view value);
-  // A value larger than this is kept in a string of its own, which the ReportBuffer then shares
-  // instead of copying it.
-  static constexpr std::size_t kSharedValue = std::size_t{1} << 20;
-  // Store for such a value: entered at once, and the value is not copied again.
+  // Store for a large value (longer than kLargeText), held in a string of its own that the
+  // ReportBuffer then shares instead of copying: entered at once, and not copied again.
   std::shared_ptr<const std::string> StoreShared(std::string_view marker, std::uint64_t hash,
                                                  std::string value);
   // The same for a value that lies in memory that owner holds.
@@ -69,7 +67,7 @@ class ParamStore {
   }
 
  private:
-  // 40 bytes a name: values held in the entry's room are at most kSharedValue long.
+  // 40 bytes a name: values held in the entry's room are at most kLargeText long.
   struct Entry {
     TextArena::Place at;    // the marker
     std::uint64_t valueAt;  // the value's place in text_, or its index in shared_

@@ -14,6 +14,8 @@ namespace brindale {
 class StretchSet {
  public:
   bool Has(std::uint64_t key) const;
+  // How many different keys are held.
+  std::size_t Count() const { return used_; }
   void Add(std::uint64_t key);
   // key must be held.
   void Remove(std::uint64_t key);

@@ -14,6 +14,12 @@
 
 namespace brindale {
 
+// A text longer than this is large: it is held once where it lies (shared, not copied), and its
+// memory is not kept for the next line or flush. Below it a copy costs less than sharing, and
+// memory kept for reuse saves an allocation per line; above it a copy would cost its size again,
+// and memory kept would stay as large as the largest line.
+inline constexpr std::size_t kLargeText = std::size_t{1} << 20;
+
 class TextArena {
  public:
   // A place is the block's number and the offset in it.

@@ -99,9 +99,28 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Whether the kernel would refuse to follow the link at path (fs.protected_symlinks): a link in
+// a sticky folder that anyone may write, owned by neither the user nor the folder's owner.
+bool LinkProtected(const std::string& path) {
+  const int setting = open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
+  if (setting < 0) return false;
+  char value = '0';
+  const bool read = ::read(setting, &value, 1) == 1;
+  close(setting);
+  if (!read || value == '0') return false;
+  struct stat link;
+  struct stat folder;
+  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
+  if (stat(DirectoryOf(path).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return shared && link.st_uid != geteuid() && link.st_uid != folder.st_uid;
+}
+
 // Where a write through name lands: every link at its end followed, a relative one from its own
 // folder, to a path that is no link (and may not exist: a dangling link is written through).
-int FinalTarget(const std::string& name, std::string* target) {
+// guarded: a link the kernel would not follow is refused (EACCES), as its own open refuses it;
+// for a dangling link, which no open follows without creating its target.
+int FinalTarget(const std::string& name, std::string* target, bool guarded) {
   std::string path = name;
   // As many hops as the kernel itself follows before it gives ELOOP.
   for (int hops = 0; hops <= 40; ++hops) {
@@ -115,6 +134,7 @@ int FinalTarget(const std::string& name, std::string* target) {
       *target = path;
       return 0;
     }
+    if (guarded && LinkProtected(path)) return EACCES;
     std::string link(4096, '\0');
     const ssize_t n = readlink(path.c_str(), link.data(), link.size());
     if (n < 0) return errno;
@@ -137,27 +157,22 @@ int ReplacePosixFile(const std::string& name, std::string_view bytes) {
   // What name stands for now, links followed: only a regular file may be replaced. A rename
   // would put a plain file in place of a device or pipe (/dev/stdout), and lose what it meant.
   struct stat now;
-  if (stat(name.c_str(), &now) == 0) {
-    if (S_ISDIR(now.st_mode)) return EISDIR;
-    if (!S_ISREG(now.st_mode)) return EINVAL;
-  } else if (errno != ENOENT) {
-    return errno;
-  }
-  std::string target;
-  if (const int error = FinalTarget(name, &target); error != 0) return error;
-  const std::string folder = DirectoryOf(target);
-  struct stat folderInfo;
-  if (stat(folder.c_str(), &folderInfo) != 0) return errno;
-  if (!S_ISDIR(folderInfo.st_mode)) return ENOTDIR;
+  const bool exists = stat(name.c_str(), &now) == 0;
+  if (exists && S_ISDIR(now.st_mode)) return EISDIR;
+  if (exists && !S_ISREG(now.st_mode)) return EINVAL;
+  if (!exists && errno != ENOENT) return errno;
 
-  // The file as brindale opens its report: the same refusals, and its lock, held until the new
-  // file has taken its place, so that a brindale run or a second --fix cannot write it meanwhile.
+  // An existing file is opened as brindale opens its report, through its links as the kernel
+  // follows them: the same refusals, and its lock, held until the new file has taken its
+  // place, so that a brindale run or a second --fix cannot write it meanwhile.
   mode_t mode = 0;
   uid_t owner = 0;
   gid_t group = 0;
-  int old = open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-  if (old >= 0) {
-    struct stat info;
+  struct stat info;
+  int old = -1;
+  if (exists) {
+    old = open(name.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (old < 0) return errno;
     int error = fstat(old, &info) != 0 ? errno : 0;
     if (error == 0 && !S_ISREG(info.st_mode)) error = EINVAL;
     if (error == 0 && (info.st_mode & S_IWUSR) == 0) error = EACCES;  // as brindale, also for root
@@ -169,14 +184,28 @@ int ReplacePosixFile(const std::string& name, std::string_view bytes) {
     mode = info.st_mode & 07777;
     owner = info.st_uid;
     group = info.st_gid;
-  } else if (errno == ENOENT) {
+  } else {
     // What brindale's create would give a new report.
     const mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
-  } else {
-    return errno == ELOOP ? EINVAL : errno;  // ELOOP: a link planted since it was followed
   }
+  auto refuse = [&](int error) {
+    if (old >= 0) close(old);
+    return error;
+  };
+  // The path the new file is renamed to: where those links end.
+  std::string target;
+  if (const int error = FinalTarget(name, &target, !exists); error != 0) return refuse(error);
+  struct stat at;
+  if (exists &&
+      (lstat(target.c_str(), &at) != 0 || at.st_dev != info.st_dev || at.st_ino != info.st_ino)) {
+    return refuse(EAGAIN);  // a link changed since the open: nothing is written
+  }
+  const std::string folder = DirectoryOf(target);
+  struct stat folderInfo;
+  if (stat(folder.c_str(), &folderInfo) != 0) return refuse(errno);
+  if (!S_ISDIR(folderInfo.st_mode)) return refuse(ENOTDIR);
   auto fail = [&](int error, const std::string& made) {
     if (!made.empty()) unlink(made.c_str());
     if (old >= 0) close(old);

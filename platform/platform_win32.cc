@@ -148,7 +148,9 @@ int ReplaceWin32File(const std::string& name, std::string_view bytes) {
   // a folder, a device or pipe); a link is followed to the file it names.
   const HANDLE old = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (old != INVALID_HANDLE_VALUE) {
+  const bool replacing = old != INVALID_HANDLE_VALUE;
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  if (replacing) {
     int error = GetFileType(old) == FILE_TYPE_DISK ? 0 : ERROR_INVALID_FUNCTION;
     BY_HANDLE_FILE_INFORMATION info;
     if (error == 0 && !GetFileInformationByHandle(old, &info)) error = LastError();
@@ -156,6 +158,10 @@ int ReplaceWin32File(const std::string& name, std::string_view bytes) {
       error = ERROR_ACCESS_DENIED;  // Windows refuses this itself; Wine run by root does not
     }
     if (error == 0) {
+      attributes =
+          info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+      if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
       wchar_t final[32768];
       const DWORD got = GetFinalPathNameByHandleW(old, final, 32768, FILE_NAME_NORMALIZED);
       if (got > 0 && got < 32768) target.assign(final, got);
@@ -196,8 +202,17 @@ int ReplaceWin32File(const std::string& name, std::string_view bytes) {
   const bool closed = CloseHandle(file);
   file = INVALID_HANDLE_VALUE;
   if (!closed) return fail(LastError());
-  if (!MoveFileExW(temporary.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // The old file's attributes, which ReplaceFileW sets too, but not Wine's.
+  if (!SetFileAttributesW(temporary.c_str(), attributes)) return fail(LastError());
+  // ReplaceFileW gives the new file the old one's attributes, security and owner, as the mode
+  // and owner are kept on POSIX; where it fails, the old file is as it was.
+  if (replacing) {
+    if (!ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                      REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                      nullptr)) {
+      return fail(LastError());
+    }
+  } else if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
     return fail(LastError());
   }
   return 0;

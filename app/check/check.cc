@@ -8,6 +8,7 @@
 #include "app/check/data_check.h"
 #include "app/check/diagnostics.h"
 #include "app/check/read_only_platform.h"
+#include "app/check/repair.h"
 #include "app/check/structure.h"
 #include "app/check/swapped_inputs.h"
 #include "app/check/template_checks.h"
@@ -106,7 +107,8 @@ int RunCheck(const CheckRequest& request, EnginePlatform& platform, std::ostream
     diagnostics.Print(out, request.templateFile, request.dataFile);
     return diagnostics.ExitCode();
   }
-  const TemplateFacts facts(request.templateFile, std::move(text), platform);
+  TemplateFacts facts(request.templateFile, std::move(text), platform);
+  facts.fixedByRepair = RepairedPlaces(RepairFactsOf(facts));
   Diagnostics diagnostics(facts.positions);
   CheckTemplate(facts, diagnostics);
   CheckSectionBoundaries(facts, diagnostics);

@@ -8,6 +8,7 @@
 
 #include "app/check/edit_distance.h"
 #include "app/check/readable_text.h"
+#include "app/check/repair.h"  // CodePageNames: how --fix writes a name
 #include "app/check/swapped_inputs.h"
 
 namespace brindale {
@@ -81,28 +82,62 @@ void DataCheck::FindEscapedNames() {
                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     if (letters && facts_.params.count(bytes) == 0) escapedNames_.try_emplace(bytes, name);
   }
+  // The names --fix writes in hex escapes of the code page, where a data line spells them so.
+  for (const Directive& d : facts_.directives) {
+    if (d.kind != DirectiveKind::kParameter || d.open == kNone || d.rawName.find("\\u") == kNone ||
+        d.delimiter.find_first_of("{}\\") != kNone)
+      continue;
+    for (const std::string& spelling : CodePageNames(d.rawName, RewriteCodePage())) {
+      if (facts_.params.count(spelling) == 0) rewritableNames_.try_emplace(spelling, d.name);
+    }
+  }
+}
+
+std::int32_t DataCheck::RewriteCodePage() const {
+  // As the repair reads the template: Western unless it declares another.
+  return facts_.declaredCodePage > 0 ? facts_.declaredCodePage : kWesternCodePage;
 }
 
 bool DataCheck::NoteEscapedName(std::int32_t number, const std::string& plain) {
-  const auto escaped = escapedNames_.find(plain);
-  if (escaped == escapedNames_.end()) return false;
-  escapedNameLines_.try_emplace(escaped->second, number, plain);
-  return true;
+  for (const auto* names : {&escapedNames_, &rewritableNames_}) {
+    const auto escaped = names->find(plain);
+    if (escaped == names->end()) continue;
+    escapedNameLines_.try_emplace(escaped->second, number, plain);
+    return true;
+  }
+  return false;
 }
 
 void DataCheck::CheckEscapedNames() {
   for (const auto& [name, line] : escapedNameLines_) {
     if (setByParamLine_.count(name) != 0 || setByRecord_.count(name) != 0) continue;
-    const std::u32string letters = CodePageText(line.second, kCyrillicCodePage);
-    diagnostics_.AddAt(
-        facts_.directives[facts_.params.at(name).front()].anchor, Severity::kWarning,
-        "the parameter name " + Quoted(name) + " is " + QuotedCharacters(letters) +
-            " written in RTF escapes, which the engine keeps as they are written, so the data's " +
-            QuotedCharacters(letters) + " (" + dataFile_ + ":" + std::to_string(line.first) +
-            ") does not fill it and the report leaves it out; Brindale reads letters outside A "
-            "to Z in a name only as escapes: name the parameter in Latin letters in both files, "
-            "or write the name in the data as the template has it, " +
-            Quoted(name));
+    const auto& [number, spelling] = line;
+    const std::string where = dataFile_ + ":" + std::to_string(number);
+    const std::string letters =
+        QuotedCharacters(RtfCharacters(name, ReadingCodePage(facts_.declaredCodePage)));
+    std::string text = "the parameter name " + Quoted(name) + " is " + letters +
+                       " written in RTF escapes, which the engine keeps as they are written, so ";
+    const Directive& first = facts_.directives[facts_.params.at(name).front()];
+    std::vector<std::string> spellings;
+    if (first.open != kNone && name.find("\\u") != kNone &&
+        first.delimiter.find_first_of("{}\\") == kNone)
+      spellings = CodePageNames(first.rawName, RewriteCodePage());
+    if (std::find(spellings.begin(), spellings.end(), spelling) != spellings.end()) {
+      text +=
+          "the data's " + Quoted(spelling) + " (" + where +
+          "), the same letters in hex escapes of code page " + std::to_string(RewriteCodePage()) +
+          ", does not fill it; brindale-check --fix OUT rewrites the name as the data spells it";
+    } else {
+      text += "the data's " + letters + " (" + where +
+              ") does not fill it and the report leaves it out; Brindale reads letters outside A "
+              "to Z in a name only as escapes: name the parameter in Latin letters in both files, "
+              "or write the name in the data as " +
+              (spellings.empty() ? "the template has it, " + Quoted(name)
+                                 : Quoted(spellings.front()) +
+                                       ", and brindale-check --fix OUT rewrites the template's "
+                                       "name to match");
+    }
+    diagnostics_.AddAt(first.anchor, Severity::kWarning, std::move(text));
   }
 }
 

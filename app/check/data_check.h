@@ -46,6 +46,8 @@ class DataCheck final : public MergeObserver {
   // Whether plain, a name the template lacks, is one of them; notes the line.
   bool NoteEscapedName(std::int32_t number, const std::string& plain);
   void CheckEscapedNames();
+  // The code page --fix writes Unicode escapes of names in.
+  std::int32_t RewriteCodePage() const;
   void NoteAnsiText(std::int32_t number, std::string_view line);
   // Notes a name the data sets that the compiler reads as a keyword; true when it is one.
   bool NoteKeyword(std::int32_t number, const std::string& plain);
@@ -87,6 +89,9 @@ class DataCheck final : public MergeObserver {
   std::set<std::string> reportedAbsent_;
   std::map<std::string, std::vector<std::int32_t>> keywordLines_;  // name -> lines setting it
   std::map<std::string, std::string> escapedNames_;  // 1251 bytes -> the template's name
+  // Hex escapes of the template's code page -> the name in Unicode escapes that --fix rewrites
+  // to them when a data line spells them.
+  std::map<std::string, std::string> rewritableNames_;
   // The template's name -> the data's first line that spells its letters, and that spelling.
   std::map<std::string, std::pair<std::int32_t, std::string>> escapedNameLines_;
   // The first line of 8-bit text that is not UTF-8, and a word of it.

@@ -41,12 +41,15 @@ int Check(int argc, char** argv) {
   int code = brindale::kCheckErrors;
   if (request.fixOutput.empty()) {
     code = brindale::RunCheck(request, platform, std::cout);
-  } else if (brindale::RunFix(request, platform, brindale::RealFrontEndPlatform(), std::cout)) {
-    // What was written is checked as any template would be; that check is the exit code.
-    brindale::CheckRequest written = request;
-    written.templateFile = request.fixOutput;
-    written.fixOutput.clear();
-    code = brindale::RunCheck(written, platform, std::cout);
+  } else if (std::string written; brindale::RunFix(
+                 request, platform, brindale::RealFrontEndPlatform(), std::cout, &written)) {
+    // What this run wrote is checked as any template would be, also when another run has
+    // replaced OUT since; that check is the exit code.
+    platform.Serve(request.fixOutput, std::move(written));
+    brindale::CheckRequest check = request;
+    check.templateFile = request.fixOutput;
+    check.fixOutput.clear();
+    code = brindale::RunCheck(check, platform, std::cout);
   }
   std::cout.flush();
   if (!std::cout) {

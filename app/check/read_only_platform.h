@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/engine_platform.h"
@@ -20,14 +21,17 @@ class ReadOnlyPlatform : public EnginePlatform {
   int OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) override;
   // Refused: nothing is ever emptied.
   int TruncateFile(FileId file) override;
-  int ReadFile(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
-    return real_.ReadFile(file, buffer, size, got);
-  }
+  int ReadFile(FileId file, char* buffer, std::size_t size, std::size_t* got) override;
   // Report text is dropped as if written; nothing reaches the real platform.
   int WriteFile(FileId file, const char* data, std::size_t size, std::size_t* written) override;
-  int AtEnd(FileId file, bool* atEnd) override { return real_.AtEnd(file, atEnd); }
-  int FileSize(FileId file, std::uint64_t* size) override { return real_.FileSize(file, size); }
-  int CloseFile(FileId file) override { return real_.CloseFile(file); }
+  int AtEnd(FileId file, bool* atEnd) override;
+  int FileSize(FileId file, std::uint64_t* size) override;
+  int CloseFile(FileId file) override;
+
+  // From now on, opens of name read bytes instead of the file: what --fix has just written, so
+  // that its check reads this run's copy even when another run replaces the file meanwhile.
+  // Such a file has no key, as no other file is the same as it.
+  void Serve(const std::string& name, std::string bytes);
 
   void OemToAnsi(char* bytes, std::size_t size) override { real_.OemToAnsi(bytes, size); }
   // A check registers nothing with the system.
@@ -37,6 +41,12 @@ class ReadOnlyPlatform : public EnginePlatform {
 
  private:
   EnginePlatform& real_;
+  std::string servedName_;
+  std::string served_;
+  bool serving_ = false;
+  // Open served files by id (ids no real open gives) and their read positions.
+  std::map<FileId, std::size_t> servedOpen_;
+  FileId nextServed_ = -2;
 };
 
 // Reads the whole of fileName into text, opened as brindale opens its inputs. Returns 0, or the

@@ -26,7 +26,9 @@ struct Edit {
   std::size_t from = 0;
   std::size_t to = 0;
   std::string insert;
-  int rank = 0;  // among edits at one offset: smaller first
+  std::size_t rank = 0;  // among edits at one offset: smaller first
+  // A delimiter the text written between an edit and its neighbour must not spell.
+  std::string delimiter;
 };
 
 // Control words that end a paragraph, a cell or a row, or show something.
@@ -45,6 +47,45 @@ std::string FieldDirective(const Directive& d) {
   return SafeFieldDirective(d.delimiter + "D" + std::to_string(d.fieldNumber) + d.delimiter);
 }
 
+// A byte that would become part of a control word written right before it.
+bool Fuses(char c) {
+  return IsRtfLetter(c) || (c >= '0' && c <= '9') || c == ' ' || c == '-';
+}
+
+bool OddBackslashesBefore(std::string_view text, std::size_t at) {
+  std::size_t slashes = 0;
+  while (slashes < at && text[at - 1 - slashes] == '\\') ++slashes;
+  return slashes % 2 == 1;
+}
+
+// Whether the byte at at belongs to an RTF symbol or hex escape that begins before it: what an
+// edit put there would belong to it instead.
+bool AfterBackslash(std::string_view text, std::size_t at) {
+  for (std::size_t back = 2; back <= 3 && back <= at; ++back) {
+    if (text.substr(at - back, 2) == "\\'" && OddBackslashesBefore(text, at - back + 1))
+      return true;
+  }
+  return OddBackslashesBefore(text, at);
+}
+
+// Where one end of a section goes: a place, and how many groups around it are closed before
+// the directive and opened again after it.
+struct Placement {
+  const Slot* slot = nullptr;
+  std::size_t splits = 0;
+};
+
+struct SectionPlan {
+  const SectionSpan* span = nullptr;
+  Placement open;
+  Placement close;
+  std::size_t openUnit = 0;
+  std::size_t closeUnit = 0;
+  bool docSections = false;
+  std::size_t closeTo = 0;  // the closing directive's text ends here (a separator with it)
+  std::string refusal;      // empty: planned
+};
+
 class Planner {
  public:
   explicit Planner(const RepairFacts& facts)
@@ -61,6 +102,7 @@ class Planner {
       PlanSections();
       PlanStrayFields();
       PlanNames();
+      PlanCodePageNames();
     }
     repair.text = Apply();
     std::stable_sort(notes_.begin(), notes_.end(),
@@ -83,39 +125,20 @@ class Planner {
       const bool invisible = d.kind == DirectiveKind::kField || d.kind == DirectiveKind::kDelimiter;
       skip.push_back({d.open, d.end, !invisible});
       queries_.push_back(d.open);
+      queryDirective_.push_back(static_cast<std::size_t>(&d - facts_.directives.data()));
     }
-    units_ = MapUnits(text_, skip, queries_);
+    structure_ = MapStructure(text_, skip, queries_, false);
   }
 
-  std::size_t VisibleAt(std::size_t offset) const {
+  const StructurePoint& PointAt(std::size_t offset) const {
     const auto at = std::lower_bound(queries_.begin(), queries_.end(), offset);
-    return units_.visibleAt[static_cast<std::size_t>(at - queries_.begin())];
+    return structure_.points[static_cast<std::size_t>(at - queries_.begin())];
   }
+  std::size_t VisibleAt(std::size_t offset) const { return PointAt(offset).visible; }
 
-  // The last boundary at or before offset, or npos.
-  std::size_t UnitOf(std::size_t offset) const {
-    const auto& b = units_.boundaries;
-    const auto after =
-        std::upper_bound(b.begin(), b.end(), offset,
-                         [](std::size_t o, const UnitBoundary& u) { return o < u.offset; });
-    return after == b.begin() ? kNone : static_cast<std::size_t>(after - b.begin()) - 1;
-  }
-
-  // Why a field directive may not be written at offset, or empty. Directives in [from, to) pass
-  // between its old place and the new one.
-  std::string Obstacle(std::size_t offset, std::size_t from, std::size_t to,
-                       const std::set<std::size_t>& moving) const {
-    for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
-      const Directive& d = facts_.directives[k];
-      if (d.open == kNone || moving.count(k) != 0) continue;
-      if (d.kind == DirectiveKind::kDelimiter && d.open >= from && d.open < to)
-        return "a delimiter change lies between its old and new place";
-      if (d.kind != DirectiveKind::kField) continue;
-      if (d.open >= from && d.open < to) return "another field directive lies on the way";
-      if (offset >= d.end && offset <= std::max(d.keptFrom, d.end))
-        return "the new place lies in what another field directive drops";
-    }
-    return std::string();
+  std::string_view Dropped(const Directive& d) const {
+    if (d.keptFrom == kNone || d.keptFrom <= d.end) return std::string_view();
+    return std::string_view(text_).substr(d.end, d.keptFrom - d.end);
   }
 
   // The parameter written right after a closing field directive only to end its drop, when no
@@ -132,75 +155,339 @@ class Planner {
     return next.end;
   }
 
-  void PlanSections() {
-    std::set<std::size_t> faulty;
-    for (const SectionFault& f : FindSectionFaults(text_, facts_.directives, facts_.sections))
-      faulty.insert(f.directiveIndex);
-    for (const SectionEnds& s : facts_.sections) {
-      const Directive& o = facts_.directives[s.openIndex];
-      const Directive& c = facts_.directives[s.closeIndex];
-      if (o.open == kNone || c.open == kNone) continue;
-      const bool drops = DropShows(Dropped(o)) || DropShows(Dropped(c));
-      if (faulty.count(s.openIndex) == 0 && !drops) continue;
-      sectionEnds_.insert(s.openIndex);
-      sectionEnds_.insert(s.closeIndex);
-      const std::string reason = PlanSection(s, o, c);
-      if (!reason.empty()) {
-        Note(o.open, false, "section " + std::to_string(s.field) + " is left as it was: " + reason);
+  // Whether the groups a placement closes may be opened again empty: the unit after it sets
+  // again whatever they had set.
+  bool Splittable(const Slot& slot, std::size_t splits, const Unit& next) const {
+    for (std::size_t k = 0; k < splits; ++k) {
+      const unsigned set = slot.groupSets[k];
+      if ((set & kNotPlain) != 0 || ((set & kSetParagraph) != 0 && !next.resetsParagraph) ||
+          ((set & kSetCharacter) != 0 && !next.resetsCharacter) ||
+          ((set & kSetRow) != 0 && !next.resetsRow)) {
+        return false;
       }
     }
+    return true;
   }
 
-  std::string_view Dropped(const Directive& d) const {
-    if (d.keptFrom == kNone || d.keptFrom <= d.end) return std::string_view();
-    return std::string_view(text_).substr(d.end, d.keptFrom - d.end);
-  }
-
-  // Empty when planned; otherwise why not.
-  std::string PlanSection(const SectionEnds& s, const Directive& o, const Directive& c) {
-    if (o.delimiter != c.delimiter || o.delimiter.find_first_of("{}") != kNone)
-      return "its field directives are written with another delimiter";
-    const auto& b = units_.boundaries;
-    const std::size_t oUnit = UnitOf(o.open);
-    const std::size_t cUnit = UnitOf(c.open);
-    if (oUnit == kNone || cUnit == kNone)
-      return "its field directives lie outside the paragraphs and rows of the body";
-    if (VisibleAt(o.open) != b[oUnit].visibleBefore)
-      return "text stands before the opening directive in its paragraph or row";
-    if (VisibleAt(c.open) != b[cUnit].visibleBefore)
-      return "text stands before the closing directive in its paragraph or row";
-    std::size_t newOpen = oUnit;
-    // A paragraph that holds nothing but the directive stays out of the copies.
-    if (oUnit + 1 < b.size() && b[oUnit + 1].visibleBefore == b[oUnit].visibleBefore &&
-        oUnit + 1 <= cUnit) {
-      newOpen = oUnit + 1;
+  // Places for the two ends in one group, closing as few groups as possible; false when none.
+  bool Choose(const std::vector<Slot>& opens, const std::vector<Slot>& closes,
+              const Unit& afterOpen, const Unit& afterClose, SectionPlan& plan) const {
+    // Fewest groups closed first; then whole groups, outside them, rather than inside one.
+    std::pair<std::size_t, int> best(kNone, 0);
+    for (auto o = opens.rbegin(); o != opens.rend(); ++o) {
+      for (const Slot& c : closes) {
+        for (std::size_t i = 0; i < kSplitDepth; ++i) {
+          if (o->groups[i] == kNone) break;
+          for (std::size_t j = 0; j < kSplitDepth; ++j) {
+            const std::pair<std::size_t, int> cost(i + j, o->depth - static_cast<int>(i));
+            if (c.groups[j] != o->groups[i] || !(cost < best)) continue;
+            if (!Splittable(*o, i, afterOpen) || !Splittable(c, j, afterClose)) continue;
+            best = cost;
+            plan.open = {&*o, i};
+            plan.close = {&c, j};
+          }
+        }
+      }
     }
-    if (newOpen >= cUnit) return "it would hold no paragraph or row";
-    if (b[newOpen].depth != b[cUnit].depth) return "its new ends would lie in different groups";
-    const std::set<std::size_t> moving = {s.openIndex, s.closeIndex, s.openIndex + 1,
-                                          s.closeIndex + 1};
-    const std::size_t newOpenAt = b[newOpen].offset;
-    const std::size_t newCloseAt = b[cUnit].offset;
-    std::string why =
-        Obstacle(newOpenAt, std::min(newOpenAt, o.open), std::max(newOpenAt, o.end), moving);
-    if (why.empty()) why = Obstacle(newCloseAt, newCloseAt, c.open, moving);
-    if (!why.empty()) return why;
+    return best.first != kNone;
+  }
 
+  std::string PlanSection(SectionPlan& plan) {
+    const SectionSpan& s = *plan.span;
+    const Directive& o = facts_.directives[s.openIndex];
+    const Directive& c = facts_.directives[s.closeIndex];
+    if (o.delimiter != c.delimiter)
+      return "its field directives are written with another delimiter";
+    if (o.delimiter.find_first_of("{}\\") != kNone)
+      return "its delimiter holds a brace or a backslash";
+    if (AfterBackslash(text_, o.open) || AfterBackslash(text_, c.open))
+      return "a backslash stands right before a field directive, which makes its first byte an "
+             "RTF symbol";
+    if (!PointAt(o.open).inBody || !PointAt(c.open).inBody)
+      return "its field directives lie in a header, footer, footnote or other text outside the "
+             "body";
+    const auto& units = structure_.units;
+    std::size_t uo = structure_.UnitOf(o.open);
+    std::size_t uc = structure_.UnitOf(c.open);
+    if (units[uo].last) return "its opening directive lies after the last paragraph";
+    if (VisibleAt(o.open) != units[uo].visibleBefore)
+      return "text stands before the opening directive in its paragraph or row";
+    if (VisibleAt(c.open) != units[uc].visibleBefore)
+      return "text stands before the closing directive in its paragraph or row";
+    // A paragraph that holds nothing but the directive stays out of the copies; one that holds
+    // nothing but a page break before it goes into them, as a page break before would.
+    if (uo < uc && units[uo].visibleEnd == units[uo].visibleBefore) {
+      ++uo;
+    } else if (uo > 0 && !units[uo].sectionBetween && units[uo - 1].pageBreaks > 0 &&
+               units[uo - 1].visibleEnd - units[uo - 1].visibleBefore == units[uo - 1].pageBreaks) {
+      --uo;
+    }
+    if (uo >= uc) return "it would hold no paragraph or row";
+    // The empty paragraph a word processor writes after a table ends the table: in every copy
+    // it would end the table again, so the rows end before it.
+    std::size_t ucEnd = uc;
+    while (ucEnd >= uo + 2 && units[ucEnd - 1].kind == UnitKind::kParagraph &&
+           units[ucEnd - 1].visibleEnd == units[ucEnd - 1].visibleBefore &&
+           units[ucEnd - 2].kind == UnitKind::kRow && !units[ucEnd - 1].sectionBetween) {
+      --ucEnd;
+    }
+    uc = ucEnd;
+    plan.openUnit = uo;
+    plan.closeUnit = uc;
+    const std::vector<Slot>* opens = &units[uo].before;
+    const std::vector<Slot>* closes = &structure_.EndBefore(uc);
+    if (units[uo].docSection != units[uc - 1].docSection) {
+      // Copies of whole parts of the document, each with its own page setup and columns.
+      if (!units[uo].firstInDocSection || !(units[uc].firstInDocSection || units[uc].last))
+        return "it runs from one part of the document with its own page setup or columns "
+               "(\\sect) into another; put its field directives at the starts of those parts";
+      plan.docSections = true;
+      const auto& parts = structure_.docSections;
+      if (!parts[units[uo].docSection].before.empty()) opens = &parts[units[uo].docSection].before;
+      if (!units[uc].last && !parts[units[uc].docSection].before.empty())
+        closes = &parts[units[uc].docSection].before;
+    }
+    if (!Choose(*opens, *closes, units[uo], units[uc], plan))
+      return "its new ends would lie in different groups, which cannot be closed and opened "
+             "again around them without changing the formatting";
+    for (const Placement* p : {&plan.open, &plan.close}) {
+      if (const std::string why = InsideDrop(p->slot->offset); !why.empty()) return why;
+    }
+    for (const std::size_t at : {o.open, c.open}) {
+      if (const std::string why = EndsADrop(at); !why.empty()) return why;
+    }
+    return std::string();
+  }
+
+  // Where what the unmoved field directive k drops ends: at its stop, or at the end of the text
+  // when no "}" follows it, since anything with a brace written after it would then end its drop.
+  std::size_t DropStop(std::size_t k) const {
+    const Directive& d = facts_.directives[k];
+    if (d.keptFrom != kNone && d.keptFrom > d.end) return d.keptFrom;
+    return text_.find('}', d.end) == kNone ? text_.size() : d.end;
+  }
+
+  // The unmoved field directive that stands last before offset, or kNone.
+  std::size_t FieldBefore(std::size_t offset) const {
+    const auto after = std::lower_bound(queries_.begin(), queries_.end(), offset);
+    if (after == queries_.begin()) return kNone;
+    const std::size_t k = queryDirective_[static_cast<std::size_t>(after - queries_.begin()) - 1];
+    const Directive& d = facts_.directives[k];
+    if (d.kind != DirectiveKind::kField || moved_.count(k) != 0 || d.end > offset) return kNone;
+    return k;
+  }
+
+  // Why a directive may not be written at offset: what an unmoved field directive drops would
+  // change. Drops end before the next directive, so only the last directive before offset can
+  // be the one.
+  std::string InsideDrop(std::size_t offset) const {
+    const std::size_t k = FieldBefore(offset);
+    if (k != kNone && offset <= DropStop(k))
+      return "the new place lies in what another field directive drops";
+    return std::string();
+  }
+
+  // Why the directive at open may not be taken away: the unmoved field directive before it
+  // stops its drop there, and would drop more without it.
+  std::string EndsADrop(std::size_t open) const {
+    const std::size_t k = FieldBefore(open);
+    if (k != kNone && DropStop(k) == open)
+      return "the field directive before it stops its drop at it, and would drop more without "
+             "it";
+    return std::string();
+  }
+
+  void PlanSections() {
+    const auto& ds = facts_.directives;
+    const auto& sections = facts_.sections;
+    std::set<std::size_t> faulty;
+    for (const SectionFault& f : FindSectionFaults(text_, ds, sections))
+      faulty.insert(f.directiveIndex);
+    std::map<std::size_t, std::size_t> sectionOf;  // directive -> section
+    std::vector<bool> wanted(sections.size(), false);
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+      const Directive& o = ds[sections[k].openIndex];
+      const Directive& c = ds[sections[k].closeIndex];
+      if (o.open == kNone || c.open == kNone) continue;
+      sectionOf[sections[k].openIndex] = k;
+      sectionOf[sections[k].closeIndex] = k;
+      wanted[k] = faulty.count(sections[k].openIndex) != 0 || DropShows(Dropped(o)) ||
+                  DropShows(Dropped(c));
+    }
+    // Sections whose field directives meet at one place share that boundary: one moves, all do.
+    std::vector<std::pair<std::size_t, std::size_t>> meets;
+    for (auto it = sectionOf.begin(); it != sectionOf.end(); ++it) {
+      const auto next = std::next(it);
+      if (next == sectionOf.end() || next->first != it->first + 1) continue;
+      const Directive& a = ds[it->first];
+      const Directive& b = ds[next->first];
+      if (it->second != next->second && VisibleAt(a.open) == VisibleAt(b.open) &&
+          structure_.UnitOf(a.open) == structure_.UnitOf(b.open)) {
+        meets.push_back({it->second, next->second});
+      }
+    }
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const auto& [a, b] : meets) {
+        if (wanted[a] != wanted[b]) wanted[a] = wanted[b] = grew = true;
+      }
+    }
+    std::vector<SectionPlan> plans(sections.size());
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+      if (!wanted[k]) continue;
+      sectionEnds_.insert(sections[k].openIndex);
+      sectionEnds_.insert(sections[k].closeIndex);
+      moved_.insert(sections[k].openIndex);
+      moved_.insert(sections[k].closeIndex);
+    }
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+      if (!wanted[k]) continue;
+      plans[k].span = &sections[k];
+      plans[k].refusal = PlanSection(plans[k]);
+    }
+    // A refusal holds back the sections it meets, and a move may not change the order of the
+    // directives.
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const auto& [a, b] : meets) {
+        for (const auto& [x, y] : {std::pair(a, b), std::pair(b, a)}) {
+          if (!plans[x].refusal.empty() && plans[y].refusal.empty()) {
+            plans[y].refusal = "section " + std::to_string(sections[x].field) +
+                               ", whose field directive stands at the same place, cannot move";
+            changed = true;
+          }
+        }
+      }
+      if (const std::size_t k = OutOfOrder(plans, sectionOf); k != kNone) changed = true;
+    }
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+      if (!wanted[k]) continue;
+      const Directive& o = ds[sections[k].openIndex];
+      if (!plans[k].refusal.empty()) {
+        Note(o.open, false,
+             "section " + std::to_string(sections[k].field) +
+                 " is left as it was: " + plans[k].refusal);
+        continue;
+      }
+      WriteSection(plans[k]);
+    }
+  }
+
+  // Finds the first directive that a planned move would put out of order and refuses the move
+  // that does it; kNone when every directive keeps its place in the order.
+  std::size_t OutOfOrder(std::vector<SectionPlan>& plans,
+                         const std::map<std::size_t, std::size_t>& sectionOf) {
+    const auto& ds = facts_.directives;
+    // The place of each directive: inserted text comes before the text at the same offset.
+    auto placeOf = [&](std::size_t k) -> std::pair<std::size_t, int> {
+      const auto section = sectionOf.find(k);
+      if (section != sectionOf.end() && plans[section->second].span != nullptr &&
+          plans[section->second].refusal.empty()) {
+        const SectionPlan& p = plans[section->second];
+        const Placement& at = k == p.span->openIndex ? p.open : p.close;
+        return {at.slot->offset, 0};
+      }
+      return {ds[k].open, 1};
+    };
+    std::pair<std::size_t, int> highest(0, 0);
+    std::size_t highestIndex = kNone;
+    for (std::size_t k = 0; k < ds.size(); ++k) {
+      if (ds[k].open == kNone) continue;
+      const auto place = placeOf(k);
+      if (place < highest) {
+        const bool mine = placeOf(k).second == 0;
+        const std::size_t culprit = mine ? k : highestIndex;
+        const std::size_t other = mine ? highestIndex : k;
+        SectionPlan& plan = plans[sectionOf.at(culprit)];
+        plan.refusal = ds[other].kind == DirectiveKind::kDelimiter
+                           ? "a delimiter change lies between its old and new place"
+                           : "another field directive lies on the way";
+        return culprit;
+      }
+      highest = place;
+      highestIndex = k;
+    }
+    return kNone;
+  }
+
+  void WriteSection(const SectionPlan& plan) {
+    const SectionSpan& s = *plan.span;
+    const Directive& o = facts_.directives[s.openIndex];
+    const Directive& c = facts_.directives[s.closeIndex];
     const std::size_t closeTo = SeparatorEnd(s.closeIndex);
-    edits_.push_back({o.open, o.end, std::string(), 2});
-    edits_.push_back({c.open, closeTo, std::string(), 2});
-    edits_.push_back({newOpenAt, newOpenAt, FieldDirective(o), 1});
-    edits_.push_back({newCloseAt, newCloseAt, FieldDirective(c), 0});
+    edits_.push_back({o.open, o.end, std::string(), 2 * facts_.directives.size(), o.delimiter});
+    edits_.push_back({c.open, closeTo, std::string(), 2 * facts_.directives.size(), c.delimiter});
+    auto placed = [&](const Directive& d, const Placement& p) {
+      return std::string(p.slot->needsParagraphMark ? "\\par " : "") + std::string(p.splits, '}') +
+             FieldDirective(d) + std::string(p.splits, '{');
+    };
+    edits_.push_back({plan.open.slot->offset, plan.open.slot->offset, placed(o, plan.open),
+                      s.openIndex, o.delimiter});
+    edits_.push_back({plan.close.slot->offset, plan.close.slot->offset, placed(c, plan.close),
+                      s.closeIndex, c.delimiter});
 
+    const auto& units = structure_.units;
     const std::string n = std::to_string(s.field);
     auto where = [&](std::size_t unit) {
-      return std::string(b[unit].beforeRow ? "the table row" : "the paragraph") + " at line " +
-             std::to_string(LineOf(b[unit].offset));
+      const Unit& u = units[unit];
+      if (u.last) return std::string("the end of the text");
+      std::string what = plan.docSections           ? "the part of the document (\\sect)"
+                         : u.kind == UnitKind::kRow ? "the table row"
+                         : u.listItem               ? "the list item"
+                                                    : "the paragraph";
+      const std::size_t at = plan.docSections ? structure_.docSections[u.docSection].from : u.from;
+      return what + " at line " + std::to_string(LineOf(at));
     };
-    Note(o.open, true, "section " + n + " now begins at the start of " + where(newOpen));
+    std::string split;
+    if (plan.open.splits + plan.close.splits > 0)
+      split = ", with the groups around it closed before it and opened again after it";
+    Note(o.open, true,
+         "section " + n + " now begins at the start of " + where(plan.openUnit) +
+             (plan.open.splits > 0 ? split : std::string()) + PageBreakCaveat(plan));
     Note(c.open, true,
-         "section " + n + " now ends before " + where(cUnit) + Separator(s.closeIndex));
-    return std::string();
+         "section " + n + " now ends before " + where(plan.closeUnit) +
+             (plan.close.splits > 0 ? split : std::string()) + Separator(s.closeIndex));
+  }
+
+  // The engine writes a line break of a value as "{\par}", which keeps the paragraph's
+  // properties, its page break before it too: every line of the value would start a page. After
+  // text of the document's own a page break at the paragraph's start is the same break, and only
+  // the first line carries it.
+  std::string PageBreakCaveat(const SectionPlan& plan) {
+    const Unit& first = structure_.units[plan.openUnit];
+    if (!first.pageBreakBefore) return std::string();
+    std::string name;
+    for (const Directive& d : facts_.directives) {
+      if (d.kind == DirectiveKind::kParameter && d.open != kNone && d.open >= first.from &&
+          d.open < first.end) {
+        name = d.name;
+        break;
+      }
+    }
+    if (name.empty()) return std::string();
+    static constexpr std::string_view kPageBreakBefore = "\\pagebb";
+    const std::string_view unit =
+        std::string_view(text_).substr(first.from, first.end - first.from);
+    const std::size_t at = unit.find(kPageBreakBefore);
+    const std::size_t after = at == kNone ? kNone : at + kPageBreakBefore.size();
+    const bool plainWord = at != kNone && unit.find(kPageBreakBefore, after) == kNone &&
+                           (after >= unit.size() ||
+                            !(IsRtfLetter(unit[after]) ||
+                              (unit[after] >= '0' && unit[after] <= '9') || unit[after] == '-')) &&
+                           !OddBackslashesBefore(text_, first.from + at);
+    if (first.visibleBefore == 0 || !plainWord) {
+      return "; its first paragraph breaks the page before it, so a value of " + name +
+             " with line breaks (|EOL:) would start a page at every line: give such a value a "
+             "paragraph of its own";
+    }
+    const std::size_t from = first.from + at;
+    const std::size_t to = first.from + after + (after < unit.size() && unit[after] == ' ' ? 1 : 0);
+    edits_.push_back({from, to, "{\\page}", facts_.directives.size(), std::string()});
+    return "; the page break before its first paragraph is written as a page break at its start, "
+           "so that a value of " +
+           name +
+           " with line breaks (|EOL:) starts one page, not one a "
+           "line";
   }
 
   std::string Separator(std::size_t index) const {
@@ -218,12 +505,17 @@ class Planner {
       if (d.kind != DirectiveKind::kField || d.open == kNone || sectionEnds_.count(k) != 0)
         continue;
       if (!DropShows(Dropped(d))) continue;
+      if (AfterBackslash(text_, d.open)) continue;
+      if (const std::string why = EndsADrop(d.open); !why.empty()) {
+        Note(d.open, false, "this field directive is left as it was: " + why);
+        continue;
+      }
       if (d.delimiter.find_first_of("{}") != kNone) {
         Note(d.open, false, "this field directive is left as it was: its delimiter holds a brace");
         continue;
       }
       const std::string_view directive = std::string_view(text_).substr(d.open, d.end - d.open);
-      edits_.push_back({d.open, d.end, SafeFieldDirective(directive), 2});
+      edits_.push_back({d.open, d.end, SafeFieldDirective(directive), k, d.delimiter});
       Note(d.open, true,
            "this field directive no longer drops the text after it: it is written as " +
                SafeFieldDirective(directive));
@@ -231,12 +523,23 @@ class Planner {
   }
 
   void PlanNames() {
-    for (const Directive& d : facts_.directives) {
+    for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
+      const Directive& d = facts_.directives[k];
       if (d.kind != DirectiveKind::kParameter || d.open == kNone) continue;
-      if (d.rawName.find_first_of("\\{}") == kNone) continue;
+      if (d.rawName.find_first_of("\\{}") == kNone || AfterBackslash(text_, d.open)) continue;
+      // The name as saved: the engine's copy has its charsets switched.
+      const std::string_view raw = std::string_view(text_).substr(
+          d.open + d.delimiter.size(), d.end - d.open - 2 * d.delimiter.size());
       std::string name;
       std::string formatting;
-      if (!SplitBrokenName(d.rawName, name, formatting) || name.empty() || name == d.name) continue;
+      if (!SplitBrokenName(raw, name, formatting) || name.empty() || name == d.name) continue;
+      if (name.size() + formatting.size() != raw.size() || EndsInHiddenGroup(formatting)) {
+        Note(d.open, false,
+             "the name " + name +
+                 " holds more than letters and formatting; retype it in one "
+                 "formatting");
+        continue;
+      }
       if (std::int32_t number = 0; IsFieldName(name, &number)) {
         Note(d.open, false,
              "the name reads " + name + ", a field directive; retype it in one formatting");
@@ -247,10 +550,65 @@ class Planner {
              "the name " + name + " runs over a paragraph, cell or tab; retype it in one piece");
         continue;
       }
-      edits_.push_back({d.open, d.end, d.delimiter + name + d.delimiter + formatting, 2});
+      if (d.delimiter.find_first_of("{}\\") != kNone) {
+        Note(d.open, false,
+             "the name " + name +
+                 " is written with a delimiter that holds a brace or a "
+                 "backslash; retype it in one formatting");
+        continue;
+      }
+      edits_.push_back(
+          {d.open, d.end, d.delimiter + name + d.delimiter + formatting, k, d.delimiter});
       Note(d.open, true,
            "the name now reads " + name + " (it was read as " + d.name +
                "); the formatting inside it follows the directive");
+    }
+  }
+
+  // Names that LibreOffice saved as Unicode escapes: the data spells code page bytes.
+  void PlanCodePageNames() {
+    for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
+      const Directive& d = facts_.directives[k];
+      if (d.kind != DirectiveKind::kParameter || d.open == kNone) continue;
+      if (d.rawName.find("\\u") == kNone || facts_.namesSet.count(d.name) != 0 ||
+          AfterBackslash(text_, d.open)) {
+        continue;
+      }
+      std::string shown;
+      for (std::size_t i = 0; i < d.rawName.size();) {
+        std::uint32_t code = 0;
+        std::size_t end = i;
+        if (UnicodeEscapeAt(d.rawName, i, code, end)) {
+          shown += Utf8Of(code);
+          i = end;
+        } else {
+          if (IsNameByte(d.rawName[i])) shown += d.rawName[i];
+          ++i;
+        }
+      }
+      const std::vector<std::string> rewrites = CodePageNames(d.rawName, facts_.codePage);
+      const auto rewrite = facts_.nameRewrites.find(k);
+      if (rewrite != facts_.nameRewrites.end() && d.delimiter.find_first_of("{}\\") == kNone) {
+        edits_.push_back(
+            {d.open, d.end, d.delimiter + rewrite->second + d.delimiter, k, d.delimiter});
+        Note(d.open, true,
+             "the name " + shown + ", saved as Unicode escapes, is written as the data line " +
+                 "spells it: " + rewrite->second);
+        continue;
+      }
+      if (rewrites.empty()) {
+        Note(d.open, false,
+             "the name " + shown + " is saved as Unicode escapes of letters that code page " +
+                 std::to_string(facts_.codePage) +
+                 " lacks, and no data line can spell it: name the parameter in Latin letters");
+      } else {
+        Note(d.open, false,
+             "the name " + shown + " is saved as Unicode escapes, which " +
+                 (facts_.haveData ? "no data line spells" : "a data line cannot spell") +
+                 ", and Brindale reads letters outside A to Z in a name only as hex escapes: "
+                 "name the parameter in Latin letters, or spell the name in the data line as " +
+                 rewrites.front() + (facts_.haveData ? "" : " and run --fix with the data file"));
+      }
     }
   }
 
@@ -262,12 +620,28 @@ class Planner {
     std::string out;
     out.reserve(text_.size() + edits_.size() * 16);
     std::size_t at = 0;
+    const std::string* delimiter = nullptr;
+    // Where an edit meets other text, a control word before it must not take in what follows.
+    auto join = [&](std::string_view next) {
+      if (delimiter == nullptr || next.empty() || !Fuses(next[0]) ||
+          !EndsInOpenControlWord(out, out.size())) {
+        return;
+      }
+      out += delimiter->find(' ') == kNone ? " " : "{}";
+    };
     for (const Edit& e : edits_) {
       if (e.from < at) continue;  // planned so that this never happens
-      out.append(text_, at, e.from - at);
+      if (e.from > at) {
+        join(std::string_view(text_).substr(at, e.from - at));
+        out.append(text_, at, e.from - at);
+        delimiter = nullptr;
+      }
+      delimiter = &e.delimiter;
+      join(e.insert);
       out += e.insert;
       at = e.to;
     }
+    join(std::string_view(text_).substr(at));
     out.append(text_, at, kNone);
     return out;
   }
@@ -276,10 +650,12 @@ class Planner {
   const std::string& text_;
   const TextPositions positions_;
   std::vector<std::size_t> queries_;
-  UnitMap units_;
+  std::vector<std::size_t> queryDirective_;  // the directive of each query
+  Structure structure_;
   std::vector<Edit> edits_;
   std::vector<RepairNote> notes_;
   std::set<std::size_t> sectionEnds_;
+  std::set<std::size_t> moved_;
   std::map<std::size_t, std::string> separators_;
 };
 
@@ -326,6 +702,27 @@ bool SplitBrokenName(std::string_view raw, std::string& name, std::string& forma
   return true;
 }
 
+namespace {
+
+// The name the engine's own compiler reads in a parameter directive.
+std::string CompiledName(const std::string& delimiter, const std::string& rawName,
+                         EnginePlatform& platform) {
+  class Recorder : public DirectiveObserver {
+   public:
+    void OnDirective(const DirectiveEvent& event) override {
+      if (event.kind == DirectiveKind::kParameter) name = std::string(event.name);
+    }
+    void OnUnclosed(std::size_t) override {}
+    std::string name;
+  } recorder;
+  std::string text = "{\\rtf1 " + delimiter + rawName + delimiter + "}";
+  std::string current = delimiter;
+  CompileDirectives(text, true, current, platform, &recorder);
+  return recorder.name;
+}
+
+}  // namespace
+
 bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
                         RepairFacts& repair) {
   std::string text;
@@ -344,6 +741,15 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
     for (const auto& [name, indices] : facts.params) {
       if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
     }
+    for (std::size_t k = 0; k < facts.directives.size(); ++k) {
+      const Directive& d = facts.directives[k];
+      if (d.kind != DirectiveKind::kParameter || d.rawName.find("\\u") == kNone) continue;
+      for (const std::string& rewrite : CodePageNames(d.rawName, repair.codePage)) {
+        if (data->LineSetting(CompiledName(d.delimiter, rewrite, platform)) == 0) continue;
+        repair.nameRewrites[k] = rewrite;
+        break;
+      }
+    }
   }
   return true;
 }
@@ -352,8 +758,50 @@ Repair RepairTemplate(const RepairFacts& facts) {
   return Planner(facts).Plan();
 }
 
+std::set<std::size_t> RepairedPlaces(const RepairFacts& facts) {
+  std::set<std::size_t> places;
+  for (const RepairNote& note : RepairTemplate(facts).notes) {
+    if (note.fixed) places.insert(note.offset);
+  }
+  return places;
+}
+
+std::vector<std::string> CodePageNames(std::string_view raw, std::int32_t codePage) {
+  std::vector<std::string> names;
+  for (const char* digits : {"0123456789abcdef", "0123456789ABCDEF"}) {
+    std::string name;
+    for (std::size_t i = 0; i < raw.size();) {
+      std::uint32_t code = 0;
+      std::size_t end = i;
+      if (!UnicodeEscapeAt(raw, i, code, end)) {
+        name += raw[i++];
+        continue;
+      }
+      const unsigned char byte = CodePageByte(codePage, code);
+      if (byte < 0x80) return names;  // not in the code page, or a letter that needs no escape
+      name += "\\'";
+      name += digits[byte >> 4];
+      name += digits[byte & 15];
+      i = end;
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+RepairFacts RepairFactsOf(const TemplateFacts& facts) {
+  RepairFacts repair;
+  repair.text = facts.original;
+  repair.rtf = facts.inspected.rtfMode;
+  repair.unclosed = facts.unclosed;
+  repair.directives = facts.directives;
+  repair.sections = SectionsOf(facts);
+  if (facts.declaredCodePage > 0) repair.codePage = facts.declaredCodePage;
+  return repair;
+}
+
 bool RunFix(const CheckRequest& request, EnginePlatform& platform, FrontEndPlatform& system,
-            std::ostream& out) {
+            std::ostream& out, std::string* written) {
   const std::string& target = request.fixOutput;
   for (const std::string* input : {&request.templateFile, &request.dataFile}) {
     if (target == *input || SameFile(platform, target, *input)) {
@@ -387,7 +835,7 @@ bool RunFix(const CheckRequest& request, EnginePlatform& platform, FrontEndPlatf
         << "; nothing was written\n";
     return false;
   }
-  const Repair repair = RepairTemplate(facts);
+  Repair repair = RepairTemplate(facts);
   // Written first, so that a copy that cannot be written says so before, not after, every line
   // about what it would have changed.
   if (const int error = system.ReplaceFile(target, repair.text); error != 0) {
@@ -403,6 +851,7 @@ bool RunFix(const CheckRequest& request, EnginePlatform& platform, FrontEndPlatf
   }
   if (repair.notes.empty()) out << request.templateFile << ": nothing to repair\n";
   out << target << ": written; its check follows\n";
+  if (written != nullptr) *written = std::move(repair.text);
   return true;
 }
 

@@ -6,7 +6,10 @@
 #define BRINDALE_APP_CHECK_REPAIR_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +20,24 @@
 #include "platform/front_end_platform.h"
 
 namespace brindale {
+
+// What the repair needs of the checker's facts about a template and its data.
+struct RepairFacts {
+  std::string text;  // as saved
+  bool rtf = false;
+  bool unclosed = false;
+  std::vector<Directive> directives;
+  std::vector<SectionSpan> sections;
+  std::int32_t codePage = 1252;  // the template's \ansicpg
+  bool haveData = false;
+  std::set<std::string> namesSet;  // every name of the template a data line sets
+  // Parameter directive -> its name with Unicode escapes written as code page bytes, where the
+  // engine then reads a name a data line sets.
+  std::map<std::size_t, std::string> nameRewrites;
+};
+
+// The directives and sections of the checker's facts; no data.
+RepairFacts RepairFactsOf(const TemplateFacts& facts);
 
 struct RepairNote {
   std::size_t offset = 0;  // in the template as saved
@@ -31,6 +52,13 @@ struct Repair {
 
 Repair RepairTemplate(const RepairFacts& facts);
 
+// Offsets of the directives that RepairTemplate moves or rewrites.
+std::set<std::size_t> RepairedPlaces(const RepairFacts& facts);
+
+// A parameter name with Unicode escapes (\u1060\'3f) written in the hex escapes of the code
+// page's bytes, lower case first and then upper case; empty when a character is not in it.
+std::vector<std::string> CodePageNames(std::string_view rawName, std::int32_t codePage);
+
 // The name a broken parameter name reads as, and the formatting that came between its letters,
 // in order. False when it holds a hex escape (the engine keeps such names as written).
 bool SplitBrokenName(std::string_view rawName, std::string& name, std::string& formatting);
@@ -42,8 +70,9 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform, R
 // --fix up to its write: refuses an OUT that is one of the inputs, repairs, replaces OUT through
 // system.ReplaceFile and prints one line per repair. True when OUT was written (its check is the
 // caller's); false after one error line, with OUT as it was. platform reads the inputs.
+// written, when given, receives the bytes written.
 bool RunFix(const CheckRequest& request, EnginePlatform& platform, FrontEndPlatform& system,
-            std::ostream& out);
+            std::ostream& out, std::string* written = nullptr);
 
 }  // namespace brindale
 

@@ -3,6 +3,9 @@
 // byte; a group that begins "{\*" is a destination, none of which shows; other braces only group.
 #include "app/check/rtf_text.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/probe.h"
 
 namespace brindale {
@@ -104,6 +107,134 @@ std::string TableControlWord(std::string_view rtf) {
   std::string control(1, '\\');
   control += word;
   return control;
+}
+
+bool EndsInHiddenGroup(std::string_view rtf) {
+  static const char* const kHidden[] = {"fonttbl", "colortbl", "stylesheet", "info",     "pict",
+                                        "header",  "headerl",  "headerr",    "headerf",  "footer",
+                                        "footerl", "footerr",  "footerf",    "footnote", "field",
+                                        "fldinst", "object",   "listtext",   "pntext"};
+  std::vector<bool> hidden;  // one for each open group, whether its text shows not
+  bool first = false;        // right after an opening brace
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    const char c = rtf[i];
+    if (c == '{') {
+      hidden.push_back(!hidden.empty() && hidden.back());
+      first = true;
+      continue;
+    }
+    if (c == '}') {
+      if (!hidden.empty()) hidden.pop_back();
+      first = false;
+      continue;
+    }
+    if (c == '\\' && i + 1 < rtf.size()) {
+      const std::size_t end = ControlEnd(rtf, i);
+      if (first && !hidden.empty()) {
+        const std::string_view word = rtf.substr(i + 1, end - i - 1);
+        if (rtf[i + 1] == '*') hidden.back() = true;
+        for (const char* h : kHidden) {
+          if (word.substr(0, word.find_first_not_of("abcdefghijklmnopqrstuvwxyz")) == h)
+            hidden.back() = true;
+        }
+      }
+      first = false;
+      i = end - 1;
+      continue;
+    }
+    if (c != '\n' && c != '\r') first = false;
+  }
+  for (const bool h : hidden) {
+    if (h) return true;
+  }
+  return false;
+}
+
+bool EndsInOpenControlWord(std::string_view rtf, std::size_t at) {
+  std::size_t i = std::min(at, rtf.size());
+  while (i > 0 && rtf[i - 1] >= '0' && rtf[i - 1] <= '9') --i;
+  if (i > 0 && rtf[i - 1] == '-') --i;
+  const std::size_t lettersEnd = i;
+  while (i > 0 && IsRtfLetter(rtf[i - 1])) --i;
+  if (i == lettersEnd || i == 0 || rtf[i - 1] != '\\') return false;
+  // An odd run of backslashes: the last one begins the word; an even one is escaped backslashes.
+  std::size_t slashes = 0;
+  while (i > slashes && rtf[i - 1 - slashes] == '\\') ++slashes;
+  return slashes % 2 == 1;
+}
+
+namespace {
+
+// Bytes 0x80 to 0xFF of the code pages, as Unicode.
+constexpr std::uint16_t k1251[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
+    0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
+    0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
+    0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
+    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
+    0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
+constexpr std::uint16_t k1252[32] = {
+    0x20AC, 0x0000, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x0000, 0x017D, 0x0000, 0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0000, 0x017E, 0x0178};
+
+}  // namespace
+
+unsigned char CodePageByte(std::int32_t codePage, std::uint32_t code) {
+  if (code == 0) return 0;
+  if (code < 0x80) return static_cast<unsigned char>(code);
+  for (std::size_t b = 0; b < 128; ++b) {
+    const std::uint32_t shown = codePage == 1251 ? k1251[b]
+                                : b < 32         ? k1252[b]
+                                                 : static_cast<std::uint32_t>(0x80 + b);
+    if ((codePage == 1251 || codePage == 1252) && shown == code)
+      return static_cast<unsigned char>(0x80 + b);
+  }
+  return 0;
+}
+
+bool UnicodeEscapeAt(std::string_view rtf, std::size_t at, std::uint32_t& code, std::size_t& end) {
+  if (rtf.substr(at, 2) != "\\u") return false;
+  std::size_t i = at + 2;
+  const bool negative = i < rtf.size() && rtf[i] == '-';
+  if (negative) ++i;
+  const std::size_t digits = i;
+  std::int64_t value = 0;
+  while (i < rtf.size() && rtf[i] >= '0' && rtf[i] <= '9' && i - digits < 6)
+    value = value * 10 + (rtf[i++] - '0');
+  if (i == digits || (i < rtf.size() && rtf[i] >= '0' && rtf[i] <= '9')) return false;
+  if (negative) value = 65536 - value;
+  if (value <= 0 || value > 0xFFFF) return false;
+  if (i < rtf.size() && rtf[i] == ' ') ++i;
+  // The fallback a reader that knows no Unicode shows instead.
+  if (rtf.substr(i, 2) == "\\'" && i + 4 <= rtf.size()) {
+    i += 4;
+  } else if (i < rtf.size() && rtf[i] != '\\' && rtf[i] != '{' && rtf[i] != '}') {
+    ++i;
+  }
+  code = static_cast<std::uint32_t>(value);
+  end = i;
+  return true;
+}
+
+std::string Utf8Of(std::uint32_t code) {
+  std::string out;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
 }
 
 }  // namespace brindale

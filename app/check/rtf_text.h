@@ -4,6 +4,7 @@
 #define BRINDALE_APP_CHECK_RTF_TEXT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -39,6 +40,26 @@ std::string_view FirstControlWordOf(std::string_view rtf,
 // The first control word of an RTF fragment that builds a table row (\trowd, \cell, \row), or
 // empty: a drop that takes one leaves the rows broken even where no text is lost.
 std::string TableControlWord(std::string_view rtf);
+
+// Whether rtf ends inside a group whose text does not show (a destination such as "{\\*..." or
+// "{\\fonttbl"), so that text written after it would not show either.
+bool EndsInHiddenGroup(std::string_view rtf);
+
+// Whether the bytes of rtf before at end in a control word that no delimiter ends yet, such as
+// "\b0": a letter, digit or space written at at would become part of it.
+bool EndsInOpenControlWord(std::string_view rtf, std::size_t at);
+
+// The byte of a Windows code page (1251 or 1252) that shows the Unicode character code, or 0
+// when the code page has none (or is another).
+unsigned char CodePageByte(std::int32_t codePage, std::uint32_t code);
+
+// A "\uN" escape at rtf[at] with its fallback (the "\'hh" or the one byte that follows it): the
+// character code (negative N counts from 65536) and where the pair ends. False when none is
+// there.
+bool UnicodeEscapeAt(std::string_view rtf, std::size_t at, std::uint32_t& code, std::size_t& end);
+
+// UTF-8 of a character code, for messages.
+std::string Utf8Of(std::uint32_t code);
 
 }  // namespace brindale
 

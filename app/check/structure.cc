@@ -1,14 +1,15 @@
-// One forward walk over the RTF keeps what a reader keeps: a stack of groups, each with the
-// paragraph and character properties and the table row definition in effect, and whether the
-// walk stands inside a table row or at the start of a unit. It knows only the control words
-// that word processors write for paragraphs, characters and rows; any other word leaves the
+// One forward walk over the RTF keeps what a reader keeps: the properties in effect, a group
+// stack, and whether the walk stands inside a unit or between two. The properties are one table
+// for the whole walk with an undo log: a group notes what it changes and undoes it at its end,
+// so deep nesting costs what its words cost. It knows only the control words that word
+// processors write for paragraphs, characters, rows and sections; any other word leaves the
 // formatting as it is.
 #include "app/check/structure.h"
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <numeric>
+#include <set>
 
 #include "app/check/rtf_text.h"
 
@@ -20,7 +21,7 @@ bool StartsWith(std::string_view word, std::string_view prefix) {
   return word.substr(0, prefix.size()) == prefix;
 }
 
-enum class WordClass { kOther, kParagraph, kCharacter };
+enum class WordClass { kOther, kParagraph, kCharacter, kSection };
 
 WordClass ClassOf(std::string_view word) {
   static const std::set<std::string_view> kParagraphWords = {"s",           "ql",
@@ -44,18 +45,40 @@ WordClass ClassOf(std::string_view word) {
                                                              "aspalpha",    "aspnum",
                                                              "ltrpar",      "rtlpar",
                                                              "box",         "brsp",
-                                                             "tb",          "nosnaplinegrid"};
+                                                             "tb",          "nosnaplinegrid",
+                                                             "absw",        "absh",
+                                                             "posx",        "posy",
+                                                             "phmrg",       "phpg",
+                                                             "phcol",       "pvmrg",
+                                                             "pvpg",        "pvpara",
+                                                             "posxc",       "posxl",
+                                                             "posxr",       "posyc",
+                                                             "posyt",       "posyb",
+                                                             "dxfrtext",    "dfrmtxtx",
+                                                             "dfrmtxty",    "wrapdefault",
+                                                             "nowrap",      "overlay"};
   static const std::set<std::string_view> kCharacterWords = {
       "b",      "i",      "strike",     "striked",   "caps",    "scaps",   "v",       "f",
       "fs",     "cf",     "cb",         "highlight", "chcbpat", "chcfpat", "chshdng", "lang",
       "langfe", "langnp", "langfenp",   "expnd",     "expndtw", "kerning", "up",      "dn",
       "super",  "sub",    "nosupersub", "outl",      "shad",    "embo",    "impr",    "charscalex",
-      "af",     "afs",    "ab",         "ai",        "alang",   "ul"};
+      "af",     "afs",    "ab",         "ai",        "alang",   "ul",      "cs"};
+  static const std::set<std::string_view> kSectionWords = {
+      "sectd",      "cols",       "colsx",       "colno",     "colsr",    "colw",
+      "linebetcol", "ltrsect",    "rtlsect",     "titlepg",   "headery",  "footery",
+      "endnhere",   "vertalt",    "vertalb",     "vertalc",   "vertalj",  "linemod",
+      "linex",      "linestarts", "linerestart", "lineppage", "linecont", "lndscpsxn",
+      "guttersxn",  "binfsxn",    "binsxn",      "stextflow", "horzsect", "vertsect"};
   if (kParagraphWords.count(word) != 0 || StartsWith(word, "brdr") || StartsWith(word, "tx") ||
       StartsWith(word, "tq")) {
     return WordClass::kParagraph;
   }
   if (kCharacterWords.count(word) != 0 || StartsWith(word, "ul")) return WordClass::kCharacter;
+  if (kSectionWords.count(word) != 0 || StartsWith(word, "sbk") || StartsWith(word, "pgn") ||
+      StartsWith(word, "sftn") || StartsWith(word, "saftn") || StartsWith(word, "sect") ||
+      StartsWith(word, "pgbrdr") || (word.size() > 3 && word.substr(word.size() - 3) == "sxn")) {
+    return WordClass::kSection;
+  }
   return WordClass::kOther;
 }
 
@@ -86,128 +109,315 @@ bool IsDestination(std::string_view word) {
                                                            "datastore",
                                                            "object",
                                                            "nonshppict",
-                                                           "fldinst"};
+                                                           "fldinst",
+                                                           "shp",
+                                                           "shpinst",
+                                                           "shprslt",
+                                                           "annotation",
+                                                           "atnid",
+                                                           "atnauthor",
+                                                           "generator",
+                                                           "filetbl",
+                                                           "pgdsctbl",
+                                                           "ftnsep",
+                                                           "ftnsepc",
+                                                           "aftnsep",
+                                                           "aftnsepc",
+                                                           "userprops",
+                                                           "bkmkstart",
+                                                           "bkmkend"};
   return kDestinations.count(word) != 0;
+}
+
+// Groups a reader shows, but as the number or bullet of a list item, which the reader makes.
+bool IsListText(std::string_view word) {
+  return word == "listtext" || word == "pntext";
 }
 
 // Words that show something: a character, a tab, a cell's end.
 bool ShowsSomething(std::string_view word) {
   static const std::set<std::string_view> kShown = {
       "tab",       "line",      "cell",    "emdash",  "endash",  "bullet", "lquote", "rquote",
-      "ldblquote", "rdblquote", "emspace", "enspace", "qmspace", "u",      "page"};
+      "ldblquote", "rdblquote", "emspace", "enspace", "qmspace", "u",      "page",   "nestcell",
+      "chpgn",     "chdate",    "sectnum", "column",  "zwj",     "zwnj"};
   return kShown.count(word) != 0;
 }
 
-struct Props {
-  std::map<std::string, std::string, std::less<>> paragraph;
-  std::map<std::string, std::string, std::less<>> character;
-  std::size_t rowDefFrom = kNone;
-  std::size_t rowDefTo = kNone;
-};
-
-void Set(std::map<std::string, std::string, std::less<>>& props, std::string_view word,
-         std::string_view parameter) {
-  static const std::set<std::string_view> kToggles = {"b",     "i",  "strike", "striked", "caps",
-                                                      "scaps", "v",  "outl",   "shad",    "embo",
-                                                      "impr",  "ul", "intbl",  "keep",    "keepn"};
-  if (word == "ulnone" || (parameter == "0" && kToggles.count(word) != 0)) {
-    props.erase(std::string(word == "ulnone" ? std::string_view("ul") : word));
-    return;
-  }
-  props[std::string(word)] = std::string(parameter);
+bool IsToggle(std::string_view word) {
+  static const std::set<std::string_view> kToggles = {
+      "b",    "i",    "strike", "striked", "caps",  "scaps", "v",     "outl",
+      "shad", "embo", "impr",   "ul",      "intbl", "keep",  "keepn", "pagebb"};
+  return kToggles.count(word) != 0;
 }
 
-// The formatting and the place in the structure at one offset.
-struct Point {
-  std::shared_ptr<const Props> props;
-  bool inRow = false;
-  bool atUnitStart = false;
-  int depth = 0;
-  std::size_t visible = 0;
+// More distinct words than this share one entry: a real document uses far fewer, and the
+// table's size bounds what a snapshot costs.
+constexpr std::size_t kMaxKeys = 256;
+
+// The properties in effect. A key is set while its generation is its class's current one, so
+// "\pard" and "\plain" clear a class by starting a new generation.
+class Properties {
+ public:
+  struct Undo {
+    std::size_t key = 0;  // kNone: a generation
+    WordClass cls = WordClass::kParagraph;
+    std::string_view value;
+    std::uint32_t generation = 0;
+  };
+
+  std::size_t KeyOf(std::string_view word, WordClass cls) {
+    const auto found = keys_.find(word);
+    if (found != keys_.end()) return found->second;
+    if (entries_.size() >= kMaxKeys) return overflow_[cls == WordClass::kCharacter ? 1 : 0];
+    entries_.push_back({cls, std::string(word), std::string_view(), 0});
+    keys_.emplace(std::string(word), entries_.size() - 1);
+    return entries_.size() - 1;
+  }
+
+  void Set(std::size_t key, std::string_view value, std::vector<Undo>& log) {
+    Entry& e = entries_[key];
+    log.push_back({key, e.cls, e.value, e.generation});
+    e.value = value;
+    e.generation = Generation(e.cls);
+  }
+  void Unset(std::size_t key, std::vector<Undo>& log) {
+    Entry& e = entries_[key];
+    log.push_back({key, e.cls, e.value, e.generation});
+    e.generation = 0;
+  }
+  bool IsSet(std::size_t key) const {
+    return entries_[key].generation != 0 &&
+           entries_[key].generation == Generation(entries_[key].cls);
+  }
+  void Clear(WordClass cls, std::vector<Undo>& log) {
+    log.push_back({kNone, cls, std::string_view(), Generation(cls)});
+    Generation(cls) = ++nextGeneration_;
+  }
+  void Restore(const Undo& undo) {
+    if (undo.key == kNone) {
+      Generation(undo.cls) = undo.generation;
+      return;
+    }
+    entries_[undo.key].value = undo.value;
+    entries_[undo.key].generation = undo.generation;
+  }
+
+  std::string Snapshot(WordClass cls) const {
+    std::string text;
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+      if (entries_[k].cls != cls || !IsSet(k)) continue;
+      text += entries_[k].word;
+      text += '=';
+      text.append(entries_[k].value);
+      text += ';';
+    }
+    return text;
+  }
+
+ private:
+  struct Entry {
+    WordClass cls;
+    std::string word;
+    std::string_view value;
+    std::uint32_t generation;
+  };
+  std::uint32_t& Generation(WordClass cls) {
+    return cls == WordClass::kCharacter ? character_ : paragraph_;
+  }
+  std::uint32_t Generation(WordClass cls) const {
+    return cls == WordClass::kCharacter ? character_ : paragraph_;
+  }
+
+  std::vector<Entry> entries_ = {{WordClass::kParagraph, "?", std::string_view(), 0},
+                                 {WordClass::kCharacter, "?", std::string_view(), 0}};
+  std::size_t overflow_[2] = {0, 1};
+  std::map<std::string, std::size_t, std::less<>> keys_;
+  std::uint32_t paragraph_ = 1;
+  std::uint32_t character_ = 2;
+  std::uint32_t nextGeneration_ = 2;
 };
 
-// Groups share their properties with the group around them until a word changes them, so that
-// the many small groups of a word processor's RTF cost no copies.
 struct Frame {
-  std::shared_ptr<Props> props;
+  std::size_t open = kNone;  // its opening brace
+  std::size_t undoFrom = 0;
+  std::size_t rowDefFrom = kNone;  // in effect when it opened
+  std::size_t rowDefTo = kNone;
   bool ignorable = false;
+  bool listText = false;
   bool first = true;  // no control word yet
+  unsigned set = 0;
 };
 
 class Walker {
  public:
-  Walker(std::string_view text, const std::vector<SkippedRange>& skip) : text_(text), skip_(skip) {
+  Walker(std::string_view text, const std::vector<SkippedRange>& skip, bool formatting)
+      : text_(text), skip_(skip), formatting_(formatting) {
+    intbl_ = props_.KeyOf("intbl", WordClass::kParagraph);
+    pagebb_ = props_.KeyOf("pagebb", WordClass::kParagraph);
     std::sort(skip_.begin(), skip_.end(),
               [](const SkippedRange& a, const SkippedRange& b) { return a.from < b.from; });
     frames_.push_back(Frame());
-    frames_.back().props = std::make_shared<Props>();
+    structure_.docSections.push_back(DocSection());
   }
 
-  // Walks the whole text; points get the state at each offset of queries.
-  void Run(const std::vector<std::size_t>& queries, std::vector<Point>& points) {
+  Structure Run(const std::vector<std::size_t>& queries) {
     std::vector<std::size_t> order(queries.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return queries[a] < queries[b]; });
-    points.assign(queries.size(), Point());
+    structure_.points.assign(queries.size(), StructurePoint());
     std::size_t nextQuery = 0;
     std::size_t nextSkip = 0;
     std::size_t i = 0;
     while (true) {
       while (nextQuery < order.size() && (queries[order[nextQuery]] <= i || i >= text_.size()))
-        points[order[nextQuery++]] = Here();
+        structure_.points[order[nextQuery++]] = Here();
       if (i >= text_.size()) break;
       while (nextSkip < skip_.size() && skip_[nextSkip].to <= i) ++nextSkip;
       if (nextSkip < skip_.size() && skip_[nextSkip].from <= i) {
-        if (skip_[nextSkip].visible) Shown();
+        if (skip_[nextSkip].visible) ShownDirective(i);
         i = skip_[nextSkip].to;
         ++nextSkip;
         continue;
       }
       i = Step(i);
     }
+    EndUnit(text_.size(), false);
+    Unit last;
+    last.last = true;
+    last.from = last.end = text_.size();
+    last.before = gap_;
+    last.sectionBetween = sectionStarted_;
+    if (sectionStarted_) last.endBefore = endGap_;
+    last.visibleBefore = last.visibleEnd = visible_;
+    last.docSection = structure_.docSections.size() - 1;
+    structure_.units.push_back(std::move(last));
+    return std::move(structure_);
   }
 
-  std::vector<UnitBoundary> boundaries;
-
  private:
-  Point Here() const {
-    Point p;
-    p.props = frames_.back().props;
+  int Depth() const { return static_cast<int>(frames_.size()) - 1; }
+  bool Ignored() const { return frames_.back().ignorable || frames_.back().listText; }
+
+  StructurePoint Here() const {
+    StructurePoint p;
+    if (formatting_) {
+      p.paragraph = props_.Snapshot(WordClass::kParagraph);
+      p.character = props_.Snapshot(WordClass::kCharacter);
+    }
+    if (rowDefFrom_ != kNone) p.rowDef = text_.substr(rowDefFrom_, rowDefTo_ - rowDefFrom_);
     p.inRow = inRow_;
-    p.atUnitStart = atUnitStart_;
-    p.depth = static_cast<int>(frames_.size()) - 1;
+    p.atUnitStart = !inUnit_;
+    p.inBody = !frames_.back().ignorable;
+    p.depth = Depth();
+    p.group = frames_.back().open;
     p.visible = visible_;
     return p;
   }
 
-  void Shown() {
-    if (frames_.back().ignorable) return;
-    ++visible_;
-    atUnitStart_ = false;
+  // A place between units at offset, at the current depth.
+  void AddSlot(std::size_t at) {
+    if (Depth() < 1 || Ignored()) return;
+    Slot slot;
+    slot.offset = at;
+    slot.depth = Depth();
+    for (std::size_t k = 0; k < kSplitDepth; ++k) {
+      const bool inside = k + 1 < frames_.size();
+      const Frame& frame = frames_[inside ? frames_.size() - 1 - k : 0];
+      // The document's own group is never closed.
+      const bool mine = inside && frames_.size() - 1 - k >= 2;
+      slot.groups[k] = inside ? frame.open : kNone;
+      slot.groupSets[k] = mine ? frame.set : kNotPlain;
+    }
+    if (!gap_.empty() && gap_.back().offset == at && gap_.back().depth == slot.depth) return;
+    gap_.push_back(slot);
   }
 
-  void Boundary(std::size_t at) {
-    atUnitStart_ = true;
-    boundaries.push_back({at, static_cast<int>(frames_.size()) - 1, visible_, false});
+  // The walk leaves the places between units: a unit begins at from.
+  void BeginUnit(std::size_t from) {
+    if (inUnit_ || Ignored() || Depth() < 1) return;
+    inUnit_ = true;
+    unit_ = Unit();
+    unit_.from = from;
+    unit_.before = gap_;
+    unit_.sectionBetween = sectionStarted_;
+    if (sectionStarted_) unit_.endBefore = endGap_;
+    if (firstInSection_ && structure_.docSections.back().before.empty())
+      structure_.docSections.back().before = gap_;
+    unit_.visibleBefore = visible_;
+    unit_.docSection = structure_.docSections.size() - 1;
+    unit_.firstInDocSection = firstInSection_;
+    firstInSection_ = false;
+    sectionStarted_ = false;
+    inSectionDef_ = false;
+    gap_.clear();
+  }
+
+  void EndUnit(std::size_t end, bool open) {
+    if (!inUnit_) return;
+    unit_.end = end;
+    unit_.visibleEnd = visible_;
+    unit_.pageBreakBefore = props_.IsSet(pagebb_);
+    structure_.units.push_back(std::move(unit_));
+    inUnit_ = false;
+    gap_.clear();
+    if (open) AddSlot(end);
+  }
+
+  void Shown(std::size_t at) {
+    if (frames_.back().ignorable) return;
+    if (frames_.back().listText) {
+      BeginUnit(frames_.back().open);
+      unit_.listItem = true;
+      return;
+    }
+    BeginUnit(at);
+    ++visible_;
+  }
+
+  // A directive that shows (a parameter, a date) is the template's own text even in the group of
+  // a list's number.
+  void ShownDirective(std::size_t at) {
+    if (frames_.back().ignorable) return;
+    BeginUnit(at);
+    ++visible_;
   }
 
   std::size_t Step(std::size_t i) {
     const char c = text_[i];
     if (c == '{') {
       Frame inner;
-      inner.props = frames_.back().props;
+      inner.open = i;
+      inner.undoFrom = undo_.size();
+      inner.rowDefFrom = rowDefFrom_;
+      inner.rowDefTo = rowDefTo_;
       inner.ignorable = frames_.back().ignorable;
-      frames_.push_back(std::move(inner));
+      inner.listText = frames_.back().listText;
+      frames_.push_back(inner);
+      if (!inUnit_) AddSlot(i + 1);
       return i + 1;
     }
     if (c == '}') {
-      if (frames_.size() > 1) frames_.pop_back();
+      if (frames_.size() > 1) {
+        const Frame& frame = frames_.back();
+        while (undo_.size() > frame.undoFrom) {
+          props_.Restore(undo_.back());
+          undo_.pop_back();
+        }
+        rowDefFrom_ = frame.rowDefFrom;
+        rowDefTo_ = frame.rowDefTo;
+        frames_.pop_back();
+        if (frames_.size() == 1) {
+          EndUnit(i, false);  // the document's group ends; its places stay those before it
+        } else if (!inUnit_) {
+          AddSlot(i + 1);
+        }
+      }
       return i + 1;
     }
     if (c == '\r' || c == '\n') return i + 1;
     if (c != '\\') {
-      Shown();
+      Shown(i);
       return i + 1;
     }
     if (i + 1 >= text_.size()) return i + 1;
@@ -215,19 +425,18 @@ class Walker {
     if (!IsRtfLetter(next)) {
       if (next == '*') {
         frames_.back().ignorable = true;
+        DropGroupSlot();
         return i + 2;
       }
       if (next == '\'') {
-        Shown();
+        Shown(i);
         return std::min(i + 4, text_.size());
       }
       if (next == '\n' || next == '\r') {
         Word("par", "", i, i + 2);
-        if (!boundaries.empty() && boundaries.back().offset == kNone)
-          boundaries.back().offset = i + 2;
         return i + 2;
       }
-      Shown();  // \\, \{, \}, \~ and the like
+      Shown(i);  // \\, \{, \}, \~ and the like
       return i + 2;
     }
     std::size_t j = i + 1;
@@ -239,103 +448,186 @@ class Walker {
     const std::string_view parameter = text_.substr(parameterFrom, j - parameterFrom);
     const std::size_t wordEnd = j;
     if (j < text_.size() && text_[j] == ' ') ++j;
-    Word(word, parameter, i, wordEnd);
-    // A unit that ends here begins after the word's delimiting space.
-    if (!boundaries.empty() && boundaries.back().offset == kNone) boundaries.back().offset = j;
+    Word(word, parameter, i, wordEnd, j);
     return j;
   }
 
-  // The innermost group's properties, its own from now on.
-  Props& Own() {
-    Frame& frame = frames_.back();
-    if (frame.props.use_count() > 1) frame.props = std::make_shared<Props>(*frame.props);
-    return *frame.props;
+  // The place just after a group's brace is no place when the group is not part of the body.
+  void DropGroupSlot() {
+    if (!gap_.empty() && gap_.back().offset == frames_.back().open + 1 &&
+        gap_.back().depth == Depth()) {
+      gap_.pop_back();
+    }
   }
 
-  void Word(std::string_view word, std::string_view parameter, std::size_t from, std::size_t to) {
+  void SetProperty(std::string_view word, std::string_view parameter, WordClass cls) {
+    const std::size_t key = props_.KeyOf(word == "ulnone" ? std::string_view("ul") : word, cls);
+    if (word == "ulnone" || (parameter == "0" && IsToggle(word))) {
+      props_.Unset(key, undo_);
+    } else {
+      props_.Set(key, parameter, undo_);
+    }
+    frames_.back().set |= cls == WordClass::kCharacter ? kSetCharacter : kSetParagraph;
+  }
+
+  void Word(std::string_view word, std::string_view parameter, std::size_t from, std::size_t to,
+            std::size_t after = kNone) {
+    if (after == kNone) after = to;
     Frame& frame = frames_.back();
     const bool first = frame.first;
     frame.first = false;
     if (frame.ignorable) return;
-    if (first && IsDestination(word)) {
-      frame.ignorable = true;
-      return;
+    if (first && frame.open != kNone && frames_.size() > 1) {
+      if (IsDestination(word)) {
+        frame.ignorable = true;
+        DropGroupSlot();
+        return;
+      }
+      if (IsListText(word)) {
+        DropGroupSlot();
+        BeginUnit(frame.open);
+        frame.listText = true;
+        unit_.listItem = true;
+        return;
+      }
+      const WordClass cls = ClassOf(word);
+      if (cls == WordClass::kOther && word != "pard" && word != "plain" && word != "trowd")
+        frame.set |= kNotPlain;
     }
+    // A list's number shows nothing of the template's own, but some writers put the whole item
+    // into the group of its number: its paragraph marks still end units.
     if (rowDefOpen_) {
       if (word != "pard" && word != "plain" && word != "intbl" && word != "cell" && word != "row" &&
           word != "par" && ClassOf(word) != WordClass::kCharacter) {
-        Own().rowDefTo = to;
+        rowDefTo_ = to;
         return;
       }
       rowDefOpen_ = false;
     }
-    if (word == "pard") {
-      Own().paragraph.clear();
-      if (boundaries.empty()) Boundary(from);
-    } else if (word == "plain") {
-      Own().character.clear();
-      atUnitStart_ = false;
-    } else if (word == "trowd") {
-      if (boundaries.empty()) Boundary(from);
-      if (atUnitStart_ && !inRow_) boundaries.back().beforeRow = true;
-      inRow_ = true;
-      atUnitStart_ = false;
-      rowDefOpen_ = true;
-      Own().rowDefFrom = from;
-      Own().rowDefTo = to;
-    } else if (word == "row") {
-      inRow_ = false;
-      rowDefOpen_ = false;
-      Boundary(kNone);
-    } else if (word == "par" && !inRow_) {
-      Boundary(kNone);
-    } else if (word == "par" || ShowsSomething(word)) {
-      Shown();
-    } else {
-      switch (ClassOf(word)) {
-        case WordClass::kParagraph:
-          Set(Own().paragraph, word, parameter);
-          atUnitStart_ = false;
-          break;
-        case WordClass::kCharacter:
-          Set(Own().character, word, parameter);
-          atUnitStart_ = false;
-          break;
-        case WordClass::kOther:
-          break;
-      }
+    const WordClass cls = ClassOf(word);
+    if (word == "sect") {
+      SectionEnd(from, after);
+      return;
     }
+    // Formatting words before a section's definition are the document's, not a unit's: a unit
+    // that shows nothing yet begins again after the definition.
+    if (inUnit_ && cls == WordClass::kSection && visible_ == unit_.visibleBefore &&
+        unit_.pageBreaks == 0 && !unit_.listItem && !inRow_) {
+      inUnit_ = false;
+      gap_ = unit_.before;
+      firstInSection_ = unit_.firstInDocSection;
+    }
+    if (!inUnit_ && cls == WordClass::kSection) {
+      if (!inSectionDef_) {
+        DocSection& section = structure_.docSections.back();
+        if (section.before.empty()) section.before = gap_;
+        inSectionDef_ = true;
+      }
+      if (StartsWith(word, "sbk"))
+        structure_.docSections.back().breaksPage = word != "sbknone" && word != "sbkcol";
+      gap_.clear();
+      AddSlot(after);
+      return;
+    }
+    if (word == "pard") {
+      BeginUnit(from);
+      if (unit_.visibleBefore == visible_) unit_.resetsParagraph = true;
+      props_.Clear(WordClass::kParagraph, undo_);
+      frame.set |= kSetParagraph;
+    } else if (word == "plain") {
+      BeginUnit(from);
+      if (unit_.visibleBefore == visible_) unit_.resetsCharacter = true;
+      props_.Clear(WordClass::kCharacter, undo_);
+      frame.set |= kSetCharacter;
+    } else if (word == "trowd") {
+      BeginUnit(from);
+      inRow_ = true;
+      rowDefOpen_ = true;
+      rowDefFrom_ = from;
+      rowDefTo_ = to;
+      frame.set |= kSetRow;
+      if (unit_.visibleBefore == visible_) unit_.resetsRow = true;
+    } else if (word == "row" || word == "nestrow") {
+      BeginUnit(from);
+      if (word == "row") {
+        inRow_ = false;
+        rowDefOpen_ = false;
+        unit_.kind = UnitKind::kRow;
+        EndUnit(after, true);
+      }
+    } else if (word == "par" && !inRow_ && !props_.IsSet(intbl_)) {
+      BeginUnit(from);
+      EndUnit(after, true);
+    } else if (word == "par" || ShowsSomething(word)) {
+      Shown(from);
+      if (word == "page" && inUnit_) ++unit_.pageBreaks;
+    } else if (cls == WordClass::kParagraph || cls == WordClass::kCharacter) {
+      BeginUnit(from);
+      SetProperty(word, parameter, cls);
+      if (word == "intbl" && parameter != "0") inRow_ = true;
+    } else if (!inUnit_ && Depth() >= 1) {
+      // A word of the document, not of a unit: the next unit begins after it.
+      gap_.clear();
+      AddSlot(after);
+    }
+  }
+
+  void SectionEnd(std::size_t from, std::size_t after) {
+    if (inUnit_) {
+      // The section break ends the paragraph too: a run may end before it with a mark of its own.
+      EndUnit(after, false);
+      AddSlot(from);
+      if (!gap_.empty()) gap_.back().needsParagraphMark = true;
+      endGap_ = gap_;
+    } else {
+      endGap_ = gap_;
+    }
+    structure_.docSections.push_back(DocSection());
+    gap_.clear();
+    AddSlot(after);
+    structure_.docSections.back().before = gap_;
+    structure_.docSections.back().from = after;
+    sectionStarted_ = true;
+    firstInSection_ = true;
+    inSectionDef_ = false;
+    if (endGap_.empty()) endGap_ = gap_;
   }
 
   std::string_view text_;
   std::vector<SkippedRange> skip_;
+  bool formatting_;
   std::vector<Frame> frames_;
+  Properties props_;
+  std::size_t intbl_ = 0;
+  std::size_t pagebb_ = 0;
+  std::vector<Properties::Undo> undo_;
+  std::size_t rowDefFrom_ = kNone;
+  std::size_t rowDefTo_ = kNone;
   bool inRow_ = false;
   bool rowDefOpen_ = false;
-  bool atUnitStart_ = true;  // before the body's first paragraph
+  bool inUnit_ = false;
+  bool inSectionDef_ = false;
+  bool sectionStarted_ = false;  // a "\sect" since the last unit
+  bool firstInSection_ = true;
+  std::vector<Slot> gap_;     // the places since the last unit ended
+  std::vector<Slot> endGap_;  // the places before the last "\sect"
+  Unit unit_;
   std::size_t visible_ = 0;
+  Structure structure_;
 };
-
-std::string_view RowDef(std::string_view text, const Props& props) {
-  if (props.rowDefFrom == kNone) return std::string_view();
-  return text.substr(props.rowDefFrom, props.rowDefTo - props.rowDefFrom);
-}
 
 }  // namespace
 
-UnitMap MapUnits(std::string_view text, const std::vector<SkippedRange>& skip,
-                 const std::vector<std::size_t>& queries) {
-  Walker walker(text, skip);
-  std::vector<Point> points;
-  walker.Run(queries, points);
-  UnitMap map;
-  map.boundaries = std::move(walker.boundaries);
-  // A unit ended by the text's last word begins nowhere.
-  map.boundaries.erase(std::remove_if(map.boundaries.begin(), map.boundaries.end(),
-                                      [](const UnitBoundary& b) { return b.offset == kNone; }),
-                       map.boundaries.end());
-  for (const Point& p : points) map.visibleAt.push_back(p.visible);
-  return map;
+std::size_t Structure::UnitOf(std::size_t offset) const {
+  const auto after = std::upper_bound(units.begin(), units.end(), offset,
+                                      [](std::size_t o, const Unit& u) { return o < u.end; });
+  if (after == units.end()) return units.size() - 1;
+  return static_cast<std::size_t>(after - units.begin());
+}
+
+Structure MapStructure(std::string_view text, const std::vector<SkippedRange>& skip,
+                       const std::vector<std::size_t>& queries, bool formatting) {
+  return Walker(text, skip, formatting).Run(queries);
 }
 
 bool DropShows(std::string_view dropped) {
@@ -345,7 +637,7 @@ bool DropShows(std::string_view dropped) {
 
 std::vector<SectionFault> FindSectionFaults(std::string_view text,
                                             const std::vector<Directive>& directives,
-                                            const std::vector<SectionEnds>& sections) {
+                                            const std::vector<SectionSpan>& sections) {
   std::vector<SkippedRange> skip;
   for (const Directive& d : directives) {
     if (d.open == kNone) continue;
@@ -354,8 +646,8 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text,
     skip.push_back({d.open, field ? std::max(d.keptFrom, d.end) : d.end, shows});
   }
   std::vector<std::size_t> queries;
-  std::vector<const SectionEnds*> looked;
-  for (const SectionEnds& s : sections) {
+  std::vector<const SectionSpan*> looked;
+  for (const SectionSpan& s : sections) {
     const Directive& open = directives[s.openIndex];
     const Directive& close = directives[s.closeIndex];
     if (open.open == kNone || close.open == kNone) continue;
@@ -363,13 +655,11 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text,
     queries.push_back(close.open);
     looked.push_back(&s);
   }
-  Walker walker(text, skip);
-  std::vector<Point> points;
-  walker.Run(queries, points);
+  const Structure structure = MapStructure(text, skip, queries);
   std::vector<SectionFault> faults;
   for (std::size_t k = 0; k < looked.size(); ++k) {
-    const Point& a = points[2 * k];
-    const Point& b = points[2 * k + 1];
+    const StructurePoint& a = structure.points[2 * k];
+    const StructurePoint& b = structure.points[2 * k + 1];
     SectionFault fault;
     fault.directiveIndex = looked[k]->openIndex;
     fault.field = looked[k]->field;
@@ -377,16 +667,16 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text,
     if (a.atUnitStart && b.atUnitStart) {
       if (a.depth == b.depth) continue;
       fault.kind = SectionFault::Kind::kGroups;
-    } else if (a.inRow && b.inRow && RowDef(text, *a.props) != RowDef(text, *b.props)) {
+    } else if (a.inRow && b.inRow && a.rowDef != b.rowDef) {
       fault.kind = SectionFault::Kind::kRowLayout;
-      fault.place = b.props->rowDefFrom;
+      fault.place = static_cast<std::size_t>(b.rowDef.data() - text.data());
     } else if (a.inRow != b.inRow) {
       fault.kind = a.inRow ? SectionFault::Kind::kOutsideTable : SectionFault::Kind::kIntoTable;
-      if (b.inRow) fault.place = b.props->rowDefFrom;
+      if (b.inRow && !b.rowDef.empty())
+        fault.place = static_cast<std::size_t>(b.rowDef.data() - text.data());
     } else if (a.depth != b.depth) {
       fault.kind = SectionFault::Kind::kGroups;
-    } else if (a.props->paragraph != b.props->paragraph ||
-               a.props->character != b.props->character) {
+    } else if (a.paragraph != b.paragraph || a.character != b.character) {
       fault.kind = a.inRow ? SectionFault::Kind::kCell : SectionFault::Kind::kParagraph;
     } else {
       continue;
@@ -396,37 +686,26 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text,
   return faults;
 }
 
-namespace {
-
-void SectionsOf(const TemplateFacts& facts, std::vector<SectionEnds>& sections) {
+std::vector<SectionSpan> SectionsOf(const TemplateFacts& facts) {
+  std::vector<SectionSpan> sections;
   for (const auto& [n, span] : facts.fields) {
-    if (span.count >= 2) sections.push_back({n, span.openIndex, span.closeIndex});
+    if (span.count >= 2) sections.push_back(span);
   }
-}
-
-}  // namespace
-
-RepairFacts RepairFactsOf(const TemplateFacts& facts) {
-  RepairFacts repair;
-  repair.text = facts.original;
-  repair.rtf = facts.inspected.rtfMode;
-  repair.unclosed = facts.unclosed;
-  repair.directives = facts.directives;
-  SectionsOf(facts, repair.sections);
-  return repair;
+  return sections;
 }
 
 void CheckSectionBoundaries(const TemplateFacts& facts, Diagnostics& diagnostics) {
   if (!facts.inspected.rtfMode) return;
-  std::vector<SectionEnds> sections;
-  SectionsOf(facts, sections);
-  for (const SectionFault& fault : FindSectionFaults(facts.original, facts.directives, sections)) {
-    diagnostics.AddAt(facts.directives[fault.directiveIndex].anchor, Severity::kWarning,
-                      SectionFaultText(fault, facts.positions.Line(fault.place)));
+  for (const SectionFault& fault :
+       FindSectionFaults(facts.original, facts.directives, SectionsOf(facts))) {
+    const Directive& open = facts.directives[fault.directiveIndex];
+    diagnostics.AddAt(open.anchor, Severity::kWarning,
+                      SectionFaultText(fault, facts.positions.Line(fault.place),
+                                       facts.fixedByRepair.count(open.open) != 0));
   }
 }
 
-std::string SectionFaultText(const SectionFault& fault, std::size_t line) {
+std::string SectionFaultText(const SectionFault& fault, std::size_t line, bool fixable) {
   const std::string n = std::to_string(fault.field);
   const std::string at = std::to_string(line);
   std::string what;
@@ -467,7 +746,9 @@ std::string SectionFaultText(const SectionFault& fault, std::size_t line) {
       break;
   }
   return "section " + n + " " + what +
-         " (--fix moves its field directives to the starts of the rows or paragraphs)";
+         (fixable ? " (--fix moves its field directives to the starts of the rows or paragraphs)"
+                  : " (move its field directives to the starts of the rows or paragraphs; "
+                    "--fix cannot, and says why)");
 }
 
 }  // namespace brindale

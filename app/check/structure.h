@@ -1,13 +1,14 @@
-// Where a template's sections begin and end in the structure of its RTF: paragraphs and table
-// rows. A section whose two ends lie in paragraphs or rows of different formatting carries the
-// formatting of one into the other: every copy after the first starts where the last one ended,
-// and with no record the text after the section follows the text before it.
+// The structure of an RTF body as a reader builds it: paragraphs (with their list text and
+// properties), table rows, the document's sections, groups at every depth, and the destinations
+// (headers, footers, footnotes, pictures, fields) whose text is not part of the body. The checker
+// compares the two ends of every template section in it, and the repair moves field directives
+// to the starts of its units.
 #ifndef BRINDALE_APP_CHECK_STRUCTURE_H_
 #define BRINDALE_APP_CHECK_STRUCTURE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,31 +18,60 @@
 
 namespace brindale {
 
-// A section as the merge finds it: the first two field directives of its number.
-struct SectionEnds {
-  std::int32_t field = 0;
-  std::size_t openIndex = 0;  // into the directives
-  std::size_t closeIndex = 0;
-};
+// How many groups a place lies below the groups the repair may close and reopen around it.
+inline constexpr std::size_t kSplitDepth = 4;
 
-// What the repair needs of the checker's facts about a template and its data.
-struct RepairFacts {
-  std::string text;  // as saved
-  bool rtf = false;
-  bool unclosed = false;
-  std::vector<Directive> directives;
-  std::vector<SectionEnds> sections;
-  bool haveData = false;
-  std::set<std::string> namesSet;  // every name a data line sets
-};
-
-// A place between two structural units of an RTF body: after a paragraph mark outside a table,
-// after a table row, or before the body's first paragraph or row.
-struct UnitBoundary {
+// A place between two units where a directive may stand: after an end mark, a group brace or a
+// word that belongs to no unit, and before the next unit's first word.
+struct Slot {
   std::size_t offset = 0;
-  int depth = 0;                  // of groups
-  std::size_t visibleBefore = 0;  // visible bytes from the text's start
-  bool beforeRow = false;         // the unit that begins here is a table row
+  int depth = 0;  // of groups; 1 is the document's own group
+  // The opening braces of the innermost groups around it, innermost first (kNone for the
+  // document's group and past it), and what each has set at its own level so far (kSet...).
+  std::array<std::size_t, kSplitDepth> groups{};
+  std::array<unsigned, kSplitDepth> groupSets{};
+  // The unit before it ends with a "\sect" and no paragraph mark of its own: a run that ends
+  // here needs one, or its last paragraph would run into the next copy's first.
+  bool needsParagraphMark = false;
+};
+
+// What a group has set at its own level: a group may be closed before a directive and opened
+// again after it when the unit that follows sets again all it had set.
+enum : unsigned { kSetParagraph = 1, kSetCharacter = 2, kSetRow = 4, kNotPlain = 8 };
+
+enum class UnitKind { kParagraph, kRow };
+
+// A paragraph outside a table, or a table row: from the end of the one before to its own end
+// mark ("\par", "\row", "\sect").
+struct Unit {
+  UnitKind kind = UnitKind::kParagraph;
+  std::size_t from = 0;  // its first word or character: where a reader sees it begin
+  std::size_t end = 0;   // after its end mark and that mark's delimiting space
+  // Where a run of units that begins with this one begins, and where a run that ends before it
+  // ends: the same places unless a "\sect" lies between this unit and the one before, whose
+  // run then ends before the "\sect".
+  std::vector<Slot> before;
+  std::vector<Slot> endBefore;  // only when sectionBetween
+  bool sectionBetween = false;
+  std::size_t visibleBefore = 0;  // visible bytes from the text's start to its first word
+  std::size_t visibleEnd = 0;     // and to its end
+  bool listItem = false;          // it begins with "\listtext" or "\pntext"
+  std::size_t pageBreaks = 0;     // "\page" words in it
+  bool pageBreakBefore = false;   // "\pagebb" is in effect at its end
+  std::size_t docSection = 0;     // index of the document section it lies in
+  bool firstInDocSection = false;
+  bool resetsParagraph = false;  // "\pard" before its first character
+  bool resetsCharacter = false;  // "\plain" before its first character
+  bool resetsRow = false;        // "\trowd" before its first character
+  bool last = false;             // the end of the body: no unit, only its places
+};
+
+// A part of the document with its own page setup and columns: from the start of the body or a
+// "\sect" to the next "\sect".
+struct DocSection {
+  std::vector<Slot> before;  // after the "\sect" that begins it, before its "\sectd"
+  std::size_t from = 0;
+  bool breaksPage = true;  // a page break, not "\sbknone" or "\sbkcol"
 };
 
 // Ranges [from, to) of the text that the walk leaves out, such as directives; a visible one
@@ -52,19 +82,38 @@ struct SkippedRange {
   bool visible = false;
 };
 
-// The unit boundaries of an RTF text, and the visible bytes before each offset asked for.
-struct UnitMap {
-  std::vector<UnitBoundary> boundaries;
-  std::vector<std::size_t> visibleAt;  // one for each query
+// The formatting and the place in the structure at one offset.
+struct StructurePoint {
+  std::string paragraph;  // the paragraph properties in effect, as one comparable text
+  std::string character;
+  std::string_view rowDef;  // the table row definition in effect
+  bool inRow = false;
+  bool atUnitStart = false;  // between units: nothing of the next one yet
+  bool inBody = true;        // not in a destination
+  int depth = 0;
+  std::size_t group = kNone;  // the innermost group's opening brace
+  std::size_t visible = 0;
 };
-UnitMap MapUnits(std::string_view text, const std::vector<SkippedRange>& skip,
-                 const std::vector<std::size_t>& queries);
+
+struct Structure {
+  std::vector<Unit> units;  // in order; the last one is the end of the body
+  std::vector<DocSection> docSections;
+  std::vector<StructurePoint> points;  // one for each query
+  // The unit an offset lies in, counting a place between two units to the second.
+  std::size_t UnitOf(std::size_t offset) const;
+  // Where a run of units that ends before units[k] ends.
+  const std::vector<Slot>& EndBefore(std::size_t k) const {
+    return units[k].sectionBetween ? units[k].endBefore : units[k].before;
+  }
+};
+
+// One forward pass over text; memory in proportion to the text's units and the queries. The
+// points get their formatting only when formatting is asked for.
+Structure MapStructure(std::string_view text, const std::vector<SkippedRange>& skip,
+                       const std::vector<std::size_t>& queries, bool formatting = true);
 
 // Whether what a field directive drops holds text a reader would see or a table control word.
 bool DropShows(std::string_view dropped);
-
-// The directives and sections of the checker's facts; no data.
-RepairFacts RepairFactsOf(const TemplateFacts& facts);
 
 // A section whose two ends lie in units of different formatting, and what the user will see.
 struct SectionFault {
@@ -75,12 +124,16 @@ struct SectionFault {
   std::size_t place = 0;  // the row definition or the paragraph the text names
 };
 // Only sections whose two directives lie in the text (not in a replacement) are looked at; a
-// section that begins and ends at unit boundaries is sound whatever the formatting around it.
+// section that begins and ends at unit starts in one group is sound whatever the formatting
+// around it.
 std::vector<SectionFault> FindSectionFaults(std::string_view text,
                                             const std::vector<Directive>& directives,
-                                            const std::vector<SectionEnds>& sections);
-// The warning's text; line is that of the fault's place.
-std::string SectionFaultText(const SectionFault& fault, std::size_t line);
+                                            const std::vector<SectionSpan>& sections);
+// The warning's text; line is that of the fault's place; fixable says whether --fix repairs it.
+std::string SectionFaultText(const SectionFault& fault, std::size_t line, bool fixable);
+
+// The sections of the checker's facts, in the order of their fields.
+std::vector<SectionSpan> SectionsOf(const TemplateFacts& facts);
 
 // In an RTF template, a warning at the opening directive of every section with a fault.
 void CheckSectionBoundaries(const TemplateFacts& facts, Diagnostics& diagnostics);

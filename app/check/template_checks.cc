@@ -78,7 +78,7 @@ void CheckRtfWithoutHeader(const TemplateFacts& facts, Diagnostics& diagnostics)
   const std::string_view body = text.substr(start);
   const std::size_t word = body.substr(0, 1) == "{" ? 1 : 0;
   if (body.size() < word + 2 || body[word] != '\\' || !IsRtfLetter(body[word + 1]) ||
-      FirstControlWordOf(body, {"par", "pard"}).empty()) {
+      FirstControlWordOf(body, {"pard", "plain", "sectd", "trowd"}).empty()) {
     return;
   }
   diagnostics.AddTemplateFile(
@@ -269,8 +269,10 @@ void CheckDrops(const TemplateFacts& facts, Diagnostics& diagnostics) {
           d.anchor, Severity::kWarning,
           "this field directive drops the text " +
               QuotedCharacters(RtfCharacters(dropped, ReadingCodePage(facts.declaredCodePage))) +
-              " that follows it: the drop ends only at the next \"}\" or directive "
-              "(--fix writes the directive so that it drops nothing that shows)");
+              " that follows it: the drop ends only at the next \"}\" or directive" +
+              (facts.fixedByRepair.count(d.open) != 0
+                   ? " (--fix writes the directive so that it drops nothing that shows)"
+                   : ""));
     }
     const std::string tableWord = TableControlWord(dropped);
     if (!tableWord.empty()) {

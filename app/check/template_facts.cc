@@ -137,6 +137,37 @@ std::string PlaceColumn(const TextPositions& positions, std::size_t offset) {
   return place + std::string(place.size() < 9 ? 9 - place.size() : 1, ' ');
 }
 
+// The sections whose bodies hold directive i, for i = 0, 1, 2... in turn: one pass over the
+// directives, so that nested sections cost what the template's size costs.
+class SectionSweep {
+ public:
+  explicit SectionSweep(const std::map<std::int32_t, SectionSpan>& fields) {
+    for (const auto& [n, span] : fields) {
+      if (span.count < 2) continue;
+      opens_.emplace_back(span.openIndex, n);
+      closes_.emplace_back(span.closeIndex, span.openIndex);
+    }
+    std::sort(opens_.begin(), opens_.end());
+    std::sort(closes_.begin(), closes_.end());
+  }
+  // Moves to directive i, which may not be less than the last one asked for.
+  void MoveTo(std::size_t i) {
+    for (; nextOpen_ < opens_.size() && opens_[nextOpen_].first < i; ++nextOpen_)
+      byPlace_.emplace(opens_[nextOpen_].first, opens_[nextOpen_].second);
+    for (; nextClose_ < closes_.size() && closes_[nextClose_].first <= i; ++nextClose_)
+      byPlace_.erase(closes_[nextClose_].second);
+  }
+  // Opening directive -> field, of the sections open there; the innermost last.
+  const std::map<std::size_t, std::int32_t>& Open() const { return byPlace_; }
+
+ private:
+  std::vector<std::pair<std::size_t, std::int32_t>> opens_;  // opening index, field
+  std::vector<std::pair<std::size_t, std::size_t>> closes_;  // closing index, opening index
+  std::map<std::size_t, std::int32_t> byPlace_;
+  std::size_t nextOpen_ = 0;
+  std::size_t nextClose_ = 0;
+};
+
 }  // namespace
 
 TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform& platform)
@@ -155,6 +186,7 @@ TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform&
     const Directive& d = directives[i];
     if (d.kind == DirectiveKind::kField && d.fieldNumber >= 1) {
       SectionSpan& span = fields[d.fieldNumber];
+      span.field = d.fieldNumber;
       if (span.count == 0) span.openIndex = i;
       if (span.count == 1) span.closeIndex = i;
       ++span.count;
@@ -162,11 +194,15 @@ TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform&
       params[d.name].push_back(i);
     }
   }
-  for (const auto& [n, span] : fields) {
-    if (span.count < 2) continue;
-    for (std::size_t i = span.openIndex + 1; i < span.closeIndex; ++i) {
-      if (directives[i].kind == DirectiveKind::kParameter)
-        paramSections[directives[i].name].insert(n);
+  SectionSweep sweep(fields);
+  for (std::size_t i = 0; i < directives.size(); ++i) {
+    if (directives[i].kind != DirectiveKind::kParameter) continue;
+    sweep.MoveTo(i);
+    if (sweep.Open().empty()) {
+      outsideSections_.insert(directives[i].name);
+    } else {
+      std::set<std::int32_t>& in = paramSections[directives[i].name];
+      for (const auto& [at, n] : sweep.Open()) in.insert(n);
     }
   }
   for (const auto& [name, indices] : params) {
@@ -199,17 +235,7 @@ bool TemplateFacts::HasSection(std::int32_t field) const {
 }
 
 bool TemplateFacts::OnlyInsideSections(const std::string& name) const {
-  const auto sections = paramSections.find(name);
-  if (sections == paramSections.end()) return false;
-  for (const std::size_t index : params.at(name)) {
-    bool inside = false;
-    for (const std::int32_t n : sections->second) {
-      const SectionSpan& span = fields.at(n);
-      if (index > span.openIndex && index < span.closeIndex) inside = true;
-    }
-    if (!inside) return false;
-  }
-  return true;
+  return paramSections.count(name) != 0 && outsideSections_.count(name) == 0;
 }
 
 namespace {
@@ -225,30 +251,10 @@ void ListDirectives(const TemplateFacts& facts, std::ostream& out) {
   out << facts.fileName << ": " << (rtfMode ? "RTF" : "plain") << " template, " << directives.size()
       << (directives.size() == 1 ? " directive" : " directives") << "\n";
   std::map<std::int32_t, std::size_t> seen;
-  // The sections open at each directive, kept as the list goes: by field, and by where they open.
-  std::vector<std::pair<std::size_t, std::int32_t>> opens;
-  std::vector<std::pair<std::size_t, std::int32_t>> closes;
-  for (const auto& [n, span] : facts.fields) {
-    if (span.count < 2) continue;
-    opens.emplace_back(span.openIndex, n);
-    closes.emplace_back(span.closeIndex, n);
-  }
-  std::sort(opens.begin(), opens.end());
-  std::sort(closes.begin(), closes.end());
-  std::set<std::int32_t> openFields;
-  std::map<std::size_t, std::int32_t> openByPlace;
-  std::size_t nextOpen = 0;
-  std::size_t nextClose = 0;
+  SectionSweep sweep(facts.fields);
   for (std::size_t i = 0; i < directives.size(); ++i) {
     const Directive& d = directives[i];
-    for (; nextOpen < opens.size() && opens[nextOpen].first < i; ++nextOpen) {
-      openFields.insert(opens[nextOpen].second);
-      openByPlace.emplace(opens[nextOpen].first, opens[nextOpen].second);
-    }
-    for (; nextClose < closes.size() && closes[nextClose].first <= i; ++nextClose) {
-      openFields.erase(closes[nextClose].second);
-      openByPlace.erase(facts.fields.at(closes[nextClose].second).openIndex);
-    }
+    sweep.MoveTo(i);
     std::size_t occurrence = 0;
     if (d.kind == DirectiveKind::kField && d.fieldNumber >= 1) occurrence = seen[d.fieldNumber]++;
     std::string raw;
@@ -258,12 +264,15 @@ void ListDirectives(const TemplateFacts& facts, std::ostream& out) {
       raw = Shown(d.delimiter + d.rawName + d.delimiter) + " (from the text before it)";
     }
     std::string kind = KindText(d, occurrence);
-    if (d.kind == DirectiveKind::kParameter && openFields.size() <= kListedSections) {
-      for (const std::int32_t n : openFields) kind += ", in section " + std::to_string(n);
+    const auto& open = sweep.Open();
+    if (d.kind == DirectiveKind::kParameter && open.size() <= kListedSections) {
+      std::set<std::int32_t> byField;
+      for (const auto& [at, n] : open) byField.insert(n);
+      for (const std::int32_t n : byField) kind += ", in section " + std::to_string(n);
     } else if (d.kind == DirectiveKind::kParameter) {
       // Deep nesting would make the listing grow with the square of the template.
-      kind += ", in section " + std::to_string(openByPlace.rbegin()->second) + " and " +
-              std::to_string(openFields.size() - 1) + " sections around it";
+      kind += ", in section " + std::to_string(open.rbegin()->second) + " and " +
+              std::to_string(open.size() - 1) + " sections around it";
     }
     out << "  " << PlaceColumn(facts.positions, d.anchor) << kind
         << std::string(kind.size() < 32 ? 32 - kind.size() : 1, ' ') << raw;

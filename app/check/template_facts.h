@@ -36,6 +36,7 @@ struct Directive {
 
 // A section as the merge finds it at the start: the first two directives of its field.
 struct SectionSpan {
+  std::int32_t field = 0;
   std::size_t openIndex = kNone;
   std::size_t closeIndex = kNone;
   std::size_t count = 0;  // directives of the field; 2 or more make a section
@@ -76,6 +77,13 @@ struct TemplateFacts {
   std::int32_t declaredCodePage = 0;
   std::string declaredCodePageText;
   std::size_t declaredCodePageAt = 0;
+  // Offsets of the directives --fix moves or rewrites, so that a warning offers it only there;
+  // set by the caller from the repair.
+  std::set<std::size_t> fixedByRepair;
+
+ private:
+  // Names with a directive outside every section body.
+  std::set<std::string> outsideSections_;
 };
 
 // The listing: one line per directive, with what it is and what an RTF field directive drops.

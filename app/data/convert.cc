@@ -13,24 +13,27 @@
 namespace brindale {
 
 const char kDataUsageText[] =
-    "Usage: brindale-data [OPTION]... [--section N] FILE.csv [[--section N] FILE.csv]...\n"
-    "Writes the rows of CSV files as one Brindale data file in Windows-1251: each row is a\n"
-    "record of its file's section (1 unless --section says otherwise), each cell a parameter\n"
-    "named by its column.\n"
+    "Usage: brindale-data [OPTION]... [--section N] FILE.csv\n"
+    "                     [[--section N] FILE.csv]...\n"
+    "Writes the rows of CSV files as one Brindale data file in Windows-1251: each\n"
+    "row a record of its file's section (1 unless --section says otherwise), each\n"
+    "cell a parameter named by its column.\n"
     "\n"
-    "  --section N          the section (1 to 999) of the files that follow\n"
-    "  --from ENCODING      utf-8, 1251 or 866 (default: told from the bytes)\n"
-    "  --delimiter D        ',', ';' or 'tab' (default: told from the first row)\n"
-    "  --param NAME=VALUE   a parameter line first (UTF-8, or Windows-1251 if not UTF-8)\n"
-    "  --head FILE.csv      parameter lines from a CSV file of one row\n"
-    "  --group-by COLUMN    bands: a section-1 record opens each group of rows with the same\n"
-    "                       COLUMN, the rows follow as section 2, a section-3 record closes it\n"
-    "  --sum COLUMN         with --group-by: the group's exact total of COLUMN in section 3\n"
-    "  -o FILE              write FILE (replaced only when all went well), not standard output\n"
-    "  -h, --help           this text\n"
+    "  --section N         the section (1 to 999) of the files that follow\n"
+    "  --from ENCODING     utf-8, 1251 or 866 (default: told from the bytes)\n"
+    "  --delimiter D       ',', ';' or 'tab' (default: told from the first row)\n"
+    "  --param NAME=VALUE  a parameter line first (UTF-8, else Windows-1251)\n"
+    "  --head FILE.csv     parameter lines from a CSV file of one row\n"
+    "  --group-by COLUMN   bands: a section-1 record opens each group of rows with\n"
+    "                      the same COLUMN, its rows follow as section 2, and a\n"
+    "                      section-3 record closes it\n"
+    "  --sum COLUMN        with --group-by: the group's exact total of COLUMN,\n"
+    "                      in section 3\n"
+    "  -o FILE             write FILE, replaced only when all went well\n"
+    "  -h, --help          this text\n"
     "\n"
-    "Exit codes: 0 written, 1 an input refused (nothing written), 2 a file that cannot be read\n"
-    "or written, 64 wrong command line.\n";
+    "Exit codes: 0 written, 1 an input refused (nothing written), 2 a file that\n"
+    "cannot be read or written, 64 wrong command line.\n";
 
 namespace {
 
@@ -121,10 +124,15 @@ std::string WhyNotCarried(std::string_view value, bool symbol) {
 class Sink {
  public:
   explicit Sink(std::FILE* file) : file_(file) {}
-  void Write(std::string_view bytes) {
-    if (file_ == nullptr) return;
-    buffer_.append(bytes);
-    if (buffer_.size() >= kOutputBlock) Flush();
+  bool Discards() const { return file_ == nullptr; }
+  // Lines are appended here, and Wrote called after each.
+  std::string& Buffer() { return buffer_; }
+  void Wrote() {
+    if (file_ == nullptr) {
+      buffer_.clear();
+    } else if (buffer_.size() >= kOutputBlock) {
+      Flush();
+    }
   }
   bool Flush() {
     if (file_ != nullptr && !buffer_.empty()) {
@@ -149,18 +157,26 @@ class LineWriter {
 
   void Write(std::int32_t section, const std::vector<const std::string*>& names,
              const std::vector<std::string_view>& values) {
+    // Every check is made before a line is written, and writing one cannot fail.
+    if (sink_.Discards()) return;
     carried_.resize(values.size());
+    views_.resize(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::string_view value = values[i];
+      std::size_t lf = value.find('\n');
+      if (lf == std::string_view::npos) {
+        views_[i] = value;
+        continue;
+      }
       std::string& carried = carried_[i];
       carried.clear();
-      const std::string_view value = values[i];
-      for (std::size_t from = 0;;) {
-        const std::size_t lf = value.find('\n', from);
+      for (std::size_t from = 0;; lf = value.find('\n', from)) {
         carried.append(value.substr(from, lf == std::string_view::npos ? lf : lf - from));
         if (lf == std::string_view::npos) break;
         carried.append(kLineBreakEscape);
         from = lf + 1;
       }
+      views_[i] = carried;
     }
     const std::string number = std::to_string(section);
     for (std::size_t zeros = 0;; ++zeros) {
@@ -169,28 +185,28 @@ class LineWriter {
       prefix_.append(number);
       prefix_.push_back(':');
       bool whole = true;
-      for (std::size_t i = 0; i < values.size() && whole; ++i) {
-        whole = CarriedWhole(prefix_, carried_[i]);
+      for (std::size_t i = 0; i < views_.size() && whole; ++i) {
+        whole = CarriedWhole(prefix_, views_[i]);
       }
       if (whole) break;
     }
-    line_.clear();
-    if (values.empty()) line_.append(prefix_);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      line_.append(prefix_);
-      line_.append(*names[i]);
-      line_.push_back(':');
-      line_.append(carried_[i]);
+    std::string& out = sink_.Buffer();
+    if (values.empty()) out.append(prefix_);
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+      out.append(prefix_);
+      out.append(*names[i]);
+      out.push_back(':');
+      out.append(views_[i]);
     }
-    line_.append("\r\n");
-    sink_.Write(line_);
+    out.append("\r\n");
+    sink_.Wrote();
   }
 
  private:
   Sink& sink_;
   std::vector<std::string> carried_;
+  std::vector<std::string_view> views_;
   std::string prefix_;
-  std::string line_;
 };
 
 struct Column {
@@ -460,12 +476,8 @@ class Conversion {
 
  private:
   bool Detect(const std::string& file, Reading& reading, Failure& failure) {
-    std::FILE* handle = std::fopen(file.c_str(), "rb");
-    if (handle == nullptr) {
-      failure.message = file + ": cannot open: " + SystemReason();
-      failure.code = kDataFileError;
-      return false;
-    }
+    std::FILE* handle = nullptr;
+    if (!OpenInput(file, handle, failure)) return false;
     FileCloser closer(handle);
     reading.encoding = request_.from;
     if (reading.encoding == SourceEncoding::kUnknown) {
@@ -541,6 +553,14 @@ class Conversion {
   }
 
   bool OpenInput(const std::string& file, std::FILE*& handle, Failure& failure) {
+    // Every input is read more than once (its encoding, its first row, a check before standard
+    // output is written), which a pipe cannot give.
+    std::error_code error;
+    if (fs::exists(file, error) && !fs::is_regular_file(file, error)) {
+      failure.message = file + ": not a plain file (a pipe or a device?): save the CSV to a file";
+      failure.code = kDataFileError;
+      return false;
+    }
     handle = std::fopen(file.c_str(), "rb");
     if (handle == nullptr) {
       failure.message = file + ": cannot open: " + SystemReason();
@@ -688,6 +708,12 @@ bool WriteReplacing(const std::string& name, Conversion& conversion, Failure& fa
   }
   const bool replacing = fs::exists(file, error);
   if (replacing && !fs::is_regular_file(file, error)) return refuse("it is not a plain file");
+  // A rename would replace a file its owner made read-only.
+  if (replacing) {
+    std::FILE* probe = std::fopen(file.string().c_str(), "ab");
+    if (probe == nullptr) return refuse("the file cannot be written (is it read-only?)");
+    std::fclose(probe);
+  }
   std::string temporary;
   for (int n = 0; n < 100; ++n) {
     temporary = file.string() + ".data" + std::to_string(n) + ".tmp";
@@ -789,6 +815,9 @@ bool ParseDataArguments(const std::vector<std::string>& arguments, DataRequest& 
         reason = argument + " needs a file name";
         return false;
       }
+    } else if (argument == "-") {
+      reason = "standard input is not read: give the CSV file's name";
+      return false;
     } else if (argument.size() > 1 && argument[0] == '-') {
       reason = "unknown option " + argument;
       return false;

@@ -16,10 +16,6 @@ bool IsGroupByte(char c) {
   return c == ' ' || c == '\xA0' || c == '\'';
 }
 
-std::string Quoted(std::string_view value) {
-  return "\"" + std::string(value) + "\"";
-}
-
 // a += b.
 void AddTo(std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
   if (a.size() < b.size()) a.resize(b.size(), 0);
@@ -123,10 +119,14 @@ bool DecimalSum::Add(std::string_view value, std::string& reason) {
   const std::string_view fraction =
       point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
   const auto notNumber = [&] {
-    reason = Quoted(value) + " is not a number";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely of an overlap in "\"" + text.
+    reason.assign(1, '"');
+    reason.append(value.data(), value.size());
+    reason.append("\" is not a number");
     if (style_.decimalSeparator != 0) {
-      reason += std::string(" written as the column writes them (decimal separator '") +
-                style_.decimalSeparator + "')";
+      reason += " written as the column writes them (decimal separator '";
+      reason.push_back(style_.decimalSeparator);
+      reason += "')";
     }
     return false;
   };

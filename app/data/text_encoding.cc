@@ -265,7 +265,12 @@ bool AppendAs1251(std::string_view text, SourceEncoding from, std::string& out,
     if (p == end) break;
     std::uint32_t c = 0;
     std::size_t n = 1;
-    if (from == SourceEncoding::kCp866) {
+    if (from == SourceEncoding::kUtf8 && p + 1 != end && *p >= 0xC2 && *p <= 0xDF &&
+        (p[1] & 0xC0) == 0x80) {
+      // Two bytes, as all of Cyrillic: no bounds beyond the continuation byte's.
+      c = ((*p & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+      n = 2;
+    } else if (from == SourceEncoding::kCp866) {
       c = kCp866High[*p - 0x80];
     } else {
       n = DecodeUtf8(p, end, c);

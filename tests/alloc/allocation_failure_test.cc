@@ -193,5 +193,53 @@ TEST(AllocationFailure, AStatedSizeFarAboveTheTextAsksForLittle) {
   EXPECT_LT(largest, std::size_t{1} << 20);
 }
 
+// The size the system states is asked for first, so that a large template is read into memory
+// of its own size, not into a string that doubled past it. The template's text is a section that
+// no record asks for, so the report (which the fake holds in a string of its own) stays small.
+TEST(AllocationFailure, ATemplateIsReadIntoMemoryOfItsStatedSize) {
+  const std::size_t size = 3000 * 1000;
+  FakePlatform fake;
+  fake.AddFile("t.txt", "#T#.#D1#" + std::string(size - 12, 'a') + "#D1#");
+  fake.AddFile("d.txt", "|0:T:x");
+  std::int32_t lineNumber = 0;
+  std::size_t largest = 0;
+  {
+    ArmedScope armed(0, false);
+    EXPECT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake), kOk);
+    largest = gWatch.largest;
+  }
+  EXPECT_EQ(fake.FileBytes("r.txt"), "x.");
+  EXPECT_GE(largest, size);
+  EXPECT_LT(largest, size + size / 8);
+}
+
+// A data line that is mostly one long plain value is kept, not copied: the reader's buffer is
+// handed to the store and the ReportBuffer, and no allocation of the run is as large as the
+// value. The report's writes are counted and dropped, since the fake would hold them in a string.
+TEST(AllocationFailure, ALongValueIsKeptNotCopied) {
+  class CountingFake final : public FakePlatform {
+   public:
+    int WriteFile(FileId, const char*, std::size_t size, std::size_t* written) override {
+      *written = size;
+      bytes += size;
+      return 0;
+    }
+    std::size_t bytes = 0;
+  };
+  const std::size_t size = 3000 * 1000;
+  CountingFake fake;
+  fake.AddFile("t.txt", "#A#.");
+  fake.AddFile("d.txt", "|0:A:" + std::string(size, 'v') + "\n");
+  std::int32_t lineNumber = 0;
+  std::size_t largest = 0;
+  {
+    ArmedScope armed(0, false);
+    EXPECT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake), kOk);
+    largest = gWatch.largest;
+  }
+  EXPECT_EQ(fake.bytes, size + 1);
+  EXPECT_LT(largest, size / 2);
+}
+
 }  // namespace
 }  // namespace brindale

@@ -13,13 +13,7 @@ namespace {
 
 // Inputs that broken copies of the checker got wrong, with what the checker prints of each.
 TEST(DataCheck, PrintsWhatBrokenCopiesGotWrong) {
-  struct Row {
-    const char* name;
-    const char* templateText;
-    const char* data;
-    const char* findings;
-  };
-  const Row rows[] = {
+  const FindingsRow rows[] = {
       {"field 999 is in range", "#A#", "|999:A:x\n",
        "d: 1 line, 0 parameter lines, 1 record line\n"
        "d:1:1: warning: the template has no section 999: records of field 999 are ignored (line "
@@ -47,10 +41,7 @@ TEST(DataCheck, PrintsWhatBrokenCopiesGotWrong) {
        "t:1:9: warning: no data line sets the parameter END\n"
        "0 errors, 1 warning, 0 notes\n"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
-  }
+  ExpectFindings(rows);
 }
 
 // A name the compiler reads as a keyword is never a parameter: the data's value shows nowhere,
@@ -378,8 +369,8 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        ":x\n",
        "d: 1 line, 0 parameter lines, 1 record line\n"
        "t:1:8: warning: section 1 opens more groups than it closes, or fewer: every copy changes "
-       "the formatting of the text after it (--fix moves its field directives to the starts of the "
-       "rows or paragraphs)\n"
+       "the formatting of the text after it (move its field directives to the starts of the rows "
+       "or paragraphs; --fix cannot, and says why)\n"
        "t:1:14: warning: the parameter name \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\" is \"ФИО\" "
        "written in RTF escapes, which the engine keeps as they are written, so the data's \"ФИО\" "
        "(d:1) does not fill it and the report leaves it out; Brindale reads letters outside A to Z "
@@ -416,6 +407,26 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        "and the engine changes only \"\\fcharset0\" to \"\\fcharset204\": readers that go by the "
        "code page show Cyrillic as its letters; declare \\ansicpg1251\n"
        "0 errors, 0 warnings, 1 note\n"},
+      {"a Cyrillic document's Unicode escapes",
+       "{\\rtf1\\ansi\\ansicpg1251 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!}",
+       "|0:\xD4\xC8\xCE:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:30: warning: the parameter name \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\" is \"ФИО\" "
+       "written in RTF escapes, which the engine keeps as they are written, so the data's \"ФИО\" "
+       "(d:1) does not fill it and the report leaves it out; Brindale reads letters outside A to "
+       "Z in a name only as escapes: name the parameter in Latin letters in both files, or write "
+       "the name in the data as \"\\'d4\\'c8\\'ce\", and brindale-check --fix OUT rewrites the "
+       "template's name to match\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"the data spells the letters as --fix writes them",
+       "{\\rtf1\\ansi\\ansicpg1251 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!}",
+       "|0:\\'D4\\'C8\\'CE:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:30: warning: the parameter name \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\" is \"ФИО\" "
+       "written in RTF escapes, which the engine keeps as they are written, so the data's "
+       "\"\\'D4\\'C8\\'CE\" (d:1), the same letters in hex escapes of code page 1251, does not "
+       "fill it; brindale-check --fix OUT rewrites the name as the data spells it\n"
+       "0 errors, 1 warning, 0 notes\n"},
       {"another name", "{\\rtf1\\ansi\\ansicpg1252 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!}",
        "|0:\xC8"
        "\xCC"

@@ -65,5 +65,44 @@ TEST(ReadOnlyPlatform, NeverCreatesEmptiesOrWrites) {
   EXPECT_TRUE(fake.fonts.empty());
 }
 
+// What --fix wrote is read from memory under OUT's name; every other name from the platform.
+TEST(ReadOnlyPlatform, ServesTheBytesWrittenUnderTheirName) {
+  FakePlatform fake;
+  fake.AddFile("out.rtf", "another run's copy");
+  fake.AddFile("d.txt", "data");
+  ReadOnlyPlatform platform(fake);
+  platform.Serve("out.rtf", std::string("this run's\0copy", 15));
+  FileId first = kNoFile;
+  FileId second = kNoFile;
+  FileKey key, secondKey;
+  ASSERT_EQ(platform.OpenFile("out.rtf", FileMode::kReadExisting, &first, &key), 0);
+  ASSERT_EQ(platform.OpenFile("out.rtf", FileMode::kReadExisting, &second, &secondKey), 0);
+  EXPECT_NE(first, second);
+  EXPECT_FALSE(SameFile(key, secondKey));
+  std::uint64_t size = 0;
+  EXPECT_EQ(platform.FileSize(first, &size), 0);
+  EXPECT_EQ(size, 15u);
+  std::string read;
+  char buffer[4];
+  for (bool atEnd = false; platform.AtEnd(first, &atEnd) == 0 && !atEnd;) {
+    std::size_t got = 0;
+    ASSERT_EQ(platform.ReadFile(first, buffer, sizeof buffer, &got), 0);
+    read.append(buffer, got);
+  }
+  EXPECT_EQ(read, std::string("this run's\0copy", 15));
+  std::size_t got = 0;
+  EXPECT_EQ(platform.ReadFile(second, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(std::string(buffer, got), "this");  // each open reads from its own start
+  EXPECT_EQ(platform.ReadFile(first, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(platform.CloseFile(first), 0);
+  EXPECT_EQ(platform.CloseFile(second), 0);
+  EXPECT_EQ(Count(fake, PlatformOp::kOpen), 0);  // the file itself was never opened
+  std::string data;
+  EXPECT_EQ(ReadWholeFile(platform, "d.txt", data), 0);
+  EXPECT_EQ(data, "data");
+  EXPECT_EQ(fake.OpenFileCount(), 0);
+}
+
 }  // namespace
 }  // namespace brindale

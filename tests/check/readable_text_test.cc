@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "tests/support/check_findings.h"
@@ -89,6 +90,32 @@ TEST(ReadableText, TellsUtf8FromOtherBytes) {
   for (const Row& row : rows) EXPECT_EQ(IsUtf8(row.bytes), row.utf8) << Shown(row.bytes);
 }
 
+// Whatever a template holds, the message text is well-formed UTF-8 without control bytes.
+TEST(ReadableText, PrintsWellFormedUtf8ForAnyBytes) {
+  std::mt19937 random(20270103);
+  const char* pieces[] = {"\\u", "\\'", "\\uc", "\\u-", "{\\*", "\\par", "1",     "0",
+                          "-",   "?",   "{",    "}",    "\\",   " ",     "\\'3f", "\\u55296 "};
+  for (int round = 0; round < 2000; ++round) {
+    std::string rtf;
+    const int length = static_cast<int>(random() % 40);
+    for (int i = 0; i < length; ++i) {
+      if (random() % 2 == 0) {
+        rtf += static_cast<char>(random() % 256);
+      } else {
+        rtf += pieces[random() % (sizeof pieces / sizeof *pieces)];
+      }
+    }
+    for (const std::int32_t page : {0, 1251, 1252}) {
+      const std::u32string characters = RtfCharacters(rtf, page);
+      ASSERT_TRUE(IsUtf8(Utf8(characters))) << Shown(rtf);
+      const std::string shown = ShownCharacters(characters);
+      ASSERT_TRUE(IsUtf8(shown)) << Shown(rtf);
+      for (const char c : shown) ASSERT_GE(static_cast<unsigned char>(c), 0x20) << Shown(rtf);
+    }
+    ASSERT_TRUE(IsUtf8(ShownCharacters(CodePageText(rtf, 1251)))) << Shown(rtf);
+  }
+}
+
 // A drop's text is printed as the document shows it, not as its escapes.
 TEST(ReadableText, PrintsDroppedTextAsTheDocumentShowsIt) {
   EXPECT_EQ(
@@ -99,8 +126,7 @@ TEST(ReadableText, PrintsDroppedTextAsTheDocumentShowsIt) {
       "readers that go by the code page show Cyrillic as its letters; declare "
       "\\ansicpg1251\n"
       "t:1:26: warning: this field directive drops the text \"Ито\" that follows it: the "
-      "drop ends only at the next \"}\" or directive (--fix writes the directive so that it "
-      "drops nothing that shows)\n"
+      "drop ends only at the next \"}\" or directive\n"
       "0 errors, 1 warning, 1 note\n");
   EXPECT_EQ(Findings("{\\rtf1\\ansi\\ansicpg1251 {#D1#}\\'c8\\'f2\\'ee\\par}{#D1#}}", nullptr),
             "t:1:26: warning: this field directive drops the text \"Ито \" that follows it: the "

@@ -14,6 +14,7 @@
 #include "app/check/structure.h"
 #include "engine/probe.h"
 #include "platform/fake_platform.h"
+#include "tests/support/check_findings.h"
 
 namespace brindale {
 namespace {
@@ -131,6 +132,209 @@ TEST(RepairTemplate, RewritesOnlyWhatIsBroken) {
       EXPECT_TRUE(repair.notes.empty()) << row.rtf;
     }
   }
+}
+
+// Section ends go to the starts of the units their content covers, in one group, each written
+// so that it drops only its own "}{"; where no such place exists the section stays and the note
+// says why.
+TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
+  struct Row {
+    const char* name;
+    const char* rtf;
+    const char* repaired;  // nullptr: unchanged
+    const char* refusal;   // nullptr: none
+  };
+  const Row rows[] = {
+      {"bands",
+       "{\\rtf1 \\trowd\\cellx1\\pard\\intbl{#D1##H#}\\cell\\row "
+       "\\trowd\\cellx1\\pard\\intbl{#D1##D2##I#}\\cell\\row "
+       "\\trowd\\cellx2\\pard\\intbl{#D2##D3#Total}\\cell\\row "
+       "\\trowd\\cellx1\\pard\\intbl{#D3#}\\cell\\row \\pard T\\par}",
+       "{\\rtf1 {#D1#}{}\\trowd\\cellx1\\pard\\intbl{#H#}\\cell\\row "
+       "{#D1#}{}{#D2#}{}\\trowd\\cellx1\\pard\\intbl{#I#}\\cell\\row "
+       "{#D2#}{}{#D3#}{}\\trowd\\cellx2\\pard\\intbl{Total}\\cell\\row "
+       "{#D3#}{}\\trowd\\cellx1\\pard\\intbl{}\\cell\\row \\pard T\\par}",
+       nullptr},
+      {"list",
+       "{\\rtf1 \\pard a\\par \\pard\\plain{\\listtext 1.\\tab}\\ls1 {#D1##A#}\\par "
+       "\\pard\\plain{\\listtext 2.\\tab}\\ls1 {#D1#}\\par \\pard b\\par}",
+       "{\\rtf1 \\pard a\\par {#D1#}{}\\pard\\plain{\\listtext 1.\\tab}\\ls1 {#A#}\\par "
+       "{#D1#}{}\\pard\\plain{\\listtext 2.\\tab}\\ls1 {}\\par \\pard b\\par}",
+       nullptr},
+      {"heading",
+       "{\\rtf1 {\\listtext 1.}\\pard\\ls1{#D1##A#}\\par {\\listtext "
+       "2.}\\pard\\ls1{#D1##END#Heading:}\\par {\\listtext 1.}\\pard\\ls2{#D2##B#}\\par "
+       "\\pard{#D2#}\\par}",
+       "{\\rtf1 {\\listtext 1.}\\pard\\ls1{#D1##A#}\\par {\\listtext "
+       "2.}\\pard\\ls1{#D1##END#Heading:}\\par {#D2#}{}{\\listtext 1.}\\pard\\ls2{#B#}\\par "
+       "{#D2#}{}\\pard{}\\par}",
+       nullptr},
+      {"columns",
+       "{\\rtf1 \\pard Labels\\par \\sect\\sectd\\sbknone\\cols2 \\pard{#D1##N#}\\par "
+       "\\pard{#N2#}\\par \\sect\\sectd\\sbknone \\pard{#D1#}After\\par}",
+       "{\\rtf1 \\pard Labels\\par \\sect\\sectd\\sbknone\\cols2 {#D1#}{}\\pard{#N#}\\par "
+       "\\pard{#N2#}\\par {#D1#}{}\\sect\\sectd\\sbknone \\pard{}After\\par}",
+       nullptr},
+      {"pagebb",
+       "{\\rtf1 \\pard Head\\par \\pard\\pagebb{#D1#Dear #W#,}\\par \\pard x\\par "
+       "\\pard{#D1#}\\par}",
+       "{\\rtf1 \\pard Head\\par {#D1#}{}\\pard{\\page}{Dear #W#,}\\par \\pard x\\par "
+       "{#D1#}{}\\pard{}\\par}",
+       nullptr},
+      {"pandoc", "{\\rtf1 {\\pard a\\par}\n{\\pard #D1##X#\\par}\n{\\pard\\qc #D1#b\\par}}",
+       "{\\rtf1 {\\pard a\\par}{#D1#}{}\n{\\pard #X#\\par}{#D1#}{}\n{\\pard\\qc b\\par}}", nullptr},
+      {"pandoctable",
+       "{\\rtf1 {\n\\trowd\\cellx1\n{{\\pard\\intbl #D1##A#\\par}\n\\cell}\n\\intbl\\row}\n{\\pard "
+       "\\par}\n{\\pard #D1#Payable\\par}}",
+       "{\\rtf1 {#D1#}{}{\n\\trowd\\cellx1\n{{\\pard\\intbl "
+       "#A#\\par}\n\\cell}\n\\intbl\\row}{#D1#}{}\n{\\pard \\par}\n{\\pard Payable\\par}}",
+       nullptr},
+      {"abiword",
+       "{\\rtf1 \\pard "
+       "x\\par{\n\\trowd\\cellx1\n\\pard\\plain\\intbl{H}"
+       "\\cell\\row\n\\trowd\\cellx1\n\\pard\\plain\\intbl{#D1##A#}\\cell\\row}\\pard\\plain{#D1#"
+       "Payable}\\par}",
+       "{\\rtf1 \\pard "
+       "x\\par{\n\\trowd\\cellx1\n\\pard\\plain\\intbl{H}\\cell\\row{#D1#}{}"
+       "\n\\trowd\\cellx1\n\\pard\\plain\\intbl{#A#}\\cell\\row{#D1#}{}}\\pard\\plain{Payable}"
+       "\\par}",
+       nullptr},
+      {"fusion", "{\\rtf1 \\pard #NA{\\b ME}\\b0#5 EUR\\par}",
+       "{\\rtf1 \\pard #NAME#{\\b }\\b0 5 EUR\\par}", nullptr},
+      {"digit", "{\\rtf1 #@2#20\\fcharset20", "{\\rtf1 #@2#202\\fcharset 0", nullptr},
+      {"docsections",
+       "{\\rtf1 \\pard a\\par \\sect\\sectd\\sbkpage \\pard{#D1##N#}\\par \\sect\\sectd\\sbkpage "
+       "\\pard{#N2#}\\par \\sect\\sectd \\pard{#D1#}x\\par}",
+       "{\\rtf1 \\pard a\\par \\sect{#D1#}{}\\sectd\\sbkpage \\pard{#N#}\\par "
+       "\\sect\\sectd\\sbkpage \\pard{#N2#}\\par \\sect{#D1#}{}\\sectd \\pard{}x\\par}",
+       nullptr},
+      {"a page break before at the start of the text stays, since a page break there would "
+       "leave a page blank",
+       "{\\rtf1 \\pard\\pagebb{#D1#Dear #W#,}\\par \\pard x\\par \\pard{#D1#}\\par}",
+       "{\\rtf1 {#D1#}{}\\pard\\pagebb{Dear #W#,}\\par \\pard x\\par {#D1#}{}\\pard{}\\par}",
+       nullptr},
+      {"a paragraph of a page break alone goes with the paragraph after it",
+       "{\\rtf1 \\pard a\\par \\pard{\\page }{\\par}\\pard{#D1##A#}{\\par}\\pard{#D1#}x\\par}",
+       "{\\rtf1 \\pard a\\par {#D1#}{}\\pard{\\page "
+       "}{\\par}\\pard{#A#}{\\par}{#D1#}{}\\pard{}x\\par}",
+       nullptr},
+      {"a paragraph ended by the section break gets a paragraph mark of its own",
+       "{\\rtf1 \\pard a\\par \\sect\\sectd\\cols2 \\pard{#D1##A#}\\par \\pard{#B#}\n\\sect\\sectd "
+       "\\pard{#D1#}x\\par}",
+       "{\\rtf1 \\pard a\\par \\sect\\sectd\\cols2 {#D1#}{}\\pard{#A#}\\par \\pard{#B#}\n\\par "
+       "{#D1#}{}\\sect\\sectd \\pard{}x\\par}",
+       nullptr},
+      {"textbefore", "{\\rtf1 \\pard Items: {#D1##A#}\\par\\pard\\b{#D1##B#}\\par}", nullptr,
+       "text stands before the opening directive in its paragraph or row"},
+      {"header", "{\\rtf1 {\\header \\pard{#D1##A#}\\par}\\pard\\b{#D1#}x\\par}", nullptr,
+       "its field directives lie in a header, footer, footnote or other text outside the body"},
+      {"ontheway",
+       "{\\rtf1 \\pard a\\par \\pard\\b{#D2#}{#D1##A#}\\par\\pard{#D1#}x\\par\\pard{#D2#}\\par}",
+       "{\\rtf1 \\pard a\\par "
+       "{#D2#}{}{#D1#}{}\\pard\\b{}{#A#}\\par{#D1#}{}\\pard{}x\\par{#D2#}{}\\pard{}\\par}",
+       nullptr},
+      {"textbeforeclose", "{\\rtf1 \\pard\\b{#D1##A#}\\par\\pard\\plain x{#D1##B#}\\par}", nullptr,
+       "text stands before the closing directive in its paragraph or row"},
+      {"twodelims", "{\\rtf1 \\pard\\b{#D1##A#}\\par\\pard\\plain #@$#{$D1$}\\par}", nullptr,
+       "its field directives are written with another delimiter"},
+      {"fieldontheway", "{\\rtf1 \\pard\\b{#D0#}{}{#D1##A#}\\par\\pard\\plain{#D1#}x\\par}",
+       nullptr, "another field directive lies on the way"},
+      {"delimontheway", "{\\rtf1 \\pard\\b #@$#{$D1$$A$}\\par\\pard\\plain{$D1$}x\\par}", nullptr,
+       "a delimiter change lies between its old and new place"},
+      {"abisplit",
+       "{\\rtf1 "
+       "\\pard\\b{#D1##A#}x\\par{\n\\trowd\\cellx1\n\\pard\\plain\\intbl{H}"
+       "\\cell\\row\n\\trowd\\cellx1\n\\pard\\plain\\intbl{#D1#}{}B\\cell\\row}\\pard\\plain "
+       "z\\par}",
+       "{\\rtf1 "
+       "{#D1#}{}\\pard\\b{#A#}x\\par{\n\\trowd\\cellx1\n\\pard\\plain\\intbl{H}\\cell\\row}{#D1#}{}"
+       "{\n\\trowd\\cellx1\n\\pard\\plain\\intbl{}{}B\\cell\\row}\\pard\\plain z\\par}",
+       nullptr},
+      {"nosplit",
+       "{\\rtf1 "
+       "\\pard\\b{#D1##A#}x\\par{\\qc\n\\trowd\\cellx1\n\\pard\\intbl{H}"
+       "\\cell\\row\n\\trowd\\cellx1\n\\pard\\intbl{#D1#}{}B\\cell\\row}\\pard\\plain z\\par}",
+       "{\\rtf1 "
+       "{#D1#}{}\\pard\\b{#A#}x\\par{\\qc\n\\trowd\\cellx1\n\\pard\\intbl{H}\\cell\\row}{#D1#}{}{"
+       "\n\\trowd\\cellx1\n\\pard\\intbl{}{}B\\cell\\row}\\pard\\plain z\\par}",
+       nullptr},
+      {"indrop", "{\\rtf1 \\pard x\\par {#D0#}\\pard\\b{#D1##A#}\\par\\pard\\plain{#D1#}y\\par}",
+       nullptr, "the new place lies in what another field directive drops"},
+      {"nosplit2",
+       "{\\rtf1 "
+       "\\pard\\b{#D1##A#}x\\par{\\i\n\\trowd\\cellx1\n\\pard\\intbl{H}"
+       "\\cell\\row\n\\trowd\\cellx1\n\\pard\\intbl{#D1#}{}B\\cell\\row}\\pard\\plain z\\par}",
+       nullptr,
+       "its new ends would lie in different groups, which cannot be closed and opened again around "
+       "them without changing the formatting"},
+      {"empty2", "{\\rtf1 \\pard{\\b{#D1#}{}}{#D1#}{}x\\par}", nullptr,
+       "it would hold no paragraph or row"},
+      {"sepkept", "{\\rtf1 \\pard\\b{#D1##A#}\\par\\pard\\plain{#D1##END#}Tail\\par}",
+       "{\\rtf1 {#D1#}{}\\pard\\b{#A#}\\par{#D1#}{}\\pard\\plain{#END#}Tail\\par}", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Repair repair = RepairTemplate(FactsOf(row.rtf));
+    EXPECT_EQ(repair.text, row.repaired != nullptr ? row.repaired : row.rtf);
+    bool refused = false;
+    for (const RepairNote& note : repair.notes) {
+      if (note.fixed) continue;
+      refused = true;
+      if (row.refusal != nullptr) {
+        EXPECT_NE(note.text.find(row.refusal), std::string::npos) << note.text;
+      }
+    }
+    EXPECT_EQ(refused, row.refusal != nullptr);
+    if (row.repaired == nullptr) continue;
+    // What it wrote is sound to the check, and a second run changes nothing.
+    const RepairFacts again = FactsOf(repair.text);
+    EXPECT_TRUE(FindSectionFaults(again.text, again.directives, again.sections).empty());
+    const Repair second = RepairTemplate(again);
+    EXPECT_EQ(second.text, repair.text);
+    for (const RepairNote& note : second.notes) EXPECT_FALSE(note.fixed) << note.text;
+  }
+}
+
+// The checker offers --fix for a section only where the repair moves it.
+TEST(RepairTemplate, TheCheckOffersFixOnlyWhereItRepairs) {
+  const std::string moved = "{\\rtf1 \\pard\\b{#D1##A#}\\par\\pard\\plain{#D1#}x\\par}";
+  const std::string refused = "{\\rtf1 \\pard\\b{#D1##A#}\\par\\pard\\plain x{#D1##B#}\\par}";
+  for (const std::string& rtf : {moved, refused}) {
+    const std::string findings = Findings(rtf, nullptr);
+    EXPECT_NE(findings.find("section 1 begins and ends inside paragraphs"), std::string::npos)
+        << findings;
+    EXPECT_EQ(findings.find("--fix moves") != std::string::npos, rtf == moved) << findings;
+  }
+}
+
+// Unicode names: rewritten to the code page's hex escapes only when a data line spells them so.
+TEST(RepairTemplate, WritesUnicodeNamesAsTheDataSpellsThem) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg1251 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!\\par}";
+  struct Row {
+    const char* data;
+    const char* repaired;
+    const char* note;
+  };
+  const Row rows[] = {
+      {"|0:\\'d4\\'c8\\'ce:x\n", "{\\rtf1\\ansi\\ansicpg1251 Dear #\\'d4\\'c8\\'ce#!\\par}",
+       "written as the data line spells it"},
+      {"|0:\\'D4\\'C8\\'CE:x\n", "{\\rtf1\\ansi\\ansicpg1251 Dear #\\'D4\\'C8\\'CE#!\\par}",
+       "written as the data line spells it"},
+      {"|0:FIO:x\n", nullptr, "name the parameter in Latin letters"},
+      {nullptr, nullptr, "run --fix with the data file"},
+  };
+  for (const Row& row : rows) {
+    const Repair repair = RepairTemplate(FactsOf(rtf, row.data != nullptr ? row.data : ""));
+    EXPECT_EQ(repair.text, row.repaired != nullptr ? row.repaired : rtf);
+    ASSERT_EQ(repair.notes.size(), 1u);
+    EXPECT_NE(repair.notes[0].text.find(row.note), std::string::npos) << repair.notes[0].text;
+  }
+  // Letters the code page lacks cannot be spelt at all.
+  const Repair greek =
+      RepairTemplate(FactsOf("{\\rtf1\\ansicpg1251 #\\u945\\'3f#\\par}", "|0:x:y\n"));
+  ASSERT_EQ(greek.notes.size(), 1u);
+  EXPECT_NE(greek.notes[0].text.find("lacks"), std::string::npos) << greek.notes[0].text;
 }
 
 // The repaired templates check clean, so the repair and the check agree on what is sound.

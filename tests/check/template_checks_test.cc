@@ -11,13 +11,7 @@ namespace {
 
 // Inputs that broken copies of the checker got wrong, with what the checker prints of each.
 TEST(TemplateChecks, PrintsWhatBrokenCopiesGotWrong) {
-  struct Row {
-    const char* name;
-    const char* templateText;
-    const char* data;
-    const char* findings;
-  };
-  const Row rows[] = {
+  const FindingsRow rows[] = {
       {"a drop that takes a row end", "{\\rtf1 {#D1#\\row}{#D1#}}", nullptr,
        "t:1:9: warning: this field directive drops the table control word \"\\row\" that follows "
        "it, so the table's rows come out broken: write the field directive directly before "
@@ -25,9 +19,7 @@ TEST(TemplateChecks, PrintsWhatBrokenCopiesGotWrong) {
        "0 errors, 1 warning, 0 notes\n"},
       {"an escaped backslash starts no control word", "{\\rtf1 {#D1#\\\\cell}{#D1#}}", nullptr,
        "t:1:9: warning: this field directive drops the text \"\\cell\" that follows it: the drop "
-       "ends "
-       "only at the next \"}\" or directive (--fix writes the directive so that it drops "
-       "nothing that shows)\n"
+       "ends only at the next \"}\" or directive\n"
        "0 errors, 1 warning, 0 notes\n"},
       {"a replacement that opens directives is named once", "#@0#0DATE0Y0", nullptr,
        "t:1:5: warning: what this directive is replaced by holds the delimiter \"0\" again, so it "
@@ -44,10 +36,7 @@ TEST(TemplateChecks, PrintsWhatBrokenCopiesGotWrong) {
        "d:1:1: warning: the template has no section 1: records of field 1 are ignored (line 1)\n"
        "1 error, 1 warning, 0 notes\n"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
-  }
+  ExpectFindings(rows);
 }
 
 // Each section is told once, at its opening directive, with the innermost section around it and
@@ -130,10 +119,12 @@ TEST(TemplateChecks, WarnsOfRtfTheEngineTakesForPlainText) {
        "t:1:1: warning: the RTF header \"{\\rtf\" is not at the first byte (a UTF-8 byte-order "
        "mark" +
            late},
-      {"the header in capitals", "{\\RTF1 #A#\\par}", body},
+      {"the header in capitals", "{\\RTF1 \\pard #A#\\par}", body},
       {"plain text", "Hello #A#\n\\par is a control word\n", clean},
       {"a path", "\\\\server\\share #A#\n", clean},
       {"a group with no paragraph", "{\\b #A#}", clean},
+      {"LaTeX", "\\documentclass{article}\n\\begin{document}\n#A#\\par\n\\end{document}\n", clean},
+      {"a row", "{\\trowd \\cellx1000 #A#\\cell\\row}", body},
       {"HTML", "<p>#A#</p>\n", clean},
       {"RTF", "{\\rtf1 {\\pard #A#\\par}}", clean},
   };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -15,13 +18,7 @@ namespace {
 
 // Inputs that broken copies of the checker got wrong, with what the checker prints of each.
 TEST(TemplateFacts, PrintsWhatBrokenCopiesGotWrong) {
-  struct Row {
-    const char* name;
-    const char* templateText;
-    const char* data;
-    const char* findings;
-  };
-  const Row rows[] = {
+  const FindingsRow rows[] = {
       {"a group without a space is formatting that broke the name", "#{X}Y#", nullptr,
        "t:1:1: warning: the parameter name \"Y\" keeps the letters of RTF control words that a "
        "word "
@@ -39,10 +36,7 @@ TEST(TemplateFacts, PrintsWhatBrokenCopiesGotWrong) {
        "\"NObm1bm1TE\": word-processor formatting broke the name)\n"
        "0 errors, 2 warnings, 0 notes\n"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
-  }
+  ExpectFindings(rows);
 }
 
 // The listing names every section a parameter lies in, up to four; deeper, the innermost and a
@@ -82,6 +76,38 @@ TEST(TemplateFacts, KeepsWhatTheEngineKeeps) {
   ListDirectives(facts, out);
   EXPECT_NE(out.str().find("1:6      field 1, closes section 1 "), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("1:11     field 1 again, outside section 1 "), std::string::npos);
+}
+
+// The sections around each parameter against the plain definition (every section's body walked
+// on its own), on random templates of nested, overlapping and repeated fields.
+TEST(TemplateFacts, SectionsOfParametersMatchThePlainDefinition) {
+  static const char* const kPieces[] = {"#D1#", "#D2#", "#D3#", "#A#", "#B#", "x"};
+  std::mt19937 random(5);
+  FakePlatform fake;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (std::size_t i = random() % 14; i > 0; --i) text += kPieces[random() % 6];
+    const TemplateFacts facts("t", text, fake);
+    std::map<std::string, std::set<std::int32_t>> sections;
+    std::map<std::string, bool> outside;
+    for (std::size_t i = 0; i < facts.directives.size(); ++i) {
+      const Directive& d = facts.directives[i];
+      if (d.kind != DirectiveKind::kParameter) continue;
+      bool inside = false;
+      for (const auto& [n, span] : facts.fields) {
+        if (span.count >= 2 && i > span.openIndex && i < span.closeIndex) {
+          sections[d.name].insert(n);
+          inside = true;
+        }
+      }
+      if (!inside) outside[d.name] = true;
+    }
+    ASSERT_EQ(facts.paramSections, sections) << text;
+    for (const char* name : {"A", "B"}) {
+      const bool only = sections.count(name) != 0 && !outside[name];
+      ASSERT_EQ(facts.OnlyInsideSections(name), only) << text << " " << name;
+    }
+  }
 }
 
 }  // namespace

@@ -54,10 +54,29 @@ data -o old.txt bad.csv 2>err
 [ $? -eq 1 ] || fail "-o with a refused input did not exit with 1"
 [ "$(cat old.txt)" = kept ] || fail "a refused conversion replaced the -o file"
 ls | grep -q '\.tmp$' && fail "a temporary file was left: $(ls)"
+# A good run replaces an -o file that is there; a read-only one is left alone (not as root,
+# who may write it).
+printf 'old' >replaced.txt
+data -o replaced.txt "$calc/orders-utf8.csv" 2>err || fail "-o over a file exited with $?: $(cat err)"
+same replaced.txt "$calc/expected/orders-data.txt"
+if [ -z "$launcher" ] && [ "$(id -u)" != 0 ]; then
+  printf 'kept' >readonly.txt
+  chmod a-w readonly.txt
+  data -o readonly.txt "$calc/orders-utf8.csv" 2>err
+  [ $? -eq 2 ] || fail "-o over a read-only file did not exit with 2"
+  [ "$(cat readonly.txt)" = kept ] || fail "a read-only -o file was replaced"
+fi
 data -o missing/out.txt "$calc/orders-utf8.csv" 2>err
 [ $? -eq 2 ] || fail "-o into a missing folder did not exit with 2"
 data missing.csv >out.txt 2>err
 [ $? -eq 2 ] || fail "a missing input did not exit with 2"
+# A pipe cannot be read twice: refused at once, not read half or waited on.
+if [ -z "$launcher" ]; then
+  mkfifo pipe.csv
+  data pipe.csv >out.txt 2>err
+  [ $? -eq 2 ] || fail "a FIFO input did not exit with 2"
+  grep -q 'pipe.csv: not a plain file' err || fail "the message was: $(cat err)"
+fi
 data >out.txt 2>err
 [ $? -eq 64 ] || fail "no arguments did not exit with 64"
 grep -q '^Usage: brindale-data' err || fail "no usage text: $(cat err)"

@@ -482,6 +482,46 @@ TEST(ConversionTest, EveryValueOfAnyBytesIsReadBackWholeByTheEngineOrRefused) {
   EXPECT_GT(refused, 20u);
 }
 
+TEST(ConversionTest, EveryNameIsReadBackWholeByTheEngineOrRefused) {
+  // Names of every 1251 byte, under each delimiter, weighted towards the bytes names trip on.
+  const std::string specials = "|:\x02\x03\"\n\r,;\t#@\\'{}_ DEFONTATIME=01";
+  std::mt19937 random(20240306);
+  const std::vector<std::string> delimiters = {",", ";", "tab"};
+  std::size_t whole = 0;
+  std::size_t refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::string delimiter = delimiters[round % 3];
+    const char separator = delimiter == "tab" ? '\t' : delimiter[0];
+    std::string name;
+    const int size = 1 + static_cast<int>(random() % 8);
+    for (int i = 0; i < size; ++i) {
+      char b =
+          random() % 2 ? specials[random() % specials.size()] : static_cast<char>(random() % 256);
+      if (b == '\x98' || b == '\r' || b == '\n') b = '_';  // 1251 lacks 0x98; breaks are values'
+      name += b;
+    }
+    const std::string csv = CsvQuoted(name) + separator + "other\r\nv" + separator + "w\r\n";
+    std::string output;
+    std::string messages;
+    const int code = Convert(csv, output, messages, {"--from", "1251", "--delimiter", delimiter});
+    if (!ReadParamName(name).whole) {
+      EXPECT_EQ(code, kDataRefused) << messages;
+      EXPECT_NE(messages.find(":1: row 1, column 1"), std::string::npos) << messages;
+      EXPECT_TRUE(output.empty());
+      ++refused;
+      continue;
+    }
+    ASSERT_EQ(code, kDataDone) << messages;
+    const auto fields = ParsedFields(output.substr(0, output.size() - 2));
+    ASSERT_EQ(fields.size(), 2u) << output;
+    EXPECT_EQ(fields[0], std::make_pair(name, std::string("v")));
+    EXPECT_EQ(fields[1], std::make_pair(std::string("other"), std::string("w")));
+    ++whole;
+  }
+  EXPECT_GT(whole, 20u);
+  EXPECT_GT(refused, 100u);
+}
+
 TEST(ConversionTest, ChoosesAPrefixNoValueOfTheLineHolds) {
   std::string output;
   std::string messages;
@@ -602,6 +642,7 @@ TEST(ConversionTest, RefusesCommandLinesThatAskForNothingOrTheImpossible) {
       {"--group-by", "g", "a.csv", "b.csv"},
       {"--group-by", "g", "--section", "2", "a.csv"},
       {"--frob", "a.csv"},
+      {"-"},
       {"-o"},
   };
   for (const auto& line : lines) {

@@ -50,9 +50,13 @@ TEST(DataLineParser, SplitsPrefixNamesAndValues) {
       {"prefix without a name ends the line", "|1:a:x|1:zzz", 1, {{"a", "x"}}},
       {"leading zeros repeated", "|01:a:1|01:b:2|1:c:3", 1, {{"a", "1"}, {"b", "2|1:c:3"}}},
       {"marker bytes are ordinary",
-       "|1:\x03:\x02|1:a\x03b:\x03",
+       "|1:\x03:\x02|1:a\x03"
+       "b:\x03",
        1,
-       {{"\x03", "\x02"}, {"a\x03b", "\x03"}}},
+       {{"\x03", "\x02"},
+        {"a\x03"
+         "b",
+         "\x03"}}},
       {"no colon", "abc", 0, {}},
       {"colon first", ":a:b", 0, {}},
       {"no vertical bar first", "x|1:a:b", 0, {}},

@@ -334,6 +334,10 @@ TEST(Merge, ShortFieldsStayOffTheLiteralText) {
        "|1:NO:1|1:QTY:2|1:SUM:3\n|1:NO:|1:QTY:|1:SUM:4\n", MergePaths{2, 1, 0, 0}},
       {"a form of short values", "#N1#.#N2#.#N3#;#N1#", "|0:N1:3\n|0:N2:12\n|0:N3:\n",
        MergePaths{0, 4, 0, 0}},
+      // The stretch "ab" between A and B is watched once a name of two bytes was asked for; the
+      // record's flush takes it away, so the last line fills in place.
+      {"a stretch flushed spells nothing", "#C##A#ab#B##D1#r#D1#.#ab#",
+       "|0:xy:0\n|0:C:1\n|1:r:1\n|0:ab:Z\n", MergePaths{0, 5, 0, 0}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -243,37 +243,10 @@ TEST(ReportEngine, ReportThatIsAnInputIsRefusedWithoutALockConflict) {
   }
 }
 
-// Shapes where the merge keeps work instead of redoing it: values over 1 MiB shared instead of
-// copied (set, replaced, read back between records), text between markers that comes to spell a
-// name (after fills, of 4096 bytes, holding a marker byte), and names alike in their first 16
-// bytes. Every template meets every data file; the report must be the plain reference's, byte
-// for byte. Under the sanitizers a shared value read after it was freed fails here too.
-TEST(ReportEngine, SharedValuesAndSpelledNamesGiveTheReferenceReport) {
-  const std::string big(1200 * 1024, 'x');
-  const std::string big2(1200 * 1024, 'y');
-  const std::string long4096(4096, 'L');
-  const std::string alike = "abcdefghijklmnop";
-  const std::vector<std::string> templates = {
-      "#A#-#B#",
-      "#B#.#A#.#A#",
-      "#A#x#D1#q#D1#y#A#z",
-      "#D1##S0#a#S1#bb#S2#cdefghijklmn#S3##D1#",
-      "#N#" + long4096 + "#M#",
-      "#D1#r#D1##A##B#c#C#.#Bc#",
-      "#D1##" + alike + "X#-#" + alike + "Y##D1#",
-      "h#D2#<#A#>#D2#t#B#",
-  };
-  const std::vector<std::string> data = {
-      "|0:A:" + big + "\n|0:A:hi\n|0:B:" + big2 + "\n",
-      "|0:A:" + big + "\n|1:q:1\n|1:q:2\n|0:A:" + big2 + "\n|2:A:b\n",
-      "|0:A:" + big + "\n|2:A:" + big2 + "\n|0:B:" + big + "\n|2:A:s\n|0:A:t\n",
-      "|1:S2:2|1:S1:1|1:a1bb2cdefghijklmn:Z\n",
-      "|0:" + long4096 + ":Z\n|0:N:n\n",
-      "|0:N:\x03|0:M:m\n|0:" + long4096 + ":W\n",
-      "|1:x:1\n|0:B:b\n|0:Bc:W\n|0:A:Bc\n|0:C:-\n",
-      "|1:" + alike + "X:1|1:" + alike + "Y:2\n|1:" + alike + "Y:3|1:" + alike + "X:4\n",
-      "|0:\x03:v\n|0:a\x03b:w\n|0:A:\x03a\x03b\n|0:b:B\n",
-  };
+// The report of a run on the fake platform must be the plain reference's, byte for byte; under
+// the sanitizers a value read after it was freed, or past its room, fails here too.
+void ExpectReferenceReports(const std::vector<std::string>& templates,
+                            const std::vector<std::string>& data) {
   for (std::size_t t = 0; t < templates.size(); ++t) {
     for (std::size_t d = 0; d < data.size(); ++d) {
       SCOPED_TRACE("template " + std::to_string(t) + ", data " + std::to_string(d));
@@ -292,6 +265,84 @@ TEST(ReportEngine, SharedValuesAndSpelledNamesGiveTheReferenceReport) {
       EXPECT_TRUE(report == expected.report) << ShowMarkers(report.substr(0, 200));
     }
   }
+}
+
+// Values over 1 MiB are shared instead of copied: set, replaced by a small value or another large
+// one, read back between records, written afresh with the store. Every template meets every data
+// file. A name's later markers beyond a section are pulled by the records and the finish only,
+// and filled from the store in stored order; a 0x03 byte in a value makes a step take the
+// literal text, which reads the stored values back.
+TEST(ReportEngine, SharedValuesGiveTheReferenceReport) {
+  // Just over the 1 MiB from which a value is shared.
+  const std::string big((std::size_t{1} << 20) + 1024, 'x');
+  const std::string big2((std::size_t{1} << 20) + 1024, 'y');
+  const std::vector<std::string> templates = {
+      "#A#-#B#",
+      "#B#.#A#.#A#",
+      "#A#x#D1#q#D1#y#A#z",
+      "#D1#r#D1##B#.#A#.#X#.#C#",
+      "#B##A##P#.#D1#r#D1#.#A#.#D2#s#D2#.#B#.#A#y#P#w#Q#.#X#",
+      "#B#.#D1#r#D1#.#B#.",
+      "#X##A#.#D1#r#D1#.#X#.#D2#s#D2#.#A#.#D3#t#D3#.#A#",
+  };
+  std::string growing = "|0:A:" + big + "\n";
+  for (int i = 1; i <= 10; ++i) growing += "|0:X:" + std::string(1000 * i, 'a') + "\n";
+  growing += "|0:A:hi\n|0:C:\x03\n";
+  // Values that outgrow their room until the store is written afresh, with a shared value last
+  // in it, then a new value for the shared one.
+  std::string compacted = "|0:X:a\n|0:A:" + big + "\n";
+  for (int i = 1; i <= 4; ++i) compacted += "|0:X:" + std::string(1000 * i, 'a') + "\n";
+  // The same with the shared value kept through it, and read back at the finish.
+  const std::string compactedKept = compacted + "|0:X:" + std::string(5000, 'b') + "\n";
+  compacted += "|0:A:hi\n|0:X:" + std::string(5000, 'b') + "\n";
+  ExpectReferenceReports(
+      templates, {
+                     "|0:A:" + big + "\n|0:A:hi\n|0:B:" + big2 + "\n",
+                     "|0:A:" + big + "\n|1:q:1\n|1:q:2\n|0:A:" + big2 + "\n|2:A:b\n",
+                     "|0:A:" + big + "\n|2:A:" + big2 + "\n|0:B:" + big + "\n|2:A:s\n|0:A:t\n",
+                     "|0:B:\x03"
+                     "A\x03\n|0:A:" +
+                         big + "\n",
+                     "|0:A:" + big + "\n|0:A:hi\n|0:C:\x03\n",
+                     "|1:r:1\n|0:A:" + big + "\n|1:r:2\n|0:C:\x03\n|0:A:" + big2 + "\n",
+                     "|0:A:" + big + "\n|0:A:hi\n|1:r:1\n",
+                     growing + "|1:r:1\n",
+                     compacted,
+                     compactedKept,
+                 });
+}
+
+// Text between markers that comes to spell a name: after fills, in a section's copy, of 4096
+// bytes, holding a marker byte; stored names spelled by stored fills; names alike in their first
+// 16 bytes. Every template meets every data file.
+TEST(ReportEngine, SpelledNamesGiveTheReferenceReport) {
+  const std::string long4096(4096, 'L');
+  const std::string alike = "abcdefghijklmnop";
+  ExpectReferenceReports(
+      {
+          "#A#-#B#",
+          "#D1##S0#a#S1#bb#S2#cdefghijklmn#S3##D1#",
+          "#N#" + long4096 + "#M#",
+          "#D1#r#D1##A##B#c#C#.#Bc#",
+          "#D1##" + alike + "X#-#" + alike + "Y##D1#",
+          "h#D2#<#A#>#D2#t#B#",
+          "#B##A##P##X#x#D1#r#D1##B#.#A#y#P#w#Q#.#X#",
+          "#B##A##P#.#D1#r#D1#.#A#.#D2#s#D2#.#B#.#A#y#P#w#Q#.#X#",
+      },
+      {
+          "|1:S2:2|1:S1:1|1:a1bb2cdefghijklmn:Z\n",
+          "|0:" + long4096 + ":Z\n|0:N:n\n",
+          "|0:N:\x03|0:M:m\n|0:" + long4096 + ":W\n",
+          "|1:x:1\n|0:B:b\n|0:Bc:W\n|0:A:Bc\n|0:C:-\n",
+          "|1:" + alike + "X:1|1:" + alike + "Y:2\n|1:" + alike + "Y:3|1:" + alike + "X:4\n",
+          "|0:\x03:v\n|0:a\x03"
+          "b:w\n|0:A:\x03"
+          "a\x03"
+          "b\n|0:b:B\n",
+          "|0:y-w:Z\n|0:B:\x03"
+          "A\x03\n|0:P:-\n|1:r:1\n",
+          "|0:P:-\n|0:y-w:Z\n|1:r:1\n",
+      });
 }
 
 }  // namespace

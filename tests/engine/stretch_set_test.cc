@@ -46,6 +46,7 @@ TEST(StretchSet, AgreesWithAMultiset) {
       const std::set<std::uint64_t> distinctHeld(plain.begin(), plain.end());
       ASSERT_EQ(std::set<std::uint64_t>(seen.begin(), seen.end()), distinctHeld);
       ASSERT_EQ(seen.size(), distinctHeld.size());
+      ASSERT_EQ(set.Count(), distinctHeld.size());
     }
   }
 }

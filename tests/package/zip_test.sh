@@ -18,6 +18,7 @@ cd "$work" || exit 1
 }
 set -- "$@" README.md docs/recipes.md docs/images/invoice.png examples/invoice.rtf \
   examples/recipes/calling/report.bat examples/recipes/bands/orders.csv \
+  examples/recipes/pdf/to-pdf.bat examples/recipes/many/many-reports.bat \
   docs/brindale.1 docs/brindale.1.txt docs/brindale-check.1 docs/brindale-check.1.txt \
   docs/brindale-data.1 docs/brindale-data.1.txt
 zip=$(ls "$work"/out/brindale-*.zip 2>/dev/null | head -n 1)

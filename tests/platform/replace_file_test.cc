@@ -16,8 +16,10 @@
 #else
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -242,6 +244,41 @@ TEST_F(ReplaceFileTest, AnotherUserMayReplaceOnlyWhatTheyMayWrite) {
   EXPECT_EQ(Entries(), (std::set<std::string>{"own.rtf", "roots.rtf", "shared.rtf"}));
 }
 
+// Where the kernel would not follow a link (fs.protected_symlinks: a link in a sticky folder that
+// anyone may write, owned by neither the user nor the folder's owner), a dangling link is not
+// followed either. The child sees the setting on, in a mount namespace of its own.
+TEST_F(ReplaceFileTest, ADanglingLinkTheKernelWouldNotFollowIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link away and to mount";
+  ASSERT_EQ(chmod(dir_.c_str(), 01777), 0);
+  ASSERT_EQ(mkdir(Path("private").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("private/target.rtf", Path("planted.rtf").c_str()), 0);
+  ASSERT_EQ(lchown(Path("planted.rtf").c_str(), 12345, 12345), 0);
+  ASSERT_EQ(symlink("private/own.rtf", Path("own.rtf").c_str()), 0);
+  WriteBytes(Path("on"), "1\n");
+  const std::string planted = Path("planted.rtf");
+  const std::string own = Path("own.rtf");
+  const std::string on = Path("on");
+  FrontEndPlatform& system = system_;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(on.c_str(), "/proc/sys/fs/protected_symlinks", nullptr, MS_BIND, nullptr) != 0) {
+      _exit(77);
+    }
+    const bool refused = system.ReplaceFile(planted, "x") == EACCES;
+    const bool written = system.ReplaceFile(own, "y") == 0;
+    _exit(refused && written ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadBytes(Path("private/target.rtf")), "<missing>");
+  EXPECT_EQ(ReadBytes(Path("private/own.rtf")), "y");
+}
+
 // A run that fails in the middle of its write (here at the file-size limit) removes its file.
 TEST_F(ReplaceFileTest, AFailedWriteLeavesTheOldFileAndNothingElse) {
   WriteBytes(Path("out.rtf"), "old");
@@ -372,6 +409,19 @@ TEST_F(ReplaceFileTest, GivesTheSystemsReasons) {
   EXPECT_NE(system_.ReplaceFile(Path("folder"), "x"), 0);
   EXPECT_NE(system_.ReplaceFile("NUL", "x"), 0);
   SetFileAttributesA(Path("read-only.rtf").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The new file takes the old one's attributes, as it takes its mode on POSIX.
+TEST_F(ReplaceFileTest, KeepsTheAttributesOfTheFileItReplaces) {
+  WriteBytes(Path("hidden.rtf"), "old");
+  ASSERT_TRUE(SetFileAttributesA(Path("hidden.rtf").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_EQ(system_.ReplaceFile(Path("hidden.rtf"), "new"), 0);
+  const DWORD attributes = GetFileAttributesA(Path("hidden.rtf").c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(ReadBytes(Path("hidden.rtf")), "new");
+  SetFileAttributesA(Path("hidden.rtf").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(Entries(), std::set<std::string>{"hidden.rtf"});
 }
 
 TEST_F(ReplaceFileTest, RelativeNamesLandInTheCurrentFolder) {

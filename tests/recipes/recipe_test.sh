@@ -103,8 +103,11 @@ case $case_name in
     grep -qF '#' order-report.rtf && fail "a directive is left in the report"
     # Without -s pandoc writes no {\rtf header: a plain template, merged as text.
     pandoc -f markdown -t rtf -o body.rtf "$r/pandoc/order.md"
-    "$(dirname "$program")/brindale-check" body.rtf "$r/pandoc/order-data.txt" | grep -q '^body.rtf: plain template' ||
-      fail "brindale-check does not call the RTF body without -s a plain template"
+    "$(dirname "$program")/brindale-check" body.rtf "$r/pandoc/order-data.txt" >check.txt
+    grep -q '^body.rtf: plain template' check.txt ||
+      fail "brindale-check does not call the RTF body without -s a plain template: $(cat check.txt)"
+    grep -q '^body.rtf: warning: this is an RTF body without' check.txt ||
+      fail "brindale-check does not warn of the RTF body without its header: $(cat check.txt)"
     ;;
   html)
     sh "$r/html/make-data.sh" 'Contacts & notes' <"$r/html/people.tsv" >people-data.txt ||

@@ -5,9 +5,9 @@ For each shape (tests/viewer/corpus/shapes.py) and producer, the template and th
 document are saved as RTF by the producer; brindale merges the template with the shape's data
 ("before"), and the template that `brindale-check --fix` writes ("after"); LibreOffice reads
 the reports and the expected document into flat XML, and the oracle (oracle.py) compares them.
-The outcomes must match tests/viewer/corpus/expected.txt: a case that comes out worse fails the
-test, one that comes out better is reported so that the table can be updated (--update writes
-it).
+Running --fix on its own output must change nothing. The outcomes must match
+tests/viewer/corpus/expected.txt: a case that comes out worse fails the test, one that comes out
+better is reported so that the table can be updated (--update writes it).
 
 Producers: lo (LibreOffice's RTF export of the flat XML), docx (LibreOffice to DOCX, then the
 DOCX to RTF), abiword (LibreOffice to ODT, then abiword --to=rtf), pandoc (pandoc -s from the
@@ -130,6 +130,15 @@ def merge(brindale, check, work, shape, producer):
         r = run([brindale, data, fixed, base + '.after.rtf', '-'], stdin=subprocess.DEVNULL)
         if r.returncode != 0:
             notes['after'] = f'brindale exited with {r.returncode} on the repaired template'
+        # A repaired template has nothing left to repair.
+        again = os.path.join(case, 'fixed-again.rtf')
+        run([check, fixed, data, '--fix', again])
+        if not os.path.exists(again):
+            notes['again'] = f'--fix wrote nothing for its own output {fixed}'
+        else:
+            with open(fixed, 'rb') as a, open(again, 'rb') as b:
+                if a.read() != b.read():
+                    notes['again'] = f'--fix changes its own output ({fixed}, {again})'
     return notes
 
 
@@ -213,6 +222,9 @@ def main():
             outcome.append('pass' if why is None else 'fail')
         results[(shape, producer)] = tuple(outcome)
 
+    for key, n in notes.items():
+        if 'again' in n:
+            failures.append(f'{key[0]} by {key[1]}: {n["again"]}')
     table = read_table(TABLE)
     for key, got in results.items():
         want = table.get(key)

@@ -1,4 +1,4 @@
-#include "engine/report_text.h"
+#include "engine/report_buffer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,13 +7,10 @@
 #include "engine/markers.h"
 #include "engine/replace_all.h"
 #include "engine/string_out.h"
+#include "engine/text_arena.h"
 
 namespace brindale {
 namespace {
-
-std::string_view InnerName(std::string_view marker) {
-  return marker.substr(1, marker.size() - 2);
-}
 
 // Starts loading the cache line at address; only a hint.
 inline void PrefetchAt(const void* address) {
@@ -53,11 +50,8 @@ class ViewCursor {
   std::size_t done_ = 0;
 };
 
-// A large literal text is not kept for the next flush.
-constexpr std::size_t kKeptText = std::size_t{1} << 20;
-
 void Release(std::string& text) {
-  if (text.capacity() > kKeptText) {
+  if (text.capacity() > kLargeText) {
     std::string().swap(text);
   } else {
     text.clear();
@@ -66,12 +60,12 @@ void Release(std::string& text) {
 
 }  // namespace
 
-// ---- ReportText ----
+// ---- ReportBuffer ----
 
-ReportText::ReportText(bool literalOnly)
+ReportBuffer::ReportBuffer(bool literalOnly)
     : literalOnly_(literalOnly), flat_(literalOnly), mayUnflatten_(!literalOnly) {}
 
-void ReportText::Append(std::string_view text) {
+void ReportBuffer::Append(std::string_view text) {
   if (text.empty()) return;
   if (flat_) {
     flatText_.append(text);
@@ -82,15 +76,15 @@ void ReportText::Append(std::string_view text) {
   size_ += text.size();
 }
 
-void ReportText::Prefetch(std::uint64_t hash) const {
+void ReportBuffer::Prefetch(std::uint64_t hash) const {
   names_.Prefetch(hash);
 }
 
-void ReportText::ExtendTail(std::string_view text) {
+void ReportBuffer::ExtendTail(std::string_view text) {
   if (lastLive_ != kNone && pendingOpen_ == kNone) tailSize_ += text.size();
 }
 
-void ReportText::HashAfter(std::size_t id, std::size_t to) {
+void ReportBuffer::HashAfter(std::size_t id, std::size_t to) {
   Slot& slot = slots_[id];
   if (slot.AfterHashed()) return;
   struct HashOut {
@@ -111,7 +105,7 @@ void ReportText::HashAfter(std::size_t id, std::size_t to) {
 
 // Markers are found only when a name is first looked for: text that is only written out (the
 // rest of the template at the end, with nothing stored) is never searched.
-void ReportText::Tokenize() {
+void ReportBuffer::Tokenize() {
   for (; tokenizedViews_ < views_.size(); ++tokenizedViews_) {
     const std::string_view text = views_[tokenizedViews_];
     const std::size_t base = viewStarts_[tokenizedViews_];
@@ -207,7 +201,7 @@ void ReportText::Tokenize() {
 }
 
 template <typename Out>
-void ReportText::EmitRange(std::size_t from, std::size_t to, Out& out) const {
+void ReportBuffer::EmitRange(std::size_t from, std::size_t to, Out& out) const {
   if (from >= to) return;
   std::size_t v = static_cast<std::size_t>(
       std::upper_bound(viewStarts_.begin(), viewStarts_.end(), from) - viewStarts_.begin() - 1);
@@ -221,7 +215,7 @@ void ReportText::EmitRange(std::size_t from, std::size_t to, Out& out) const {
 }
 
 template <typename Out>
-void ReportText::Render(Out& out) const {
+void ReportBuffer::Render(Out& out) const {
   ViewCursor text(views_, viewStarts_);
   for (const Slot& slot : slots_) {
     if (!slot.Filled()) continue;
@@ -236,7 +230,7 @@ void ReportText::Render(Out& out) const {
 // Stripping pairs each 0x03 with the next one. Every 0x03 of the text is an unfilled slot's or
 // the last unpaired one, so the pairs are the unfilled slots, and the last one goes alone.
 template <typename Out>
-void ReportText::RenderStripped(Out& out) const {
+void ReportBuffer::RenderStripped(Out& out) const {
   ViewCursor text(views_, viewStarts_);
   for (const Slot& slot : slots_) {
     text.EmitTo(slot.open, out);
@@ -253,7 +247,7 @@ void ReportText::RenderStripped(Out& out) const {
   text.EmitTo(size_, out);
 }
 
-void ReportText::Flatten() {
+void ReportBuffer::Flatten() {
   std::string text;
   text.reserve(size_);
   StringOut out{text};
@@ -265,7 +259,7 @@ void ReportText::Flatten() {
   flatText_.swap(text);
 }
 
-bool ReportText::Split() {
+bool ReportBuffer::Split() {
   if (flat_) {
     if (!mayUnflatten_) return false;
     // The literal text of the line before becomes the one view of a split text.
@@ -278,32 +272,62 @@ bool ReportText::Split() {
   return !flat_;
 }
 
-void ReportText::Watch(std::size_t size) {
+void ReportBuffer::Watch(std::size_t size) {
   if (Watched(size)) return;
   if (size < kWatchedSizes) {
     watched_[size] = true;
   } else {
     longWatched_.insert(size);
   }
-  const auto bucket = unwatched_.find(size);
-  if (bucket == unwatched_.end()) return;
+  std::vector<std::uint32_t>* bucket = nullptr;
+  if (size < kWatchedSizes) {
+    if (size < unwatchedShort_.size()) bucket = &unwatchedShort_[size];
+  } else {
+    const auto found = unwatchedLong_.find(size);
+    if (found != unwatchedLong_.end()) bucket = &found->second;
+  }
+  if (bucket == nullptr) return;
   // A slot's stretch may have grown or been filled since it was listed here.
-  for (const std::uint32_t id : bucket->second) {
+  for (const std::uint32_t id : *bucket) {
     const Slot& slot = slots_[id];
     if (!slot.Filled() && slot.AfterKnown() && slot.afterSize == size && !slot.AfterHashed()) {
       HashAfter(id, StretchEnd(slot));
       stretches_.Add(slots_[id].AfterKey());
     }
   }
-  unwatched_.erase(bucket);
+  std::vector<std::uint32_t>().swap(*bucket);
 }
 
-void ReportText::Unwatched(std::size_t id, std::size_t size) {
-  unwatched_[size].push_back(static_cast<std::uint32_t>(id));
+void ReportBuffer::Unwatched(std::size_t id, std::size_t size) {
+  if (size >= kWatchedSizes) {
+    unwatchedLong_[size].push_back(static_cast<std::uint32_t>(id));
+    return;
+  }
+  if (size >= unwatchedShort_.size())
+    unwatchedShort_.resize(std::min(kWatchedSizes, 2 * size + 16));
+  std::vector<std::uint32_t>& bucket = unwatchedShort_[size];
+  if (bucket.empty()) unwatchedSizes_.push_back(static_cast<std::uint32_t>(size));
+  bucket.push_back(static_cast<std::uint32_t>(id));
 }
 
-bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
+// A marker whose name holds 0x03 spans several of the text's markers, so it cannot be filled in
+// place; but it can occur only where its first and its last part between 0x03 bytes are each an
+// unfilled marker's name or a stretch between two: when one of them is neither, it does not.
+bool ReportBuffer::SpannedMarkerAbsent(std::string_view name) {
+  const std::string_view first = name.substr(0, name.find(kParamMarkerByte));
+  const std::string_view last = name.substr(name.rfind(kParamMarkerByte) + 1);
+  for (const std::string_view part : {first, last}) {
+    Watch(part.size());
+    const std::uint64_t hash = HashName(part);
+    const NameTable::Name* entry = names_.Lookup(part, hash);
+    if ((entry == nullptr || entry->first == kNone) && !StretchSpells(hash)) return true;
+  }
+  return false;
+}
+
+bool ReportBuffer::Contains(std::string_view marker, std::uint64_t hash) {
   const std::string_view name = InnerName(marker);
+  if (HasParamMarkerByte(name) && Split() && SpannedMarkerAbsent(name)) return false;
   if (!HasParamMarkerByte(name) && Split()) {
     Watch(name.size());
     if (!StretchSpells(hash)) {
@@ -319,7 +343,7 @@ bool ReportText::Contains(std::string_view marker, std::uint64_t hash) {
   return flatText_.find(marker) != std::string::npos;
 }
 
-void ReportText::FillSlot(std::size_t id, std::size_t fill) {
+void ReportBuffer::FillSlot(std::size_t id, std::size_t fill) {
   Slot& slot = slots_[id];
   const std::string_view value = fills_[fill];
   const std::size_t previous = slot.prevLive;
@@ -364,38 +388,14 @@ void ReportText::FillSlot(std::size_t id, std::size_t fill) {
   const std::uint64_t key = joined.Key();
   stretches_.Add(key);
   if (applying_ != nullptr) {
-    applying_->EachWithHash(key, [this](std::size_t index) {
-      if (index <= applyingIndex_) return;
-      toApply_.push_back(index);
-      std::push_heap(toApply_.begin(), toApply_.end(), std::greater<>());
-    });
+    applying_->EachWithHash(key, [this](std::size_t index) { schedule_.Add(index); });
   }
 }
 
-// Values stay where they are put until the flush: they are appended to blocks that never grow
-// past the room they were made with. A shared value is referred to, not copied.
-std::string_view ReportText::Keep(std::string_view value,
-                                  const std::shared_ptr<const void>& shared) {
-  static constexpr char kEmpty[] = "";
-  if (value.empty()) return std::string_view(kEmpty, 0);
-  if (shared != nullptr) {
-    keptValues_.push_back(shared);
-    return value;
-  }
-  if (valueBlocks_.empty() ||
-      valueBlocks_.back().capacity() - valueBlocks_.back().size() < value.size()) {
-    if (valueBlocks_.size() != 1 || !valueBlocks_.back().empty()) valueBlocks_.emplace_back();
-    valueBlocks_.back().reserve(std::max(kValueBlock, value.size()));
-  }
-  std::string& block = valueBlocks_.back();
-  const std::size_t at = block.size();
-  block.append(value);
-  return std::string_view(block).substr(at);
-}
-
-void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value,
-                            const std::shared_ptr<const void>& keep) {
+void ReportBuffer::ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value,
+                              const std::shared_ptr<const void>& keep) {
   const std::string_view name = InnerName(marker);
+  if (HasParamMarkerByte(name) && Split() && SpannedMarkerAbsent(name)) return;
   if (!HasParamMarkerByte(name) && Split()) {
     Watch(name.size());
     NameTable::Name* entry = names_.Lookup(name, hash);
@@ -403,7 +403,7 @@ void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::st
     const bool spelled = StretchSpells(hash);
     if (!spelled && !unfilled) return;
     if (!spelled && !HasParamMarkerByte(value)) {
-      fills_.push_back(Keep(value, keep));
+      fills_.push_back(values_.Keep(value, keep));
       const std::size_t fill = fills_.size() - 1;
       valueHasFieldByte_ = valueHasFieldByte_ || HasFieldMarkerByte(value);
       for (std::size_t id = entry->first; id != kNone;) {
@@ -421,32 +421,44 @@ void ReportText::ReplaceAll(std::string_view marker, std::uint64_t hash, std::st
   brindale::ReplaceAll(flatText_, marker, value);
 }
 
-void ReportText::CollectStored(const ParamStore& store, std::size_t from) {
-  toApply_.clear();
-  const auto add = [this, from](std::size_t index) {
-    if (index >= from) toApply_.push_back(index);
-  };
-  names_.EachName([&store, &add](const NameTable::Name& entry) {
-    if (entry.first != kNone) store.EachWithHash(HashName({entry.text, entry.size}), add);
-  });
-  stretches_.Each([&store, &add](std::uint64_t key) { store.EachWithHash(key, add); });
+void ReportBuffer::CollectStored(const ParamStore& store, std::size_t from) {
+  if (from == 0) {
+    schedule_.Start();
+  } else {
+    schedule_.DropBefore(from);
+  }
+  const auto add = [this](std::size_t index) { schedule_.Add(index); };
+  // From the smaller side: each stored name looked up among the text's names and stretches, or
+  // each of those among the stored names.
+  if (store.Size() - std::min(from, store.Size()) <= names_.Count() + stretches_.Count()) {
+    for (std::size_t index = from; index < store.Size(); ++index) {
+      const std::uint64_t hash = store.Hash(index);
+      const NameTable::Name* entry = names_.Lookup(InnerName(store.Name(index)), hash);
+      if ((entry != nullptr && entry->first != kNone) || StretchSpells(hash)) add(index);
+    }
+  } else {
+    names_.EachName([&store, &add](const NameTable::Name& entry) {
+      if (entry.first != kNone) store.EachWithHash(HashName({entry.text, entry.size}), add);
+    });
+    stretches_.Each([&store, &add](std::uint64_t key) { store.EachWithHash(key, add); });
+  }
   // A marker whose name holds k bytes 0x03 spans k + 2 of the text's; the split text has two
   // for each unfilled slot and a last unpaired one.
   const std::size_t live = 2 * unfilledCount_ + (pendingOpen_ != kNone ? 1 : 0);
   for (const std::size_t index : store.NamesWithMarkerByte()) {
     const std::string_view name = store.Name(index);
     if (index >= from &&
-        static_cast<std::size_t>(std::count(name.begin(), name.end(), kParamMarkerByte)) <= live) {
-      toApply_.push_back(index);
+        static_cast<std::size_t>(std::count(name.begin(), name.end(), kParamMarkerByte)) <= live &&
+        !SpannedMarkerAbsent(InnerName(name))) {
+      add(index);
     }
   }
-  std::make_heap(toApply_.begin(), toApply_.end(), std::greater<>());
 }
 
 // Only the stored names that can occur are applied, in stored order: those of unfilled markers,
 // those a stretch spells, and those a stretch comes to spell as markers are filled. The others
 // would change nothing.
-void ReportText::ApplyStored(ParamStore& store) {
+void ReportBuffer::ApplyStored(ParamStore& store) {
   if (store.Empty()) return;
   if (!Split()) {
     ++literalSteps_;
@@ -458,14 +470,8 @@ void ReportText::ApplyStored(ParamStore& store) {
   store.Settle();
   CollectStored(store, 0);
   applying_ = &store;
-  bool started = false;
-  while (!toApply_.empty() && unfilledCount_ != 0) {
-    std::pop_heap(toApply_.begin(), toApply_.end(), std::greater<>());
-    const std::size_t index = toApply_.back();
-    toApply_.pop_back();
-    if (started && index == applyingIndex_) continue;
-    started = true;
-    applyingIndex_ = index;
+  std::size_t index = 0;
+  while (unfilledCount_ != 0 && schedule_.Next(index)) {
     ReplaceAll(store.Name(index), store.Hash(index), store.Value(index));
     if (!flat_) continue;
     // A literal step: the text is split again and looked at afresh for the entries after it.
@@ -479,10 +485,10 @@ void ReportText::ApplyStored(ParamStore& store) {
     CollectStored(store, index + 1);
   }
   applying_ = nullptr;
-  toApply_.clear();
+  schedule_.Start();
 }
 
-void ReportText::Flush(BlockWriter& out) {
+void ReportBuffer::Flush(BlockWriter& out) {
   if (flat_) {
     StripMarkersInto(flatText_, out);
   } else if (filledCount_ == 0 && views_.size() == 1) {
@@ -508,26 +514,28 @@ void ReportText::Flush(BlockWriter& out) {
   Clear();
 }
 
-bool ReportText::WritePlain(BlockWriter& out) {
-  if (flat_) {
-    if (HasMarkerByte(flatText_)) return false;
-    out.Append(flatText_);
-    Clear();
-    return true;
-  }
+bool ReportBuffer::IsPlain() {
+  if (flat_) return !HasMarkerByte(flatText_);
   Tokenize();
-  if (flat_) return WritePlain(out);
+  if (flat_) return IsPlain();
   // Values hold no 0x03 byte here: one would have made the text literal.
   if (unfilledCount_ != 0 || pendingOpen_ != kNone || valueHasFieldByte_) return false;
   for (const std::string_view view : views_) {
     if (HasFieldMarkerByte(view)) return false;
   }
-  Render(out);
-  Clear();
   return true;
 }
 
-void ReportText::Clear() {
+void ReportBuffer::WritePlain(BlockWriter& out) {
+  if (flat_) {
+    out.Append(flatText_);
+  } else {
+    Render(out);
+  }
+  Clear();
+}
+
+void ReportBuffer::Clear() {
   flat_ = literalOnly_;
   tokenizedViews_ = 0;
   Release(flatText_);
@@ -537,10 +545,7 @@ void ReportText::Clear() {
   size_ = 0;
   slots_.clear();
   fills_.clear();
-  // The first block stays for the next flush unless it is large.
-  if (valueBlocks_.size() > 1) valueBlocks_.resize(1);
-  if (!valueBlocks_.empty()) Release(valueBlocks_.front());
-  keptValues_.clear();
+  values_.Clear();
   valueHasFieldByte_ = false;
   names_.Clear();
   spanningNames_.clear();
@@ -550,7 +555,9 @@ void ReportText::Clear() {
   lastLive_ = kNone;
   tailSize_ = 0;
   stretches_.Clear();
-  unwatched_.clear();
+  for (const std::uint32_t size : unwatchedSizes_) unwatchedShort_[size].clear();
+  unwatchedSizes_.clear();
+  unwatchedLong_.clear();
 }
 
 }  // namespace brindale

@@ -1,7 +1,7 @@
 // The ReportBuffer between two flushes, kept so that a parameter line costs the markers it fills,
 // not the text waiting.
-#ifndef BRINDALE_ENGINE_REPORT_TEXT_H_
-#define BRINDALE_ENGINE_REPORT_TEXT_H_
+#ifndef BRINDALE_ENGINE_REPORT_BUFFER_H_
+#define BRINDALE_ENGINE_REPORT_BUFFER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,9 @@
 #include "engine/name_table.h"
 #include "engine/param_store.h"
 #include "engine/report_writer.h"
+#include "engine/stored_schedule.h"
 #include "engine/stretch_set.h"
+#include "engine/value_arena.h"
 
 namespace brindale {
 
@@ -25,10 +27,10 @@ namespace brindale {
 // once and filled in place. It is handled literally (one string, the plain ReplaceAll) only for
 // the lines where filling in place could differ from the plain rules: a name or value holding a
 // 0x03 byte, or a stretch between two markers that spells the name being filled.
-class ReportText {
+class ReportBuffer {
  public:
   // literalOnly: every step on the literal text, for tests that compare the two ways.
-  explicit ReportText(bool literalOnly = false);
+  explicit ReportBuffer(bool literalOnly = false);
 
   bool Empty() const { return flat_ ? flatText_.empty() : views_.empty(); }
   // text must stay valid until the next Flush.
@@ -44,10 +46,12 @@ class ReportText {
   void Prefetch(std::uint64_t hash) const;
   // Strips the text into out, finishes the flush and empties the text.
   void Flush(BlockWriter& out);
-  // When the text holds no marker byte, and so nothing to strip and nothing a record could fill:
-  // writes it to out as it stands (without finishing the flush), empties it and returns true.
-  // Otherwise it writes nothing at all, so the caller may still flush the text another way.
-  bool WritePlain(BlockWriter& out);
+  // Whether the text holds no marker byte, and so nothing to strip and nothing a record could
+  // fill. Finds the markers of the text appended since the last look; changes no byte.
+  bool IsPlain();
+  // When IsPlain(): writes the text to out as it stands (without finishing the flush) and
+  // empties it.
+  void WritePlain(BlockWriter& out);
 
   // A new data line begins: a text made literal by the line before may be split again.
   void BeginLine() { mayUnflatten_ = !literalOnly_; }
@@ -121,7 +125,8 @@ class ReportText {
   // holds a 0x03 byte other than the live slots' and a last unpaired one (pendingOpen_); then an
   // occurrence of 0x03 name 0x03 is two consecutive live 0x03 bytes with the name between, so
   // ReplaceAll fills exactly the live slots of the name unless a stretch between live slots
-  // spells it. Whether one does is this lookup.
+  // spells it. Whether one does is this lookup; a stretch of the same hash that does not spell
+  // the name only sends the step to the literal text, which compares the bytes.
   bool StretchSpells(std::uint64_t hash) const { return stretches_.Has(hash); }
   // Only stretches of the sizes of names looked for so far are in the lookup (a name of a new
   // size brings its stretches in), and only they are hashed, so that text no name is as long as
@@ -155,8 +160,8 @@ class ReportText {
   }
   // Fills one live slot, joining the stretches on both sides with the value between.
   void FillSlot(std::size_t id, std::size_t fill);
-  // Where a filled value is held until the flush.
-  std::string_view Keep(std::string_view value, const std::shared_ptr<const void>& shared);
+  // For a name holding 0x03, on the split text: true when its marker cannot occur.
+  bool SpannedMarkerAbsent(std::string_view name);
   // Whether the step can run on the split text; makes the text literal when it cannot.
   bool Split();
   void Flatten();
@@ -175,10 +180,7 @@ class ReportText {
   std::vector<std::size_t> viewStarts_;
   std::size_t size_ = 0;
   std::vector<Slot> slots_;
-  // Filled values, one after the other in blocks that keep their place, and the shared values
-  // referred to.
-  static constexpr std::size_t kValueBlock = std::size_t{1} << 16;
-  std::deque<std::string> valueBlocks_;
+  ValueArena values_;
   // The value of each fill step, shared by the slots it filled.
   std::vector<std::string_view> fills_;
   std::vector<std::shared_ptr<const void>> keptValues_;
@@ -196,18 +198,21 @@ class ReportText {
   static constexpr std::size_t kWatchedSizes = 4096;
   std::vector<bool> watched_ = std::vector<bool>(kWatchedSizes, false);
   std::unordered_set<std::size_t> longWatched_;
-  std::unordered_map<std::size_t, std::vector<std::uint32_t>> unwatched_;
+  // The live slots whose stretch has a size no name has asked for, by that size; the short sizes
+  // in use are listed so that a flush clears only them.
+  std::vector<std::vector<std::uint32_t>> unwatchedShort_;
+  std::vector<std::uint32_t> unwatchedSizes_;
+  std::unordered_map<std::size_t, std::vector<std::uint32_t>> unwatchedLong_;
   std::size_t tokenizedViews_ = 0;
   std::string render_;
-  // While stored parameters are applied: the store, the entry being applied and the entries
-  // still to come (a min-heap), to which a stretch that comes to spell a later name is added.
+  // While stored parameters are applied: the store and what is still to come, to which a stretch
+  // that comes to spell a later name is added.
   const ParamStore* applying_ = nullptr;
-  std::size_t applyingIndex_ = 0;
-  std::vector<std::size_t> toApply_;
+  StoredSchedule schedule_;
   std::size_t literalSteps_ = 0;
   std::size_t spelledSteps_ = 0;
 };
 
 }  // namespace brindale
 
-#endif  // BRINDALE_ENGINE_REPORT_TEXT_H_
+#endif  // BRINDALE_ENGINE_REPORT_BUFFER_H_

@@ -1,0 +1,181 @@
+#include "app/check/structure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/check/check.h"
+#include "app/check/repair.h"
+#include "platform/fake_platform.h"
+
+namespace brindale {
+namespace {
+
+// The text with the places of every unit marked: "|" where a run that begins with the unit
+// begins, "<" where a run that ends before it ends (only where a "\sect" lies between) and "@"
+// where a part of the document begins; then the units' kinds (P paragraph, L list item, R row,
+// with "^" for a page break before it).
+std::string Marked(const std::string& rtf) {
+  const Structure s = MapStructure(rtf, {}, {});
+  std::vector<std::pair<std::size_t, char>> marks;
+  std::string kinds;
+  for (const Unit& u : s.units) {
+    for (const Slot& slot : u.before) marks.push_back({slot.offset, '|'});
+    if (u.sectionBetween) {
+      for (const Slot& slot : u.endBefore) marks.push_back({slot.offset, '<'});
+    }
+    if (u.last) continue;
+    kinds += u.kind == UnitKind::kRow ? 'R' : u.listItem ? 'L' : 'P';
+    if (u.pageBreakBefore) kinds += '^';
+  }
+  for (std::size_t k = 1; k < s.docSections.size(); ++k) {
+    for (const Slot& slot : s.docSections[k].before) marks.push_back({slot.offset, '@'});
+  }
+  std::stable_sort(marks.begin(), marks.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string out;
+  std::size_t at = 0;
+  for (const auto& [offset, mark] : marks) {
+    out.append(rtf, at, offset - at);
+    out += mark;
+    at = offset;
+  }
+  out.append(rtf, at, std::string::npos);
+  return out + " " + kinds;
+}
+
+TEST(MapStructure, FindsTheUnitsAndThePlacesBetweenThem) {
+  struct Row {
+    const char* name;
+    const char* rtf;
+    const char* marked;
+  };
+  const Row rows[] = {
+      {"paragraphs", "{\\rtf1 \\pard a\\par \\pard\\qc b\\par}",
+       "{\\rtf1 |\\pard a\\par |\\pard\\qc b\\par|} PP"},
+      {"words of the document stay before the first unit",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 A;}}\\paperw100 \\pard a\\par}",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 A;}}\\paperw100 |\\pard a\\par|} P"},
+      {"a list item begins before its list text",
+       "{\\rtf1 \\pard a\\par {\\listtext 1.\\tab}\\pard\\ls1 b\\par}",
+       "{\\rtf1 |\\pard a\\par |{\\listtext 1.\\tab}\\pard\\ls1 b\\par|} PL"},
+      {"LibreOffice's list text after the paragraph's reset",
+       "{\\rtf1 \\par \\pard\\plain \\s18{\\listtext\\pard\\plain 1.\\tab}\\ls1 {\\loch\nx}\\par}",
+       "{\\rtf1 |\\par |\\pard\\plain \\s18{\\listtext\\pard\\plain 1.\\tab}\\ls1 {\\loch\nx}\\par"
+       "|} PL"},
+      {"a row, and a paragraph in a cell is no unit of its own",
+       "{\\rtf1 \\trowd\\cellx100\\pard\\intbl a\\par b\\cell\\row \\pard c\\par}",
+       "{\\rtf1 |\\trowd\\cellx100\\pard\\intbl a\\par b\\cell\\row |\\pard c\\par|} RP"},
+      {"a paragraph of its own group has places inside and outside it",
+       "{\\rtf1 {\\pard a\\par}\n{\\pard b\\par}}",
+       "{\\rtf1 |{|\\pard a\\par|}|\n{|\\pard b\\par|}|} PP"},
+      {"a table in one group",
+       "{\\rtf1 {\n\\trowd\\cellx1\\pard\\intbl a\\cell\\row\n"
+       "\\trowd\\cellx1\\pard\\intbl b\\cell\\row}\\pard c\\par}",
+       "{\\rtf1 |{|\n\\trowd\\cellx1\\pard\\intbl a\\cell\\row|\n"
+       "\\trowd\\cellx1\\pard\\intbl b\\cell\\row|}|\\pard c\\par|} RRP"},
+      {"destinations in a gap are passed over",
+       "{\\rtf1 {\\header h\\par}{\\*\\bkmkstart x}\\pard a\\par}",
+       "{\\rtf1 |{\\header h\\par}|{\\*\\bkmkstart x}|\\pard a\\par|} P"},
+      {"a character word begins a unit", "{\\rtf1 \\pard a\\par \\b b\\par}",
+       "{\\rtf1 |\\pard a\\par |\\b b\\par|} PP"},
+      {"a document section: a run that begins in it begins after its definition, one that ends "
+       "before it ends before the \\sect",
+       "{\\rtf1 \\pard a\\par \\sect\\sectd\\cols2 \\pard b\\par}",
+       "{\\rtf1 |\\pard a\\par <\\sect@\\sectd\\cols2 |\\pard b\\par|} PP"},
+      {"a page break before", "{\\rtf1 \\pard\\pagebb a\\par \\pard b\\par}",
+       "{\\rtf1 |\\pard\\pagebb a\\par |\\pard b\\par|} P^P"},
+      {"a backslash and a line break end a paragraph", "{\\rtf1 a\\\n\\pard b\\par}",
+       "{\\rtf1 |a\\\n|\\pard b\\par|} PP"},
+      {"text without a paragraph mark", "{\\rtf1 \\pard a}", "{\\rtf1 |\\pard a} P"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Marked(row.rtf), row.marked) << row.name;
+  }
+}
+
+TEST(MapStructure, PointsTellTheFormattingAndWhetherTheyAreInTheBody) {
+  const std::string rtf = "{\\rtf1 \\pard\\qc{\\b x}y{\\header z}\\par}";
+  const std::size_t inBold = rtf.find('x');
+  const std::size_t after = rtf.find('y');
+  const std::size_t header = rtf.find('z');
+  const Structure s = MapStructure(rtf, {}, {inBold, after, header});
+  EXPECT_EQ(s.points[0].character, "b=;");
+  EXPECT_EQ(s.points[1].character, "");
+  EXPECT_EQ(s.points[0].paragraph, s.points[1].paragraph);
+  EXPECT_NE(s.points[1].paragraph, "");
+  EXPECT_TRUE(s.points[1].inBody);
+  EXPECT_FALSE(s.points[2].inBody);
+  EXPECT_EQ(s.points[0].depth, s.points[1].depth + 1);
+}
+
+// Deep nesting of groups that each set a word of their own: the walk ends with every point
+// right; its cost is measured by the bench, not here.
+TEST(MapStructure, NestedGroupsRestoreWhatTheyChanged) {
+  std::string rtf = "{\\rtf1 \\pard ";
+  for (int i = 0; i < 3000; ++i)
+    rtf +=
+        "{\\brdr" + std::string(1, static_cast<char>('a' + i % 26)) + "x" + std::to_string(i) + " ";
+  const std::size_t deep = rtf.size();
+  rtf += "x";
+  for (int i = 0; i < 3000; ++i) rtf += "}";
+  const std::size_t outside = rtf.size();
+  rtf += "y\\par}";
+  const Structure s = MapStructure(rtf, {}, {deep, outside});
+  EXPECT_EQ(s.points[0].depth, 3001);
+  EXPECT_EQ(s.points[1].paragraph, "");
+  EXPECT_NE(s.points[0].paragraph, "");
+}
+
+RepairFacts FactsOf(const std::string& rtf) {
+  FakePlatform fake;
+  fake.AddFile("t", rtf);
+  CheckRequest request;
+  request.templateFile = "t";
+  RepairFacts facts;
+  EXPECT_TRUE(CollectRepairFacts(request, fake, facts));
+  return facts;
+}
+
+// A section with a difference between its two ends shows what the walk must tell apart; one
+// whose ends differ only in what does not format must not be warned.
+TEST(SectionFaults, SeeDifferencesOnEitherSide) {
+  struct Row {
+    const char* name;
+    const char* first;
+    const char* second;
+    bool fault;
+  };
+  // Each end is written as the repair writes it, so that it drops only its own "}{".
+  const Row rows[] = {
+      {"a tab is text, no formatting", "\\pard{#D1#}{}\\tab a", "\\pard{#D1#}{}b", false},
+      {"text in a destination", "\\pard{\\*\\x \\b}{#D1#}{}a", "\\pard{#D1#}{}b", false},
+      {"a group inside a hidden group", "\\pard{\\*\\x {\\b y}}{#D1#}{}a", "\\pard{#D1#}{}b",
+       false},
+      {"a hex escape before a control word", "\\pard \\'41\\b {#D1#}{}a", "\\pard\\plain{#D1#}{}b",
+       true},
+      {"a destination word that is not first", "\\pard{\\b\\header {#D1#}{}}a", "\\pard{#D1#}{}b",
+       true},
+      {"\\plain clears the characters", "\\pard\\b\\plain{#D1#}{}a", "\\pard{#D1#}{}b", false},
+      {"a character word ends a row definition and is no part of it",
+       "\\trowd\\cellx1\\b\\pard\\intbl{#D1#}{}a\\cell\\row",
+       "\\trowd\\cellx1\\pard\\intbl{#D1#}{}b\\cell\\row", false},
+      {"\\par in a cell", "\\trowd\\cellx1\\pard\\intbl a\\par{#D1#}{}b\\cell\\row",
+       "\\trowd\\cellx1\\pard\\intbl{#D1#}{}c\\cell\\row", false},
+      {"unit starts in different groups", "\\pard a\\par {#D1#}{}", "{\\pard b\\par {#D1#}{}}",
+       true},
+      {"a list item's number is no text", "{\\listtext 1.}\\pard\\ls1{#D1#}{}a",
+       "{\\listtext 2.}\\pard\\ls1{#D1#}{}b", false},
+  };
+  for (const Row& row : rows) {
+    const std::string rtf = std::string("{\\rtf1 ") + row.first + "\\par " + row.second + "\\par}";
+    const RepairFacts facts = FactsOf(rtf);
+    EXPECT_EQ(FindSectionFaults(facts.text, facts.directives, facts.sections).size(),
+              row.fault ? 1u : 0u)
+        << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace brindale
