@@ -120,12 +120,13 @@ class Planner {
   // a moved directive drops nothing there any more.
   void MapTemplate() {
     std::vector<SkippedRange> skip;
-    for (const Directive& d : facts_.directives) {
+    for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
+      const Directive d = facts_.directives[k];
       if (d.open == kNone) continue;
       const bool invisible = d.kind == DirectiveKind::kField || d.kind == DirectiveKind::kDelimiter;
       skip.push_back({d.open, d.end, !invisible});
       queries_.push_back(d.open);
-      queryDirective_.push_back(static_cast<std::size_t>(&d - facts_.directives.data()));
+      queryDirective_.push_back(k);
     }
     structure_ = MapStructure(text_, skip, queries_, false);
   }
@@ -647,7 +648,7 @@ class Planner {
   }
 
   const RepairFacts& facts_;
-  const std::string& text_;
+  const std::string_view text_;
   const TextPositions positions_;
   std::vector<std::size_t> queries_;
   std::vector<std::size_t> queryDirective_;  // the directive of each query
@@ -727,7 +728,9 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
                         RepairFacts& repair) {
   std::string text;
   if (ReadWholeFile(platform, request.templateFile, text) != 0) return false;
-  const TemplateFacts facts(request.templateFile, std::move(text), platform);
+  const auto owner =
+      std::make_shared<const TemplateFacts>(request.templateFile, std::move(text), platform);
+  const TemplateFacts& facts = *owner;
   Diagnostics diagnostics(facts.positions);
   std::ostringstream discarded;
   std::unique_ptr<DataCheck> data;
@@ -736,6 +739,7 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
     data->Run(platform);
   }
   repair = RepairFactsOf(facts);
+  repair.owner = owner;
   if (data) {
     repair.haveData = true;
     for (const auto& [name, indices] : facts.params) {
