@@ -79,10 +79,9 @@ int Check(int argc, char** argv) {
 int main(int argc, char** argv) {
   // First, before any file is opened: standard descriptors, signals, the terminate handler.
   brindale::PrepareProcess(EndAfterEscape);
-  return brindale::RunGuarded(
-      [&] { return Check(argc, argv); },
-      [](std::string_view text) {
-        if (text != brindale::kOutOfMemoryText) EndAfterEscape();
-        EndOutOfMemory();
-      });
+  return brindale::RunGuarded([&] { return Check(argc, argv); },
+                              [](std::string_view text) {
+                                if (text != brindale::kOutOfMemoryText) EndAfterEscape();
+                                EndOutOfMemory();
+                              });
 }

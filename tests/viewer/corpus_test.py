@@ -289,6 +289,8 @@ def main():
     before = sum(1 for b, _ in results.values() if b == 'pass')
     after = sum(1 for _, a in results.values() if a == 'pass')
     judged = len(cases) - len(unjudged)
+    for (shape, producer), (b, a) in results.items():
+        print(f'{shape:<13} {producer:<11} before {b:<4}  after {a}')
     for line in better:
         print('improved:', line)
     if better and not update:
