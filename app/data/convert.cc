@@ -654,6 +654,28 @@ class Conversion {
     return WriteGroups(input, writer, failure);
   }
 
+  // A column's style is that of all its values, so that every group's total has the column's
+  // places, not only those of the rows before it: a first reading learns it. Faults are left to
+  // the reading that writes, which meets them in the order of the rows.
+  bool LearnStyles(const std::string& file, const std::vector<std::size_t>& sumColumns,
+                   std::vector<DecimalSum>& totals, Failure& failure) {
+    std::FILE* handle = nullptr;
+    if (!OpenInput(file, handle, failure)) return false;
+    FileCloser closer(handle);
+    CsvInput input(file, readings_.at(file));
+    Failure ignored;
+    if (!input.Open(handle, ignored)) return true;
+    std::vector<std::string_view> cells;
+    bool failed = false;
+    std::string reason;
+    while (input.NextRow(cells, ignored, failed)) {
+      for (std::size_t i = 0; i < sumColumns.size(); ++i)
+        totals[i].Add(cells[sumColumns[i]], reason);
+    }
+    for (DecimalSum& total : totals) total.Reset();
+    return true;
+  }
+
   bool WriteGroups(CsvInput& input, LineWriter& writer, Failure& failure) {
     std::size_t groupColumn = 0;
     if (!FindColumn(input, request_.groupBy, "--group-by", groupColumn, failure)) return false;
@@ -668,6 +690,9 @@ class Conversion {
       sumColumns.push_back(column);
     }
     std::vector<DecimalSum> totals(sumColumns.size());
+    if (!sumColumns.empty() && !LearnStyles(input.File(), sumColumns, totals, failure)) {
+      return false;
+    }
     // Every group's first row, so that rows of one group apart from each other are refused
     // rather than written as two groups with two partial totals.
     std::unordered_map<std::string, std::int64_t> seen;

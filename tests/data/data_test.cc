@@ -543,6 +543,33 @@ TEST(ConversionTest, WritesGroupsWithExactTotals) {
             "|1:city:B\r\n|2:item:z|2:sum:7\r\n|3:city:B|3:sum:7,00\r\n");
 }
 
+TEST(ConversionTest, EveryTotalHasThePlacesOfItsWholeColumn) {
+  // As Calc writes numbers without "save cell content as shown": 12.5, 1234, 0.99.
+  struct Case {
+    std::string csv;
+    std::string totals;  // the section-3 records, one after the other
+  };
+  const std::vector<Case> cases = {
+      {"g,v\nA,1.5\nB,2.25\nC,3\n", "|3:g:A|3:v:1.50|3:g:B|3:v:2.25|3:g:C|3:v:3.00"},
+      {"g;v\nA;1\nA;2\nB;\"0,125\"\n", "|3:g:A|3:v:3,000|3:g:B|3:v:0,125"},
+      {"g,v\nA,\"1 000\"\nB,7.5\n", "|3:g:A|3:v:1 000.0|3:g:B|3:v:7.5"},
+      {"g,v\nA,-1\nB,\n", "|3:g:A|3:v:-1|3:g:B|3:v:0"},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    std::string messages;
+    ASSERT_EQ(Convert(c.csv, output, messages, {"--group-by", "g", "--sum", "v"}), kDataDone)
+        << c.csv << messages;
+    std::string totals;
+    for (std::size_t at = 0; (at = output.find("|3:", at)) != std::string::npos;) {
+      const std::size_t end = output.find("\r\n", at);
+      totals += output.substr(at, end - at);
+      at = end;
+    }
+    EXPECT_EQ(totals, c.totals) << c.csv;
+  }
+}
+
 TEST(ConversionTest, RefusesAndWritesNothing) {
   struct Case {
     const char* name;
