@@ -6,10 +6,12 @@
 # each, checks that every report has the expected text and prints one table; then the memory
 # rows M1 to M5 (peak against the budget) and brindale-check's shapes K1 to K8.
 #
-#   bench/run.sh                 all three tables (about ten minutes)
+#   bench/run.sh                 all three tables and the CSV row (about ten minutes)
 #   bench/run.sh W1 H4 M1 K2     only these rows
 #   bench/run.sh --stress        Brindale alone on marker groups, a long line, a large template
 #   bench/run.sh --micro [ARGS]  the Google Benchmark binaries (needs libbenchmark-dev)
+#   bench/run.sh --count [ROWS]  instructions (callgrind) of the H and K rows: figures that the
+#                                machine's load does not move, BENCH_COUNT_CAP (300) s a run
 #
 # BENCH_RUNS (default 3) runs per figure, the median is shown; BENCH_TIMEOUT (default 60) seconds
 # per run of the W rows, BENCH_CAP (default 20) of the H, M and K rows, before a tool is stopped
@@ -48,6 +50,7 @@ mode=table
 case "${1:-}" in
   --stress) mode=stress; shift ;;
   --micro) mode=micro; shift ;;
+  --count) mode=count; shift ;;
 esac
 
 install_missing
@@ -188,6 +191,70 @@ growth_lines() {
   done
 }
 
+table_rows=("W1 100000" "W1 1000000" "W2 10000" "W2 100000" "W3 10000" "W3 100000"
+  "W4 5000000" "W4 50000000" "W5 2000" "W5 20000" "W6 10000" "W6 100000"
+  "W7 10000" "W7 100000" "W8 10000" "W8 100000" "W9 10000" "W9 100000"
+  "W10 10000" "W10 100000" "W11 10000" "W11 100000" "W12 100000" "W12 1000000"
+  "H1 1000" "H1 10000" "H2 1000" "H2 10000" "H3 1000" "H3 10000" "H4 10000" "H4 100000"
+  "H5 1000" "H5 10000" "H6 1000" "H6 10000" "H7 10000" "H7 100000" "H8 100000" "H8 1000000"
+  "H9 30000" "H9 300000" "H10 100000" "H10 1000000")
+
+# Memory: Brindale's peak against the budget of twice the largest input and 48 bytes a marker.
+# One run each; the row, its size and the template's markers.
+memory_rows=("M1 100000 100000" "M1 1000000 1000000" "M2 100000 100000" "M2 1000000 1000000"
+  "M3 200000000 1" "M4 100000000 1" "M5 1000000 1000000")
+
+# brindale-check on its shapes: seconds (median), peak, what it printed and, for --fix, the
+# repaired copy's size.
+check_rows=("K1 10000" "K1 30000" "K1 100000" "K2 1000" "K2 10000" "K3 1000" "K3 10000"
+  "K4 800" "K4 8000" "K5 10000000" "K5 100000000" "K6 20000000" "K6 200000000"
+  "K7 10000000" "K7 100000000" "K8 100000" "K8 1000000")
+
+# brindale-check's arguments for row $1 on the inputs in $2, into args.
+check_args() {
+  args=("$2/template.rtf")
+  case "$1" in
+    K6 | K8) args+=("$2/data.txt") ;;
+    K7) args+=(--fix "$2/fixed.rtf") ;;
+  esac
+}
+
+if [ "$mode" = count ]; then
+  if ! command -v valgrind >/dev/null; then echo "skipped --count: no valgrind"; exit 0; fi
+  count_cap=${BENCH_COUNT_CAP:-300}
+  echo "Instructions (valgrind --tool=callgrind), one run each, ${count_cap} s a run"
+  printf '%-5s %10s %16s\n' row size instructions
+  for s in "${table_rows[@]}" "${check_rows[@]}"; do
+    work=${s% *}; size=${s#* }
+    case "$work" in H* | K*) ;; *) continue ;; esac
+    wanted "$work" || continue
+    dir=$build/workloads/$work-$size
+    rm -rf "$dir"; mkdir -p "$dir"
+    if ! "$build/bench/workloads" gen "$work" "$size" "$dir"; then echo "$work $size: generation failed"; continue; fi
+    if [[ $work == K* ]]; then
+      check_args "$work" "$dir"; cmd=("$build/brindale-check" "${args[@]}")
+    else
+      cmd=("$build/brindale" "$dir/data.txt" "$dir/template.rtf" "$dir/out.rtf" -)
+    fi
+    (ulimit -v $((2 * mem_mb * 1024))
+     exec timeout "$count_cap" valgrind --tool=callgrind --callgrind-out-file=/dev/null "${cmd[@]}") \
+      >/dev/null 2>"$dir/valgrind" </dev/null
+    rc=$?
+    count=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$dir/valgrind" | tail -n 1)
+    status=ok; shown=$count
+    if [ $rc -eq 124 ]; then status=timeout; shown="over $count_cap s"; count=$count_cap; fi
+    [ -z "$count" ] && { status="exit $rc"; shown="exit $rc"; }
+    result_secs[$work,$size,count]=$count; result_status[$work,$size,count]=$status
+    note_size "$work" "$size"
+    printf '%-5s %10d %16s\n' "$work" "$size" "$shown"
+    [ -z "${BENCH_KEEP:-}" ] && rm -rf "$dir"
+  done
+  echo
+  printf '%-5s %10s %12s   (instructions at the large size / the small one; 10x the work)\n' row sizes count
+  growth_lines count
+  exit 0
+fi
+
 if [ "$mode" = stress ]; then
   printf '%-5s %10s %-10s %10s %10s %9s %9s %8s\n' work size tool median_s report_MB MB/s peak_MB check
   for s in "S1 25000" "S1 200000" "S2 50000" "L 100000000" "L 300000000" "T 100000000" \
@@ -199,13 +266,6 @@ fi
 
 # The workloads (W, with the peers where their syntax has a match) and the hostile shapes (H,
 # Brindale and the floor): inputs a data file or a template can be written to hit.
-table_rows=("W1 100000" "W1 1000000" "W2 10000" "W2 100000" "W3 10000" "W3 100000"
-  "W4 5000000" "W4 50000000" "W5 2000" "W5 20000" "W6 10000" "W6 100000"
-  "W7 10000" "W7 100000" "W8 10000" "W8 100000" "W9 10000" "W9 100000"
-  "W10 10000" "W10 100000" "W11 10000" "W11 100000" "W12 100000" "W12 1000000"
-  "H1 1000" "H1 10000" "H2 1000" "H2 10000" "H3 1000" "H3 10000" "H4 10000" "H4 100000"
-  "H5 1000" "H5 10000" "H6 1000" "H6 10000" "H7 10000" "H7 100000" "H8 100000" "H8 1000000"
-  "H9 30000" "H9 300000" "H10 100000" "H10 1000000")
 sets=()
 for s in "${table_rows[@]}"; do wanted "${s% *}" && sets+=("$s"); done
 if [ ${#sets[@]} -gt 0 ]; then
@@ -233,10 +293,6 @@ if [ ${#sets[@]} -gt 0 ]; then
   growth_lines brindale floor ctemplate jinja2
 fi
 
-# Memory: Brindale's peak against the budget of twice the largest input and 48 bytes a marker.
-# One run each; the row, its size and the template's markers.
-memory_rows=("M1 100000 100000" "M1 1000000 1000000" "M2 100000 100000" "M2 1000000 1000000"
-  "M3 200000000 1" "M4 100000000 1" "M5 1000000 1000000")
 header=0
 for s in "${memory_rows[@]}"; do
   read -r work size markers <<<"$s"
@@ -263,11 +319,6 @@ for s in "${memory_rows[@]}"; do
   [ -z "${BENCH_KEEP:-}" ] && rm -rf "$dir"
 done
 
-# brindale-check on its shapes: seconds (median), peak, what it printed and, for --fix, the
-# repaired copy's size.
-check_rows=("K1 10000" "K1 30000" "K1 100000" "K2 1000" "K2 10000" "K3 1000" "K3 10000"
-  "K4 800" "K4 8000" "K5 10000000" "K5 100000000" "K6 20000000" "K6 200000000"
-  "K7 10000000" "K7 100000000" "K8 100000" "K8 1000000")
 header=0
 for s in "${check_rows[@]}"; do
   work=${s% *}; size=${s#* }
@@ -284,11 +335,7 @@ for s in "${check_rows[@]}"; do
   rm -rf "$dir"; mkdir -p "$dir"
   if ! "$build/bench/workloads" gen "$work" "$size" "$dir"; then echo "$work $size: generation failed"; continue; fi
   sync
-  args=("$dir/template.rtf")
-  case "$work" in
-    K6 | K8) args+=("$dir/data.txt") ;;
-    K7) args+=(--fix "$dir/fixed.rtf") ;;
-  esac
+  check_args "$work" "$dir"
   times=""; peak=0; status=ok
   for ((r = 1; r <= runs; r++)); do
     rm -f "$dir/fixed.rtf"

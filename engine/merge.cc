@@ -1,6 +1,20 @@
-// Why the merge's fast ways give the bytes of the literal rules: see ReportBuffer (markers found
-// once and filled in place) and SectionLayout (a record's copy written in one pass). Each holds
-// its invariant in one predicate; where it fails, the step runs on the literal text.
+// Why the merge is linear on every template shape: the WorkTemplate never changes, so a section
+// is split once into its literal runs and parameter slots (SectionLayout) and each record is
+// written from that layout straight into the report blocks; text pulled into the ReportBuffer is
+// kept as views of the template with its markers found once, so a parameter line fills the
+// markers of its name instead of searching the text; the stored parameters are applied only to
+// the names that can still occur (StoredSchedule), not by walking the store.
+//
+// Why the fast ways give the bytes of the literal rules: filling in place is the plain
+// ReplaceAll unless a value holds a 0x03 byte, a name holding one can occur, or a stretch of
+// text between two unfilled markers spells the name being filled. The stretches are hashed with
+// a keyed polynomial (NameHash), so the hash of a stretch that grows as the markers around it
+// are filled follows from its parts, and whether one spells a name is one lookup among those of
+// the name's size; only then does the step run on the literal text, and the next line splits the
+// text again. A record's copy is checked the same way by replaying its fills on the stretches'
+// sizes and hashes. Each fast way has its invariant written once above its predicate
+// (ReportBuffer::StretchSpells, MergeState::OnePassApplies, MergeState::IndexAnswers); an equal
+// hash of two texts only ever sends a step to the literal way.
 #include "engine/merge.h"
 
 #include <algorithm>
@@ -220,6 +234,17 @@ void MergeState::MergeParamLine(const DataRecord& record) {
   } else {
     std::string& value = value_;
     value.clear();
+    if (field.rawValue.size() > kLargeText) {
+      // Counted first, so that a large encoding is made once in memory of its size instead of
+      // growing by doubling, which held its old copy beside a new one of twice the size.
+      struct Count {
+        std::size_t size = 0;
+        void Append(const char*, std::size_t n) { size += n; }
+      } count;
+      EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, count);
+      std::string().swap(value);
+      value.reserve(count.size);
+    }
     StringOut out{value};
     EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, out);
     if (value.size() > kLargeText) {

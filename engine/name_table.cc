@@ -43,14 +43,6 @@ NameTable::Name& NameTable::Enter(std::string_view name, std::uint64_t hash, std
   return entry;
 }
 
-void NameTable::Prefetch(std::uint64_t hash) const {
-#if defined(__GNUC__) || defined(__clang__)
-  if (!table_.empty()) __builtin_prefetch(&table_[PlaceOf(static_cast<std::uint32_t>(hash >> 32))]);
-#else
-  (void)hash;
-#endif
-}
-
 // At most seven tenths of the table in use, so that a search ends soon at a free place.
 void NameTable::Reserve(std::size_t more) {
   const std::size_t needed = used_.size() + more;

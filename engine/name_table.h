@@ -37,7 +37,15 @@ class NameTable {
   // Room for this many more names, so that the places found stay until then.
   void Reserve(std::size_t more);
   // Starts loading where a name of this hash would be; only a hint.
-  void Prefetch(std::uint64_t hash) const;
+  void Prefetch(std::uint64_t hash) const {
+#if defined(__GNUC__) || defined(__clang__)
+    if (!table_.empty()) {
+      __builtin_prefetch(&table_[PlaceOf(static_cast<std::uint32_t>(hash >> 32))]);
+    }
+#else
+    (void)hash;
+#endif
+  }
   template <typename F>
   void EachName(F f) const {
     for (const std::uint32_t place : used_) f(table_[place]);

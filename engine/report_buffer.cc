@@ -279,21 +279,35 @@ void ReportBuffer::Watch(std::size_t size) {
   } else {
     longWatched_.insert(size);
   }
-  const auto bucket = unwatched_.find(size);
-  if (bucket == unwatched_.end()) return;
+  std::vector<std::uint32_t>* bucket = nullptr;
+  if (size < kWatchedSizes) {
+    if (size < unwatchedShort_.size()) bucket = &unwatchedShort_[size];
+  } else {
+    const auto found = unwatchedLong_.find(size);
+    if (found != unwatchedLong_.end()) bucket = &found->second;
+  }
+  if (bucket == nullptr) return;
   // A slot's stretch may have grown or been filled since it was listed here.
-  for (const std::uint32_t id : bucket->second) {
+  for (const std::uint32_t id : *bucket) {
     const Slot& slot = slots_[id];
     if (!slot.Filled() && slot.AfterKnown() && slot.afterSize == size && !slot.AfterHashed()) {
       HashAfter(id, StretchEnd(slot));
       stretches_.Add(slots_[id].AfterKey());
     }
   }
-  unwatched_.erase(bucket);
+  std::vector<std::uint32_t>().swap(*bucket);
 }
 
 void ReportBuffer::Unwatched(std::size_t id, std::size_t size) {
-  unwatched_[size].push_back(static_cast<std::uint32_t>(id));
+  if (size >= kWatchedSizes) {
+    unwatchedLong_[size].push_back(static_cast<std::uint32_t>(id));
+    return;
+  }
+  if (size >= unwatchedShort_.size())
+    unwatchedShort_.resize(std::min(kWatchedSizes, 2 * size + 16));
+  std::vector<std::uint32_t>& bucket = unwatchedShort_[size];
+  if (bucket.empty()) unwatchedSizes_.push_back(static_cast<std::uint32_t>(size));
+  bucket.push_back(static_cast<std::uint32_t>(id));
 }
 
 // A marker whose name holds 0x03 spans several of the text's markers, so it cannot be filled in
@@ -541,7 +555,9 @@ void ReportBuffer::Clear() {
   lastLive_ = kNone;
   tailSize_ = 0;
   stretches_.Clear();
-  unwatched_.clear();
+  for (const std::uint32_t size : unwatchedSizes_) unwatchedShort_[size].clear();
+  unwatchedSizes_.clear();
+  unwatchedLong_.clear();
 }
 
 }  // namespace brindale

@@ -198,7 +198,11 @@ class ReportBuffer {
   static constexpr std::size_t kWatchedSizes = 4096;
   std::vector<bool> watched_ = std::vector<bool>(kWatchedSizes, false);
   std::unordered_set<std::size_t> longWatched_;
-  std::unordered_map<std::size_t, std::vector<std::uint32_t>> unwatched_;
+  // The live slots whose stretch has a size no name has asked for, by that size; the short sizes
+  // in use are listed so that a flush clears only them.
+  std::vector<std::vector<std::uint32_t>> unwatchedShort_;
+  std::vector<std::uint32_t> unwatchedSizes_;
+  std::unordered_map<std::size_t, std::vector<std::uint32_t>> unwatchedLong_;
   std::size_t tokenizedViews_ = 0;
   std::string render_;
   // While stored parameters are applied: the store and what is still to come, to which a stretch

@@ -498,7 +498,11 @@ std::string DataCheck::GapText(const Gap& gap) const {
   bool visible = false;
   for (std::size_t i = gap.closeIndex + 1; i < gap.openIndex; ++i) {
     const Directive& d = facts_.directives[i];
-    if (d.kind == DirectiveKind::kParameter && facts_.separators.count(d.name) == 0) visible = true;
+    // What a directive stands for shows too: a value, a date, a page break.
+    if ((d.kind == DirectiveKind::kParameter && facts_.separators.count(d.name) == 0) ||
+        d.kind == DirectiveKind::kDate || d.kind == DirectiveKind::kTime ||
+        d.kind == DirectiveKind::kPageBreak || d.kind == DirectiveKind::kEscape)
+      visible = true;
   }
   const bool rtf = facts_.inspected.rtfMode;
   // Directives do not show as what they are written as, but what they stand for does.

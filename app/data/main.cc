@@ -1,17 +1,18 @@
 #include <cstdio>
 #include <iostream>
-#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/data/convert.h"
+#include "app/guarded_main.h"
 #include "engine/report_engine.h"
 #include "platform/front_end_platform.h"
 
 namespace {
 
 void EndAfterEscape() {
-  brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, "The run failed unexpectedly.");
+  brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, brindale::kUnexpectedText);
 }
 
 int Convert(int argc, char** argv) {
@@ -36,10 +37,13 @@ int Convert(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   brindale::PrepareProcess(EndAfterEscape);
-  try {
-    return Convert(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::fputs("brindale-data: there is not enough memory for this conversion\n", stderr);
-    return brindale::kErrFatal;
-  }
+  return brindale::RunGuarded([&] { return Convert(argc, argv); },
+                              [](std::string_view text) {
+                                if (text != brindale::kOutOfMemoryText) EndAfterEscape();
+                                // Nothing here may allocate.
+                                std::fputs(
+                                    "brindale-data: there is not enough memory for this "
+                                    "conversion\n",
+                                    stderr);
+                              });
 }

@@ -13,13 +13,7 @@ namespace {
 
 // Inputs that broken copies of the checker got wrong, with what the checker prints of each.
 TEST(DataCheck, PrintsWhatBrokenCopiesGotWrong) {
-  struct Row {
-    const char* name;
-    const char* templateText;
-    const char* data;
-    const char* findings;
-  };
-  const Row rows[] = {
+  const FindingsRow rows[] = {
       {"field 999 is in range", "#A#", "|999:A:x\n",
        "d: 1 line, 0 parameter lines, 1 record line\n"
        "d:1:1: warning: the template has no section 999: records of field 999 are ignored (line "
@@ -47,10 +41,7 @@ TEST(DataCheck, PrintsWhatBrokenCopiesGotWrong) {
        "t:1:9: warning: no data line sets the parameter END\n"
        "0 errors, 1 warning, 0 notes\n"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
-  }
+  ExpectFindings(rows);
 }
 
 // A name the compiler reads as a keyword is never a parameter: the data's value shows nowhere,
@@ -162,6 +153,14 @@ TEST(DataCheck, WarnsOfRecordsThatOvertakeTheTextBeforeTheirSection) {
        "(\"#T2#B\"), which has not been written yet: line 4 writes it only then, after every "
        "record from this line on; give line 4 before this line\n"
        "0 errors, 2 warnings, 1 note\n"},
+      {"a page break between the sections", "#D1#r#D1##EOP##D2#p#D2#", "|1:\n|2:\n",
+       "d: 2 lines, 0 parameter lines, 2 record lines\n"
+       "d:2:1: warning: this record of field 2 comes out before the text between sections 1 and 2 "
+       "(\"#EOP#\"), which has not been written yet: only the end of the data writes it, after "
+       "every record from this line on; no parameter line can write it in its place, since it "
+       "holds no parameter of its own: add one, such as #BEFORE2#, and give \"|0:BEFORE2:\" "
+       "before this line\n"
+       "0 errors, 1 warning, 0 notes\n"},
       {"bands", "#D1#h#D1##D2#i#D2#", "|1:\n|2:\n|1:\n|2:\n",
        "d: 4 lines, 0 parameter lines, 4 record lines\n"
        "0 errors, 0 warnings, 0 notes\n"},

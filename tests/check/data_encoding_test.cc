@@ -21,13 +21,7 @@ TEST(ShellWord, QuotesWhatTheShellWouldRead) {
 
 // Inputs that broken copies of the checker got wrong, with what the checker prints of each.
 TEST(DataEncoding, PrintsWhatBrokenCopiesGotWrong) {
-  struct Row {
-    const char* name;
-    const char* templateText;
-    const char* data;
-    const char* findings;
-  };
-  const Row rows[] = {
+  const FindingsRow rows[] = {
       {"high bytes and no declared code page", "#A#", "|0:A:\xC8\n",
        "d: 1 line, 1 parameter line, 0 record lines\n"
        "0 errors, 0 warnings, 0 notes\n"},
@@ -124,10 +118,7 @@ TEST(DataEncoding, PrintsWhatBrokenCopiesGotWrong) {
        "page's letters\n"
        "0 errors, 1 warning, 0 notes\n"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
-  }
+  ExpectFindings(rows);
 }
 
 }  // namespace

@@ -11,13 +11,7 @@ namespace {
 
 // Inputs that broken copies of the checker got wrong, with what the checker prints of each.
 TEST(Diagnostics, PrintsWhatBrokenCopiesGotWrong) {
-  struct Row {
-    const char* name;
-    const char* templateText;
-    const char* data;
-    const char* findings;
-  };
-  const Row rows[] = {
+  const FindingsRow rows[] = {
       {"a DEL byte is shown escaped", "#A#",
        "|0:A\x7F"
        "B:x\n",
@@ -32,10 +26,7 @@ TEST(Diagnostics, PrintsWhatBrokenCopiesGotWrong) {
        "3, 4, 5, 6, 7, 8 and 2 more)\n"
        "0 errors, 1 warning, 0 notes\n"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
-  }
+  ExpectFindings(rows);
 }
 
 // A name that would read as no name, or as words of the sentence, is quoted.

@@ -12,13 +12,7 @@ namespace {
 
 // Inputs that broken copies of the checker got wrong, with what the checker prints of each.
 TEST(NameDistance, PrintsWhatBrokenCopiesGotWrong) {
-  struct Row {
-    const char* name;
-    const char* templateText;
-    const char* data;
-    const char* findings;
-  };
-  const Row rows[] = {
+  const FindingsRow rows[] = {
       {"two changes in four bytes are no slip", "#XYBQ#", "|0:XYAB:1\n",
        "d: 1 line, 1 parameter line, 0 record lines\n"
        "t:1:1: warning: no data line sets the parameter XYBQ\n"
@@ -48,10 +42,7 @@ TEST(NameDistance, PrintsWhatBrokenCopiesGotWrong) {
        "fills nothing (line 1)\n"
        "0 errors, 1 warning, 1 note\n"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
-  }
+  ExpectFindings(rows);
 }
 
 // The distance and the limits that broken copies got wrong: names over 64 bytes, insertions at

@@ -11,13 +11,7 @@ namespace {
 
 // Inputs that broken copies of the checker got wrong, with what the checker prints of each.
 TEST(TemplateChecks, PrintsWhatBrokenCopiesGotWrong) {
-  struct Row {
-    const char* name;
-    const char* templateText;
-    const char* data;
-    const char* findings;
-  };
-  const Row rows[] = {
+  const FindingsRow rows[] = {
       {"a drop that takes a row end", "{\\rtf1 {#D1#\\row}{#D1#}}", nullptr,
        "t:1:9: warning: this field directive drops the table control word \"\\row\" that follows "
        "it, so the table's rows come out broken: write the field directive directly before "
@@ -42,10 +36,7 @@ TEST(TemplateChecks, PrintsWhatBrokenCopiesGotWrong) {
        "d:1:1: warning: the template has no section 1: records of field 1 are ignored (line 1)\n"
        "1 error, 1 warning, 0 notes\n"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
-  }
+  ExpectFindings(rows);
 }
 
 // Each section is told once, at its opening directive, with the innermost section around it and

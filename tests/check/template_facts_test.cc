@@ -18,13 +18,7 @@ namespace {
 
 // Inputs that broken copies of the checker got wrong, with what the checker prints of each.
 TEST(TemplateFacts, PrintsWhatBrokenCopiesGotWrong) {
-  struct Row {
-    const char* name;
-    const char* templateText;
-    const char* data;
-    const char* findings;
-  };
-  const Row rows[] = {
+  const FindingsRow rows[] = {
       {"a group without a space is formatting that broke the name", "#{X}Y#", nullptr,
        "t:1:1: warning: the parameter name \"Y\" keeps the letters of RTF control words that a "
        "word "
@@ -42,10 +36,7 @@ TEST(TemplateFacts, PrintsWhatBrokenCopiesGotWrong) {
        "\"NObm1bm1TE\": word-processor formatting broke the name)\n"
        "0 errors, 2 warnings, 0 notes\n"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
-  }
+  ExpectFindings(rows);
 }
 
 // The listing names every section a parameter lies in, up to four; deeper, the innermost and a

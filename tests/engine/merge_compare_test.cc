@@ -278,6 +278,24 @@ TEST(MergeCompare, CollidingHashesOnlyTakeTheLiteralPath) {
   ExpectEveryWayTaken(paths);
 }
 
+// Values past the size at which the store shares them instead of copying: plain ones kept in
+// the reader's line, encoded ones counted before they are made, set again small and large, in
+// sections and in text that a record flushes, in both modes.
+TEST(MergeCompare, LargeValuesAgreeWithThePlainReference) {
+  // Few escapes, since the reference escapes one byte at a time over the whole value.
+  std::string braces;
+  while (braces.size() < 1100000) braces += std::string(20000, 'b') + "{x}\\|EOL:";
+  const std::string plain(1100000, 'p');
+  for (const char* head : {"{\\rtf1 ", ""}) {
+    const std::string templateText = std::string(head) + "#A#-#B#-#D1##A#.#C##D1#-#A#-#B#}";
+    const std::string data = "|0:A:" + braces + "\n|0:B:" + plain + "\n|1:C:" + braces +
+                             "\n|0:A:hi\n|1:C:" + plain + "\n|0:B:" + braces + "\n";
+    SCOPED_TRACE(head);
+    MergePaths paths;
+    ExpectSameAsReference(templateText, data, paths);
+  }
+}
+
 // Inputs the generated runs once missed, minimized: names that are the marker byte itself, and
 // values that make a stored name's marker out of the markers around them.
 TEST(MergeCompare, MarkerBytesInNamesAndValuesAgreeWithThePlainReference) {

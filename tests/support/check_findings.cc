@@ -1,5 +1,7 @@
 #include "tests/support/check_findings.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 #include "app/check/check.h"
@@ -29,6 +31,13 @@ std::string Findings(const std::string& templateText, const char* data, bool tra
     kept += line + "\n";
   }
   return kept;
+}
+
+void ExpectFindings(std::span<const FindingsRow> rows) {
+  for (const FindingsRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Findings(row.templateText, row.data), row.findings);
+  }
 }
 
 }  // namespace brindale

@@ -3,6 +3,7 @@
 #define BRINDALE_TESTS_SUPPORT_CHECK_FINDINGS_H_
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "platform/fake_platform.h"
@@ -21,6 +22,16 @@ class DroppingFake : public FakePlatform {
 // What the checker prints of template t and data file d (none when data is null), without the
 // template's header and directive listing.
 std::string Findings(const std::string& templateText, const char* data, bool trace = false);
+
+// A table row: what the checker prints of a template and a data file (none when data is null).
+struct FindingsRow {
+  const char* name;
+  const char* templateText;
+  const char* data;
+  const char* findings;
+};
+// Compares each row's findings, naming the row in a failure.
+void ExpectFindings(std::span<const FindingsRow> rows);
 
 }  // namespace brindale
 

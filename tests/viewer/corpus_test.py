@@ -142,6 +142,19 @@ def merge(brindale, check, work, shape, producer):
     return notes
 
 
+def value_texts(line):
+    """The texts a data line's values show, each line of a multi-line value on its own."""
+    out = []
+    line = line.rstrip('\n')
+    if not line.startswith('|'):
+        return out
+    prefix = line[:line.index(':') + 1]
+    for part in line.split(prefix)[1:]:
+        if ':' in part:
+            out += [t for t in part.split(':', 1)[1].split(shapes.EOL) if t]
+    return out
+
+
 def read_table(path):
     table = {}
     if not os.path.exists(path):
@@ -158,7 +171,8 @@ def write_table(path, results, names):
     lines = ['# The corpus cases (tests/viewer/corpus_test.py): shape, producer, and whether',
              '# the report comes out as expected from the template as produced ("before") and',
              '# after brindale-check --fix ("after"). A missing pair is a combination the',
-             '# producer cannot make.',
+             '# producer cannot make; "none": LibreOffice does not show the values of the',
+             '# expected document as the producer saved it, so the case is not judged.',
              f'# {"shape":<11} {"producer":<11} {"before":<6} after']
     for shape in names:
         for producer in PRODUCERS:
@@ -204,9 +218,27 @@ def main():
     office.convert('fodt', read, sorted(glob.glob(os.path.join(work, 'reports', '*.rtf'))))
 
     results, failures, better = {}, [], []
+    # Where LibreOffice does not show the expected document's values (AbiWord's list items lie
+    # inside their labels' group), any report would pass: such a case is not judged.
+    unjudged = {}
+    for shape, producer in cases:
+        expected = os.path.join(read, f'{shape}.{producer}.expected.fodt')
+        if not os.path.exists(expected):
+            unjudged[(shape, producer)] = 'LibreOffice could not read the expected document'
+            continue
+        shown = '\n'.join(oracle.render([oracle.outline(expected)])[0])
+        with open(os.path.join(work, 'src', f'{shape}.txt'), encoding='cp1251') as f:
+            values = [v for line in f for v in value_texts(line)]
+        lost = [v for v in values if v not in shown]
+        if lost:
+            unjudged[(shape, producer)] = ('LibreOffice does not show the expected document\'s '
+                                           + ', '.join(lost[:3]))
     diffs = os.path.join(work, 'diffs')
     os.makedirs(diffs)
     for shape, producer in cases:
+        if (shape, producer) in unjudged:
+            results[(shape, producer)] = ('none', 'none')
+            continue
         base = os.path.join(read, f'{shape}.{producer}')
         outcome = []
         for stage in ('before', 'after'):
@@ -232,6 +264,11 @@ def main():
         if want is None:
             failures.append(f'{name}: not in {TABLE} (before {got[0]}, after {got[1]})')
             continue
+        if got != want and 'none' in got + want:
+            why = unjudged.get(key, 'judged now')
+            (failures if 'none' in got else better).append(
+                f'{name}: {want[0]}/{want[1]} in the table, {got[0]}/{got[1]} now ({why})')
+            continue
         for stage, w, g in zip(('before', 'after'), want, got):
             if w == 'pass' and g == 'fail':
                 with open(os.path.join(diffs, f'{key[0]}.{key[1]}.{stage}.diff')) as f:
@@ -244,18 +281,25 @@ def main():
             if key not in results:
                 failures.append(f'{key[0]} by {key[1]}: in the table but not made')
     if update:
-        write_table(TABLE, results, names)
+        # The shapes not run keep their rows.
+        merged = {k: v for k, v in table.items() if k[0] not in names}
+        merged.update(results)
+        write_table(TABLE, merged, list(shapes.SHAPES))
 
     before = sum(1 for b, _ in results.values() if b == 'pass')
     after = sum(1 for _, a in results.values() if a == 'pass')
+    judged = len(cases) - len(unjudged)
+    for (shape, producer), (b, a) in results.items():
+        print(f'{shape:<13} {producer:<11} before {b:<4}  after {a}')
     for line in better:
         print('improved:', line)
     if better and not update:
         print(f'Update the table: {sys.argv[0]} ... --update, or edit {TABLE}.')
     for line in failures:
         print('FAILED:', line)
-    print(f'corpus: {len(names)} shapes, {len(cases)} cases over {len(PRODUCERS)} producers; '
-          f'right before --fix {before}, after --fix {after}; {time.time() - started:.0f} s '
+    print(f'corpus: {len(names)} shapes, {len(cases)} cases over {len(PRODUCERS)} producers, '
+          f'{judged} judged; right before --fix {before}, after --fix {after}; '
+          f'{time.time() - started:.0f} s '
           f'(diffs in {diffs})')
     return 1 if failures else 0
 
