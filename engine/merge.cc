@@ -162,6 +162,10 @@ std::size_t MergeState::FindParam(const std::string& marker) {
   const std::string_view text(workTemplate_);
   if (!paramIndexBuilt_) {
     paramIndexBuilt_ = true;
+    // Counted first, so that the index is made in memory of its size.
+    const std::size_t stretches = static_cast<std::size_t>(std::count(
+        text.begin() + static_cast<std::ptrdiff_t>(front_), text.end(), kParamMarkerByte));
+    paramIndex_.reserve(stretches == 0 ? 0 : stretches - 1);
     std::size_t previous = text.find(kParamMarkerByte, front_);
     while (previous != std::string_view::npos) {
       const std::size_t next = text.find(kParamMarkerByte, previous + 1);

@@ -52,8 +52,9 @@ struct Repair {
 
 Repair RepairTemplate(const RepairFacts& facts);
 
-// Offsets of the directives that RepairTemplate moves or rewrites.
-std::set<std::size_t> RepairedPlaces(const RepairFacts& facts);
+// Offsets of the directives that RepairTemplate moves or rewrites in the template of facts, with
+// no data: where the checker may offer --fix.
+std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts);
 
 // A parameter name with Unicode escapes (\u1060\'3f) written in the hex escapes of the code
 // page's bytes, lower case first and then upper case; empty when a character is not in it.
