@@ -91,7 +91,7 @@ struct RepairInput {
   std::string_view text;
   bool rtf = false;
   bool unclosed = false;
-  const std::vector<Directive>& directives;
+  const DirectiveList& directives;
   const std::vector<SectionSpan>& sections;
   std::int32_t codePage = 1252;
   bool haveData = false;
@@ -133,17 +133,19 @@ class Planner {
   // The units of the text with every field directive taken out, but with what they drop, since
   // a moved directive drops nothing there any more.
   void MapTemplate() {
-    for (const Directive& d : facts_.directives) {
+    for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
+      const Directive d = facts_.directives[k];
       if (d.open == kNone) continue;
       opens_.push_back(d.open);
-      openDirective_.push_back(static_cast<std::size_t>(&d - facts_.directives.data()));
+      openDirective_.push_back(k);
     }
   }
 
   // The units, once a section is to move: most templates need none.
   void MapUnits() {
     std::vector<SkippedRange> skip;
-    for (const Directive& d : facts_.directives) {
+    for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
+      const Directive d = facts_.directives[k];
       if (d.open == kNone) continue;
       const bool invisible = d.kind == DirectiveKind::kField || d.kind == DirectiveKind::kDelimiter;
       skip.push_back({d.open, d.end, !invisible});
@@ -784,7 +786,9 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
                         RepairFacts& repair) {
   std::string text;
   if (ReadWholeFile(platform, request.templateFile, text) != 0) return false;
-  const TemplateFacts facts(request.templateFile, std::move(text), platform);
+  const auto owner =
+      std::make_shared<const TemplateFacts>(request.templateFile, std::move(text), platform);
+  const TemplateFacts& facts = *owner;
   Diagnostics diagnostics(facts.positions);
   std::ostringstream discarded;
   std::unique_ptr<DataCheck> data;
@@ -793,6 +797,7 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
     data->Run(platform);
   }
   repair = RepairFactsOf(facts);
+  repair.owner = owner;
   if (data) {
     repair.haveData = true;
     for (const auto& [name, indices] : facts.params) {
