@@ -113,6 +113,7 @@ class Planner {
            "repaired");
     } else if (facts_.rtf) {
       MapTemplate();
+      PredictStrayFields();
       PlanSections();
       PlanStrayFields();
       PlanNames();
@@ -403,6 +404,24 @@ class Planner {
         }
       }
       if (const std::size_t k = OutOfOrder(plans, sectionOf); k != kNone) changed = true;
+      // What stays where it is, a refused section's ends among it, may not have its drop
+      // changed by a move.
+      moved_ = strays_;
+      for (const SectionPlan& plan : plans) {
+        if (plan.span == nullptr || !plan.refusal.empty()) continue;
+        moved_.insert(plan.span->openIndex);
+        moved_.insert(plan.span->closeIndex);
+      }
+      for (SectionPlan& plan : plans) {
+        if (plan.span == nullptr || !plan.refusal.empty()) continue;
+        for (const std::size_t at : {plan.open.slot->offset, plan.close.slot->offset}) {
+          if (plan.refusal.empty()) plan.refusal = InsideDrop(at);
+        }
+        for (const std::size_t index : {plan.span->openIndex, plan.span->closeIndex}) {
+          if (plan.refusal.empty()) plan.refusal = EndsADrop(ds[index].open);
+        }
+        if (!plan.refusal.empty()) changed = true;
+      }
     }
     for (std::size_t k = 0; k < sections.size(); ++k) {
       if (!wanted[k]) continue;
@@ -543,6 +562,27 @@ class Planner {
 
   std::size_t LineOf(std::size_t offset) const { return positions_.Line(offset); }
 
+  // The field directives outside every section that will be written safely where they stand:
+  // a section end may then move next to them, since their drops are their own. Known before the
+  // sections are planned, so that a run on the output plans the same.
+  void PredictStrayFields() {
+    std::set<std::size_t> ends;
+    for (const SectionSpan& s : facts_.sections) {
+      ends.insert(s.openIndex);
+      ends.insert(s.closeIndex);
+    }
+    for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
+      const Directive& d = facts_.directives[k];
+      if (d.kind != DirectiveKind::kField || d.open == kNone || ends.count(k) != 0) continue;
+      if (!DropShows(Dropped(d)) || AfterBackslash(text_, d.open) ||
+          d.delimiter.find_first_of("{}") != kNone || !EndsADrop(d.open).empty()) {
+        continue;
+      }
+      moved_.insert(k);
+      strays_.insert(k);
+    }
+  }
+
   void PlanStrayFields() {
     for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
       const Directive& d = facts_.directives[k];
@@ -550,7 +590,7 @@ class Planner {
         continue;
       if (!DropShows(Dropped(d))) continue;
       if (AfterBackslash(text_, d.open)) continue;
-      if (const std::string why = EndsADrop(d.open); !why.empty()) {
+      if (const std::string why = EndsADrop(d.open); strays_.count(k) == 0 && !why.empty()) {
         Note(d.open, false, "this field directive is left as it was: " + why);
         continue;
       }
@@ -715,6 +755,7 @@ class Planner {
   std::vector<RepairNote> notes_;
   std::set<std::size_t> sectionEnds_;
   std::set<std::size_t> moved_;
+  std::set<std::size_t> strays_;  // field directives outside sections, written safely
   std::map<std::size_t, std::string> separators_;
 };
 
