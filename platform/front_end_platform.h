@@ -4,7 +4,6 @@
 #ifndef BRINDALE_PLATFORM_FRONT_END_PLATFORM_H_
 #define BRINDALE_PLATFORM_FRONT_END_PLATFORM_H_
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -76,12 +75,6 @@ void PrepareProcess(void (*onCrash)());
 
 // Standard output written byte for byte: no CR added before LF (Windows' text mode).
 void UseBinaryStandardOutput();
-
-// A new file for bytes that may be thrown away, opened for writing and reading back, that no
-// folder lists: nothing of it stays after the process, however it ends (POSIX: made in the
-// temporary folder and unlinked at once; Windows: deleted when its handle closes). nullptr,
-// with errno set, when none can be made.
-std::FILE* OpenScratchFile();
 
 }  // namespace brindale
 

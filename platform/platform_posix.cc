@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -590,22 +589,6 @@ FrontEndPlatform& RealFrontEndPlatform() {
 }
 
 void UseBinaryStandardOutput() {}
-
-std::FILE* OpenScratchFile() {
-  const char* folder = std::getenv("TMPDIR");
-  std::string name = folder != nullptr && folder[0] == '/' ? folder : "/tmp";
-  name += "/brindale-scratch-XXXXXX";
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  unlink(name.c_str());
-  std::FILE* file = fdopen(fd, "w+b");
-  if (file == nullptr) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-  }
-  return file;
-}
 
 void PrepareProcess(void (*onCrash)()) {
   PrepareStandardDescriptorsAndSignals();

@@ -13,7 +13,6 @@
 #include <io.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -128,7 +127,7 @@ std::wstring FullPath(const std::wstring& path) {
 }
 
 // A name nobody can guess, so that nothing planted or left by a killed run is ever met.
-std::wstring RandomName(const wchar_t* stem) {
+std::wstring RandomName() {
   static const wchar_t kDigits[] = L"0123456789abcdef";
   LARGE_INTEGER counter;
   QueryPerformanceCounter(&counter);
@@ -136,7 +135,7 @@ std::wstring RandomName(const wchar_t* stem) {
   std::uint64_t bits = (static_cast<std::uint64_t>(device()) << 32) ^ device() ^
                        static_cast<std::uint64_t>(counter.QuadPart) ^
                        (static_cast<std::uint64_t>(GetCurrentProcessId()) << 17);
-  std::wstring name = stem;
+  std::wstring name = L".brindale-fix-";
   for (int i = 0; i < 16; ++i, bits >>= 4) name += kDigits[bits & 0x0F];
   return name + L".tmp";
 }
@@ -177,7 +176,7 @@ int ReplaceWin32File(const std::string& name, std::string_view bytes) {
   HANDLE file = INVALID_HANDLE_VALUE;
   // Only another random name's clash (or a killed run's, never reused) makes it try again.
   for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = folder + RandomName(L".brindale-fix-");
+    temporary = folder + RandomName();
     file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
@@ -515,37 +514,6 @@ FrontEndPlatform& RealFrontEndPlatform() {
 
 void UseBinaryStandardOutput() {
   _setmode(_fileno(stdout), _O_BINARY);
-}
-
-std::FILE* OpenScratchFile() {
-  static wchar_t folder[32768];
-  const DWORD got = GetTempPathW(32768, folder);
-  if (got == 0 || got >= 32768) {
-    errno = ENOENT;
-    return nullptr;
-  }
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::wstring name = std::wstring(folder, got) + RandomName(L"brindale-scratch-");
-    // Shared with nobody, and gone when the handle closes, also at a crash or a kill.
-    const HANDLE handle =
-        CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
-      errno = EACCES;
-      return nullptr;
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
-    if (fd < 0) {
-      CloseHandle(handle);
-      return nullptr;
-    }
-    std::FILE* file = _fdopen(fd, "w+b");
-    if (file == nullptr) _close(fd);
-    return file;
-  }
-  errno = EEXIST;
-  return nullptr;
 }
 
 void PrepareProcess(void (*onCrash)()) {

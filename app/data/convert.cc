@@ -10,7 +10,7 @@
 #include "app/data/csv_reader.h"
 #include "app/data/decimal_sum.h"
 #include "engine/probe.h"
-#include "platform/front_end_platform.h"
+#include "platform/scratch_file.h"
 
 namespace brindale {
 

@@ -17,7 +17,7 @@
 #include "app/data/text_encoding.h"
 #include "engine/data_line_parser.h"
 #include "engine/probe.h"
-#include "platform/front_end_platform.h"
+#include "platform/scratch_file.h"
 
 namespace brindale {
 namespace {

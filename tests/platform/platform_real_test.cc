@@ -28,6 +28,7 @@
 #include "platform/engine_platform.h"
 #include "platform/front_end_platform.h"
 #include "platform/internal.h"
+#include "platform/scratch_file.h"
 #include "tests/support/bytes.h"
 
 namespace brindale {

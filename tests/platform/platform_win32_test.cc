@@ -16,6 +16,7 @@
 #include "platform/front_end_platform.h"
 #include "platform/oem_table.h"
 #include "platform/platform_win32.h"
+#include "platform/scratch_file.h"
 #include "tests/support/bytes.h"
 
 namespace brindale {
