@@ -644,8 +644,7 @@ bool DropShows(std::string_view dropped) {
          !TableControlWord(dropped).empty();
 }
 
-std::vector<SectionFault> FindSectionFaults(std::string_view text,
-                                            const std::vector<Directive>& directives,
+std::vector<SectionFault> FindSectionFaults(std::string_view text, const DirectiveList& directives,
                                             const std::vector<SectionSpan>& sections) {
   std::vector<SkippedRange> skip;
   for (const Directive& d : directives) {

@@ -244,7 +244,7 @@ void CheckSectionOrder(const TemplateFacts& facts, Diagnostics& diagnostics) {
 
 // A replacement that holds the delimiter opens a directive of its own.
 void CheckRescanned(const TemplateFacts& facts, Diagnostics& diagnostics) {
-  const std::vector<Directive>& directives = facts.directives;
+  const DirectiveList& directives = facts.directives;
   for (std::size_t i = 0; i < directives.size(); ++i) {
     const Directive& d = directives[i];
     if (d.open != kNone || (i > 0 && directives[i - 1].open == kNone)) continue;
