@@ -134,6 +134,8 @@ class Planner {
   // The units of the text with every field directive taken out, but with what they drop, since
   // a moved directive drops nothing there any more.
   void MapTemplate() {
+    opens_.reserve(facts_.directives.size());
+    openDirective_.reserve(facts_.directives.size());
     for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
       const Directive d = facts_.directives[k];
       if (d.open == kNone) continue;

@@ -646,13 +646,6 @@ bool DropShows(std::string_view dropped) {
 
 std::vector<SectionFault> FindSectionFaults(std::string_view text, const DirectiveList& directives,
                                             const std::vector<SectionSpan>& sections) {
-  std::vector<SkippedRange> skip;
-  for (const Directive& d : directives) {
-    if (d.open == kNone) continue;
-    const bool field = d.kind == DirectiveKind::kField;
-    const bool shows = !field && d.kind != DirectiveKind::kDelimiter;
-    skip.push_back({d.open, field ? std::max(d.keptFrom, d.end) : d.end, shows});
-  }
   std::vector<std::size_t> queries;
   std::vector<const SectionSpan*> looked;
   for (const SectionSpan& s : sections) {
@@ -662,6 +655,15 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text, const Directi
     queries.push_back(std::max(open.keptFrom, open.end));
     queries.push_back(close.open);
     looked.push_back(&s);
+  }
+  // The walk's memory grows with the directives; without a section it has nothing to find.
+  if (looked.empty()) return {};
+  std::vector<SkippedRange> skip;
+  for (const Directive& d : directives) {
+    if (d.open == kNone) continue;
+    const bool field = d.kind == DirectiveKind::kField;
+    const bool shows = !field && d.kind != DirectiveKind::kDelimiter;
+    skip.push_back({d.open, field ? std::max(d.keptFrom, d.end) : d.end, shows});
   }
   const Structure structure = MapStructure(text, skip, queries, Keep::kFormatting);
   std::vector<SectionFault> faults;
