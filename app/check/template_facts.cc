@@ -318,15 +318,24 @@ TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform&
     }
   }
   SectionSweep sweep(fields);
+  std::vector<bool> outside(directives.size(), false);
   for (std::size_t i = 0; i < directives.size(); ++i) {
     if (directives[i].kind != DirectiveKind::kParameter) continue;
     sweep.MoveTo(i);
     if (sweep.Open().empty()) {
-      outsideSections_.insert(directives[i].name);
+      outside[i] = true;
     } else {
       std::set<std::int32_t>& in = paramSections[directives[i].name];
       for (const auto& [at, n] : sweep.Open()) in.insert(n);
     }
+  }
+  // Only names inside a section are asked about; a set of every name would cost many times a
+  // template of distinct names.
+  for (const auto& [name, in] : paramSections) {
+    const std::vector<std::size_t>& indices = params.at(name);
+    if (std::any_of(indices.begin(), indices.end(),
+                    [&outside](std::size_t i) { return outside[i]; }))
+      outsideSections_.insert(name);
   }
   for (const auto& [name, indices] : params) {
     const bool separates = std::all_of(indices.begin(), indices.end(), [this](std::size_t i) {

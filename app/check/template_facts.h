@@ -125,7 +125,7 @@ struct TemplateFacts {
   std::set<std::size_t> fixedByRepair;
 
  private:
-  // Names with a directive outside every section body.
+  // Names of paramSections with a directive outside every section body.
   std::set<std::string> outsideSections_;
 };
 
