@@ -31,10 +31,12 @@ struct Edit {
   std::string delimiter;
 };
 
-// Control words that end a paragraph, a cell or a row, or show something.
+// Control words that end a paragraph, a cell or a row, show something, or begin a paragraph,
+// row or section of their own: moved out of a name (which the engine takes away with them) they
+// would change the structure around it.
 bool HoldsStructure(std::string_view rtf) {
-  return !FirstControlWordOf(
-              rtf, {"par", "cell", "row", "trowd", "sect", "page", "line", "tab", "nestcell"})
+  return !FirstControlWordOf(rtf, {"par", "cell", "row", "trowd", "sect", "page", "line", "tab",
+                                   "nestcell", "pard", "intbl", "itap", "sectd", "cellx"})
               .empty();
 }
 
@@ -245,6 +247,7 @@ class Planner {
       return "its field directives are written with another delimiter";
     if (o.delimiter.find_first_of("{}\\") != kNone)
       return "its delimiter holds a brace or a backslash";
+    if (const std::string why = UnpairedDropInside(s); !why.empty()) return why;
     if (AfterBackslash(text_, o.open) || AfterBackslash(text_, c.open))
       return "a backslash stands right before a field directive, which makes its first byte an "
              "RTF symbol";
@@ -336,6 +339,20 @@ class Planner {
     const Directive& d = facts_.directives[k];
     if (d.kind != DirectiveKind::kField || moved_.count(k) != 0 || d.end > offset) return kNone;
     return k;
+  }
+
+  // A drop inside the section that takes a brace of its groups, by a field directive that stays,
+  // leaves its copies unbalanced wherever its ends stand.
+  std::string UnpairedDropInside(const SectionSpan& s) const {
+    for (std::size_t k = s.openIndex + 1; k < s.closeIndex; ++k) {
+      const Directive& d = facts_.directives[k];
+      if (d.kind == DirectiveKind::kField && d.open != kNone && moved_.count(k) == 0 &&
+          !BracesPair(Dropped(d))) {
+        return "a field directive inside it drops a brace without its pair; write it as {" +
+               d.delimiter + "D" + std::to_string(d.fieldNumber) + d.delimiter + "}{}";
+      }
+    }
+    return std::string();
   }
 
   // Why a directive may not be written at offset: what an unmoved field directive drops would
@@ -438,6 +455,7 @@ class Planner {
         for (const std::size_t index : {plan.span->openIndex, plan.span->closeIndex}) {
           if (plan.refusal.empty()) plan.refusal = EndsADrop(ds[index].open);
         }
+        if (plan.refusal.empty()) plan.refusal = UnpairedDropInside(*plan.span);
         if (!plan.refusal.empty()) changed = true;
       }
     }
