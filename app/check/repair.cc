@@ -681,8 +681,11 @@ class Planner {
         else if (formatting[i] == '}')
           --depth;
       }
+      // A group opened last would take the control word after the directive as its first.
+      const bool opensBeforeWord = !formatting.empty() && formatting.back() == '{' &&
+                                   d.end < text_.size() && text_[d.end] == '\\';
       if (name.size() + formatting.size() != raw.size() || EndsInHiddenGroup(formatting) ||
-          depth != 0) {
+          depth != 0 || opensBeforeWord) {
         Note(d.open, false,
              "the name " + name +
                  " holds more than letters and formatting; retype it in one "
