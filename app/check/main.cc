@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -15,8 +17,14 @@
 
 namespace {
 
-// An exception that escapes after all ends as brindale's do.
+// An exception that escapes after all ends as brindale's do. With no exception at all, the
+// runtime had no memory left to throw bad_alloc in (an address-space limit barely above what
+// the program needs to start).
 void EndAfterEscape() {
+  if (std::current_exception() == nullptr) {
+    std::fputs("brindale-check: there is not enough memory for this check\n", stderr);
+    std::_Exit(brindale::kErrFatal);
+  }
   brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, brindale::kUnexpectedText);
 }
 
