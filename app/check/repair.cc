@@ -92,7 +92,7 @@ struct RepairInput {
   std::string_view text;
   bool rtf = false;
   bool unclosed = false;
-  const std::vector<Directive>& directives;
+  const DirectiveList& directives;
   const std::vector<SectionSpan>& sections;
   std::int32_t codePage = 1252;
   bool haveData = false;
@@ -135,6 +135,7 @@ class Planner {
            "repaired");
     } else if (facts_.rtf) {
       MapTemplate();
+      PredictStrayFields();
       PlanSections();
       PlanStrayFields();
       PlanNames();
@@ -159,17 +160,21 @@ class Planner {
   // The units of the text with every field directive taken out, but with what they drop, since
   // a moved directive drops nothing there any more.
   void MapTemplate() {
-    for (const Directive& d : facts_.directives) {
+    opens_.reserve(facts_.directives.size());
+    openDirective_.reserve(facts_.directives.size());
+    for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
+      const Directive d = facts_.directives[k];
       if (d.open == kNone) continue;
       opens_.push_back(d.open);
-      openDirective_.push_back(static_cast<std::size_t>(&d - facts_.directives.data()));
+      openDirective_.push_back(k);
     }
   }
 
   // The units, once a section is to move: most templates need none.
   void MapUnits() {
     std::vector<SkippedRange> skip;
-    for (const Directive& d : facts_.directives) {
+    for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
+      const Directive d = facts_.directives[k];
       if (d.open == kNone) continue;
       const bool invisible = d.kind == DirectiveKind::kField || d.kind == DirectiveKind::kDelimiter;
       skip.push_back({d.open, d.end, !invisible});
@@ -429,6 +434,24 @@ class Planner {
         }
       }
       if (const std::size_t k = OutOfOrder(plans, sectionOf); k != kNone) changed = true;
+      // What stays where it is, a refused section's ends among it, may not have its drop
+      // changed by a move.
+      moved_ = strays_;
+      for (const SectionPlan& plan : plans) {
+        if (plan.span == nullptr || !plan.refusal.empty()) continue;
+        moved_.insert(plan.span->openIndex);
+        moved_.insert(plan.span->closeIndex);
+      }
+      for (SectionPlan& plan : plans) {
+        if (plan.span == nullptr || !plan.refusal.empty()) continue;
+        for (const std::size_t at : {plan.open.slot->offset, plan.close.slot->offset}) {
+          if (plan.refusal.empty()) plan.refusal = InsideDrop(at);
+        }
+        for (const std::size_t index : {plan.span->openIndex, plan.span->closeIndex}) {
+          if (plan.refusal.empty()) plan.refusal = EndsADrop(ds[index].open);
+        }
+        if (!plan.refusal.empty()) changed = true;
+      }
     }
     for (std::size_t k = 0; k < sections.size(); ++k) {
       if (!wanted[k]) continue;
@@ -569,6 +592,27 @@ class Planner {
 
   std::size_t LineOf(std::size_t offset) const { return positions_.Line(offset); }
 
+  // The field directives outside every section that will be written safely where they stand:
+  // a section end may then move next to them, since their drops are their own. Known before the
+  // sections are planned, so that a run on the output plans the same.
+  void PredictStrayFields() {
+    std::set<std::size_t> ends;
+    for (const SectionSpan& s : facts_.sections) {
+      ends.insert(s.openIndex);
+      ends.insert(s.closeIndex);
+    }
+    for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
+      const Directive& d = facts_.directives[k];
+      if (d.kind != DirectiveKind::kField || d.open == kNone || ends.count(k) != 0) continue;
+      if (!DropShows(Dropped(d)) || AfterBackslash(text_, d.open) ||
+          d.delimiter.find_first_of("{}") != kNone || !EndsADrop(d.open).empty()) {
+        continue;
+      }
+      moved_.insert(k);
+      strays_.insert(k);
+    }
+  }
+
   void PlanStrayFields() {
     for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
       const Directive& d = facts_.directives[k];
@@ -576,7 +620,7 @@ class Planner {
         continue;
       if (!DropShows(Dropped(d))) continue;
       if (AfterBackslash(text_, d.open)) continue;
-      if (const std::string why = EndsADrop(d.open); !why.empty()) {
+      if (const std::string why = EndsADrop(d.open); strays_.count(k) == 0 && !why.empty()) {
         Note(d.open, false, "this field directive is left as it was: " + why);
         continue;
       }
@@ -771,6 +815,7 @@ class Planner {
   std::vector<RepairNote> notes_;
   std::set<std::size_t> sectionEnds_;
   std::set<std::size_t> moved_;
+  std::set<std::size_t> strays_;  // field directives outside sections, written safely
   std::map<std::size_t, std::string> separators_;
 };
 
@@ -842,7 +887,9 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
                         RepairFacts& repair) {
   std::string text;
   if (ReadWholeFile(platform, request.templateFile, text) != 0) return false;
-  const TemplateFacts facts(request.templateFile, std::move(text), platform);
+  const auto owner =
+      std::make_shared<const TemplateFacts>(request.templateFile, std::move(text), platform);
+  const TemplateFacts& facts = *owner;
   Diagnostics diagnostics(facts.positions);
   std::ostringstream discarded;
   std::unique_ptr<DataCheck> data;
@@ -851,6 +898,7 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
     data->Run(platform);
   }
   repair = RepairFactsOf(facts);
+  repair.owner = owner;
   if (data) {
     repair.haveData = true;
     for (const auto& [name, indices] : facts.params) {

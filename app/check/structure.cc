@@ -583,11 +583,14 @@ class Walker {
 
   void SectionEnd(std::size_t from, std::size_t after) {
     if (inUnit_) {
-      // The section break ends the paragraph too: a run may end before it with a mark of its own.
+      // The section break ends the paragraph too: a run may end before it with a mark of its own,
+      // unless that mark would end a table cell's paragraph instead.
+      const bool inTable = inRow_ || props_.IsSet(intbl_);
       EndUnit(after, false);
-      AddSlot(from);
+      if (!inTable) AddSlot(from);
       if (!gap_.empty()) gap_.back().needsParagraphMark = true;
       endGap_ = gap_;
+      if (inTable) sectionInTable_ = true;
     } else {
       endGap_ = gap_;
     }
@@ -599,7 +602,8 @@ class Walker {
     sectionStarted_ = true;
     firstInSection_ = true;
     inSectionDef_ = false;
-    if (endGap_.empty()) endGap_ = gap_;
+    if (endGap_.empty() && !sectionInTable_) endGap_ = gap_;
+    sectionInTable_ = false;
   }
 
   std::string_view text_;
@@ -617,6 +621,7 @@ class Walker {
   bool inUnit_ = false;
   bool inSectionDef_ = false;
   bool sectionStarted_ = false;  // a "\sect" since the last unit
+  bool sectionInTable_ = false;  // that "\sect" ended a table's paragraph: no run ends there
   bool firstInSection_ = true;
   std::vector<Slot> gap_;     // the places since the last unit ended
   std::vector<Slot> endGap_;  // the places before the last "\sect"
@@ -644,16 +649,8 @@ bool DropShows(std::string_view dropped) {
          !TableControlWord(dropped).empty();
 }
 
-std::vector<SectionFault> FindSectionFaults(std::string_view text,
-                                            const std::vector<Directive>& directives,
+std::vector<SectionFault> FindSectionFaults(std::string_view text, const DirectiveList& directives,
                                             const std::vector<SectionSpan>& sections) {
-  std::vector<SkippedRange> skip;
-  for (const Directive& d : directives) {
-    if (d.open == kNone) continue;
-    const bool field = d.kind == DirectiveKind::kField;
-    const bool shows = !field && d.kind != DirectiveKind::kDelimiter;
-    skip.push_back({d.open, field ? std::max(d.keptFrom, d.end) : d.end, shows});
-  }
   std::vector<std::size_t> queries;
   std::vector<const SectionSpan*> looked;
   for (const SectionSpan& s : sections) {
@@ -663,6 +660,15 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text,
     queries.push_back(std::max(open.keptFrom, open.end));
     queries.push_back(close.open);
     looked.push_back(&s);
+  }
+  // The walk's memory grows with the directives; without a section it has nothing to find.
+  if (looked.empty()) return {};
+  std::vector<SkippedRange> skip;
+  for (const Directive& d : directives) {
+    if (d.open == kNone) continue;
+    const bool field = d.kind == DirectiveKind::kField;
+    const bool shows = !field && d.kind != DirectiveKind::kDelimiter;
+    skip.push_back({d.open, field ? std::max(d.keptFrom, d.end) : d.end, shows});
   }
   const Structure structure = MapStructure(text, skip, queries, Keep::kFormatting);
   std::vector<SectionFault> faults;

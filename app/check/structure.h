@@ -141,8 +141,7 @@ struct SectionFault {
 // Only sections whose two directives lie in the text (not in a replacement) are looked at; a
 // section that begins and ends at unit starts in one group is sound whatever the formatting
 // around it.
-std::vector<SectionFault> FindSectionFaults(std::string_view text,
-                                            const std::vector<Directive>& directives,
+std::vector<SectionFault> FindSectionFaults(std::string_view text, const DirectiveList& directives,
                                             const std::vector<SectionSpan>& sections);
 // The warning's text; line is that of the fault's place; fixable says whether --fix repairs it.
 std::string SectionFaultText(const SectionFault& fault, std::size_t line, bool fixable);

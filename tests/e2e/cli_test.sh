@@ -561,7 +561,15 @@ every_memory_limit)
     ends $? 0 "$out_of_memory_box" "$limit"
     prlimit --as=$((limit * 1024)) "$checker" template.rtf data.txt </dev/null >stdout.txt \
       2>stderr.txt
-    ends $? 0 "brindale-check: there is not enough memory for this check" "$limit"
+    code=$?
+    # Just above what mapping the program takes, the loader's own first allocation can fail and
+    # it crashes before the program runs: --version then dies the same way, and the limit is one
+    # the system cannot load the program in.
+    if [ "$code" -ge 128 ]; then
+      prlimit --as=$((limit * 1024)) "$checker" --version </dev/null >/dev/null 2>&1
+      [ $? -ge 128 ] && code=127
+    fi
+    ends "$code" 0 "brindale-check: there is not enough memory for this check" "$limit"
   done
   ;;
 *)
