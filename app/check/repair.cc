@@ -969,7 +969,10 @@ bool AnyFixed(const std::vector<RepairNote>& notes) {
 // depends only on the names, and a name's rewrite on how it is written.
 RepairFacts FactsOfCopy(const RepairFacts& facts, std::string copy) {
   NoFilesPlatform platform;
-  RepairFacts out = RepairFactsOf(TemplateFacts(std::string(), std::move(copy), platform));
+  const auto owner =
+      std::make_shared<const TemplateFacts>(std::string(), std::move(copy), platform);
+  RepairFacts out = RepairFactsOf(*owner);
+  out.owner = owner;
   out.haveData = facts.haveData;
   out.namesSet = facts.namesSet;
   if (facts.nameRewrites.empty() || out.codePage != facts.codePage) return out;

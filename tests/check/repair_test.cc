@@ -374,25 +374,30 @@ TEST(RepairTemplate, ItsOutputHasNoSectionFaults) {
 // change, or found a moved section still at fault. The repair either settles at once or leaves
 // the place as it was and says so, and the check does not offer --fix there.
 TEST(RepairTemplate, SettlesOnItsOwnCopy) {
+  enum Outcome {
+    kFixed,  // every place repaired
+    kLeft,   // nothing repaired, for whatever reason
+    kHeld,   // nothing, and a place says its repair would not stay put
+  };
   struct Row {
     const char* rtf;
     const char* data;
-    bool held;  // a place is left as it was because its repair would not stay put
+    Outcome outcome;
   };
   const Row rows[] = {
       // A field directive whose drop the next one stops: both are written safely at once.
-      {"{\\rtf1 #D#0#D#r}", nullptr, false},
-      {"{\\rtf1 #D#x#D#a}", nullptr, false},
-      {"{\\rtf1 #D#w#D#\\}", nullptr, false},
-      // A section whose second end a stray field directive's safe form pulls to another place.
-      {"{\\rtf1 #D1#y#D#\\row#}D1#", nullptr, true},
-      {"{\\rtf1 #D2#7#D#\\row#D2#}", nullptr, true},
-      {"{\\rtf1 #D2#@#D#0\\\n#D2#}", nullptr, true},
-      // Moved across a part of the document, the section still ends in another paragraph.
-      {"{\\rtf1 \\intbl#D1#e\\sect\\b#D1#", nullptr, true},
+      {"{\\rtf1 #D#0#D#r}", nullptr, kFixed},
+      {"{\\rtf1 #D#x#D#a}", nullptr, kFixed},
+      {"{\\rtf1 #D#w#D#\\}", nullptr, kFixed},
+      // A section whose end a stray field directive's safe form would pull to another place.
+      {"{\\rtf1 #D1#y#D#\\row#}D1#", nullptr, kLeft},
+      {"{\\rtf1 #D2#7#D#\\row#D2#}", nullptr, kLeft},
+      {"{\\rtf1 #D2#@#D#0\\\n#D2#}", nullptr, kLeft},
+      // Moved across a part of the document, the section would still end in another paragraph.
+      {"{\\rtf1 \\intbl#D1#e\\sect\\b#D1#", nullptr, kLeft},
       // A name mended into a keyword, and a name whose formatting takes in the delimiter digit.
-      {"{\\rtf1 #EOP\\1#", nullptr, true},
-      {"{\\rtf1 #@2#2\\e22\\0f2", nullptr, true},
+      {"{\\rtf1 #EOP\\1#", nullptr, kHeld},
+      {"{\\rtf1 #@2#2\\e22\\0f2", nullptr, kHeld},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(ShowMarkers(row.rtf));
@@ -400,14 +405,17 @@ TEST(RepairTemplate, SettlesOnItsOwnCopy) {
     const RepairFacts facts = FactsOf(row.rtf, data);
     const Repair repair = RepairTemplate(facts);
     bool fixed = false;
+    bool left = false;
     bool held = false;
     for (const RepairNote& note : repair.notes) {
       fixed = fixed || note.fixed;
+      left = left || !note.fixed;
       held = held || (!note.fixed && note.text.find("stays put") != std::string::npos);
     }
-    EXPECT_EQ(held, row.held);
-    if (!fixed) {
-      EXPECT_EQ(ShowMarkers(repair.text), ShowMarkers(row.rtf));
+    EXPECT_EQ(fixed && !left, row.outcome == kFixed);
+    EXPECT_EQ(!fixed, row.outcome != kFixed);
+    if (row.outcome == kHeld) {
+      EXPECT_TRUE(held);
     }
     const RepairFacts after = FactsOf(repair.text, data);
     const Repair again = RepairTemplate(after);
@@ -415,8 +423,8 @@ TEST(RepairTemplate, SettlesOnItsOwnCopy) {
     for (const RepairNote& note : again.notes) EXPECT_FALSE(note.fixed) << note.text;
     if (fixed) {
       EXPECT_TRUE(FindSectionFaults(after.text, after.directives, after.sections).empty());
-    }
-    if (row.held && !fixed) {
+    } else {
+      EXPECT_EQ(ShowMarkers(repair.text), ShowMarkers(row.rtf));
       const std::string findings = Findings(row.rtf, row.data);
       EXPECT_EQ(findings.find("(--fix moves"), std::string::npos) << findings;
       EXPECT_EQ(findings.find("(--fix writes"), std::string::npos) << findings;
