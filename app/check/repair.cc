@@ -53,6 +53,22 @@ bool Fuses(char c) {
   return IsRtfLetter(c) || (c >= '0' && c <= '9') || c == ' ' || c == '-';
 }
 
+// Whether the braces of rtf pair up, so that bringing it back leaves the groups after it as
+// they were.
+bool BracesPair(std::string_view rtf) {
+  std::ptrdiff_t depth = 0;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == '\\') {
+      ++i;
+    } else if (rtf[i] == '{') {
+      ++depth;
+    } else if (rtf[i] == '}' && --depth < 0) {
+      return false;
+    }
+  }
+  return depth == 0;
+}
+
 bool OddBackslashesBefore(std::string_view text, std::size_t at) {
   std::size_t slashes = 0;
   while (slashes < at && text[at - 1 - slashes] == '\\') ++slashes;
@@ -595,6 +611,16 @@ class Planner {
   // The field directives outside every section that will be written safely where they stand:
   // a section end may then move next to them, since their drops are their own. Known before the
   // sections are planned, so that a run on the output plans the same.
+  // Bringing back what field directive k drops changes the groups after it when its braces do
+  // not pair: a section after it could then end at another depth than it begins.
+  bool DropMayReturn(std::size_t k) const {
+    if (BracesPair(Dropped(facts_.directives[k]))) return true;
+    for (const SectionSpan& s : facts_.sections) {
+      if (k < s.closeIndex) return false;
+    }
+    return true;
+  }
+
   void PredictStrayFields() {
     std::set<std::size_t> ends;
     for (const SectionSpan& s : facts_.sections) {
@@ -605,7 +631,8 @@ class Planner {
       const Directive& d = facts_.directives[k];
       if (d.kind != DirectiveKind::kField || d.open == kNone || ends.count(k) != 0) continue;
       if (!DropShows(Dropped(d)) || AfterBackslash(text_, d.open) ||
-          d.delimiter.find_first_of("{}") != kNone || !EndsADrop(d.open).empty()) {
+          d.delimiter.find_first_of("{}") != kNone || !EndsADrop(d.open).empty() ||
+          !DropMayReturn(k)) {
         continue;
       }
       moved_.insert(k);
@@ -620,6 +647,12 @@ class Planner {
         continue;
       if (!DropShows(Dropped(d))) continue;
       if (AfterBackslash(text_, d.open)) continue;
+      if (!DropMayReturn(k)) {
+        Note(d.open, false,
+             "this field directive is left as it was: what it drops holds a brace without its "
+             "pair, and bringing that back would change the groups of the sections after it");
+        continue;
+      }
       if (const std::string why = EndsADrop(d.open); strays_.count(k) == 0 && !why.empty()) {
         Note(d.open, false, "this field directive is left as it was: " + why);
         continue;
