@@ -313,6 +313,55 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
   }
 }
 
+// What the repair's fuzz target found: each input is repaired the way it is now (or left as it
+// was), and the repaired copy is left as it is.
+TEST(RepairTemplate, KeepsWhatTheFuzzerFoundRepaired) {
+  struct Row {
+    const char* name;
+    const char* rtf;
+    const char* data;      // nullptr: none
+    const char* repaired;  // nullptr: unchanged
+  };
+  const Row rows[] = {
+      {"a directive whose delimiter a backslash escapes", "{\\rtf1 \\#2\\u#", nullptr, nullptr},
+      {"a directive that begins inside a hex escape", "{\\rtf1 \\'#2\\d#", nullptr, nullptr},
+      {"a control word right before a broken name", "{\\rtf1 \\p#s\\w#D", nullptr,
+       "{\\rtf1 \\p#s#\\w D"},
+      {"a name whose formatting opens a destination", "{\\rtf1 #r{\\*D#D", nullptr, nullptr},
+      {"a place where another field directive's drop would end", "{\\rtf1 #D2#{#D#t\\row#D2#",
+       nullptr, nullptr},
+      {"a stray field directive where a section end's drop stops", "{\\rtf1 #D2# #D#0\\\n#D2#}",
+       nullptr, nullptr},
+      {"two stray field directives one after the other", "{\\rtf1 #D#i#D#x}", nullptr,
+       "{\\rtf1 {#D#}{}i{#D#}{}x}"},
+      {"a name with a brace of another group", "{\\rtf1 {#D1##}B\\A#\\par#D1#", nullptr, nullptr},
+      {"a section end after a stray field directive",
+       "{\\rtf1 #D2#\xFF"
+       "#D#0\\\n#D2#}",
+       nullptr, nullptr},
+      {"a section break that ends a cell paragraph",
+       "{\\rtf1 \\intbl#D1#\xFF"
+       "\\sect{#D1#",
+       nullptr, nullptr},
+      {"a stray drop holding an unpaired brace before a section",
+       "{\\rtf1 {\n{{#D1#{\x01"
+       "}}}i\\row}{\n\\trowd \\trgaph120\n\\cellx4320\\cellx8640\n\\trkeep\\intbl\n{\n{{\\ql "
+       "\\f0\\sa0 \\li0\\fi0 #D2##IT#}}l}\n}\\row}\n{\\trowd "
+       "\\trgaph120\n\\cellx4320\\cellx8640\n\\trkeep\\intbl\n{{{\\ql \\f0 \\sa0 \\li0\\fi0#D2#",
+       nullptr, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string data = row.data != nullptr ? row.data : "";
+    const Repair repair = RepairTemplate(FactsOf(row.rtf, data));
+    const std::string expected = row.repaired != nullptr ? row.repaired : row.rtf;
+    EXPECT_EQ(repair.text, expected);
+    const Repair again = RepairTemplate(FactsOf(repair.text, data));
+    EXPECT_EQ(again.text, repair.text);
+    for (const RepairNote& note : again.notes) EXPECT_FALSE(note.fixed) << note.text;
+  }
+}
+
 // The checker offers --fix for a section only where the repair moves it.
 TEST(RepairTemplate, TheCheckOffersFixOnlyWhereItRepairs) {
   const std::string moved = "{\\rtf1 \\pard\\b{#D1##A#}\\par\\pard\\plain{#D1#}x\\par}";
