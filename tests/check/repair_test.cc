@@ -532,8 +532,8 @@ class ScratchFolder : public ::testing::Test {
   void SetUp() override {
     folder_ =
         std::filesystem::temp_directory_path() /
-        ("brindale-repair-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ("brindale-repair-" + std::to_string(std::random_device{}()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,8 @@ class ReplaceFileTest : public ::testing::Test {
     static int count = 0;
     dir_ =
         fs::temp_directory_path() /
-        ("brindale-replace-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + std::to_string(++count));
+        ("brindale-replace-" + std::to_string(std::random_device{}()) + "-" +
+         std::to_string(++count));
 #ifndef _WIN32
     dir_ += "-" + std::to_string(getpid());
 #endif
