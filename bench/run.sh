@@ -380,10 +380,10 @@ if [ $header -eq 1 ]; then
 fi
 
 # CSV to data: brindale-data on 100 000 and 1 000 000 rows of 8 columns (UTF-8, a tenth of the
-# cells quoted with a separator, a quote or a line break in them), against the same conversion
-# written with Python's csv module; medians of BENCH_RUNS runs. Both outputs must be the same
-# bytes. Runs with the table, or
-# alone as `bench/run.sh CSV`.
+# cells quoted with a separator, a quote or a line break in them), with -o and to standard output
+# (a file here), against the same conversion written with Python's csv module; medians of
+# BENCH_RUNS runs. All outputs must be the same bytes. Runs with the table, or alone as
+# `bench/run.sh CSV`.
 if [ "$mode" = table ] && { [ $# -eq 0 ] || [[ " $* " == *" CSV "* ]]; }; then
   cmake --build --preset bench --target brindale-data >/dev/null || exit 1
   csv_dir=$build/workloads/csv
@@ -407,9 +407,10 @@ with open(src, newline='', encoding='utf-8') as f, open(dst, 'wb') as out:
             zeros += 1
         out.write((''.join(prefix + n + ':' + v for n, v in zip(names, values)) + '\r\n').encode('cp1251'))
 PY
-  csv_time() {  # OUT CMD...: "seconds peak_kb" of one run, the output checked by the caller
+  csv_time() {  # OUT CMD...: "seconds peak_kb" of one run, its standard output in OUT (x: none)
     local out=$1; shift
-    /usr/bin/time -f '%e %M' -o "$csv_dir/time.txt" "$@" >/dev/null 2>"$csv_dir/err.txt" || {
+    [ "$out" = x ] && out=/dev/null
+    /usr/bin/time -f '%e %M' -o "$csv_dir/time.txt" "$@" >"$out" 2>"$csv_dir/err.txt" || {
       echo "failed: $* ($(head -c 300 "$csv_dir/err.txt"))" >&2; echo "- -"; return; }
     cat "$csv_dir/time.txt"
   }
@@ -428,20 +429,28 @@ PY
           i % 977, i % 50 + 1, i % 9000, i % 100, i % 90000, i % 100, i % 28 + 1, i % 12 + 1, note
       } }' >"$input"
     mb=$(awk -v b="$(stat -c %s "$input")" 'BEGIN { printf "%.1f", b / 1e6 }')
-    d_secs=(); p_secs=(); peak_d=0
+    d_secs=(); s_secs=(); p_secs=(); peak_d=0; peak_s=0
     for ((k = 0; k < runs; k++)); do
       read -r secs kb < <(csv_time x "$build/brindale-data" -o "$csv_dir/data-$n.txt" "$input")
       [ "$secs" = - ] && break
       d_secs+=("$secs")
       [ "$kb" -gt "$peak_d" ] && peak_d=$kb
+      read -r secs kb < <(csv_time "$csv_dir/stdout-$n.txt" "$build/brindale-data" "$input")
+      [ "$secs" = - ] && break
+      s_secs+=("$secs")
+      [ "$kb" -gt "$peak_s" ] && peak_s=$kb
       read -r secs _ < <(csv_time x "$python" "$csv_peer" "$input" "$csv_dir/py-$n.txt" 1)
       [ "$secs" = - ] || p_secs+=("$secs")
     done
     median() { [ $# -eq 0 ] && return; printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-    best_d=$(median "${d_secs[@]}"); best_p=$(median "${p_secs[@]}")
+    best_d=$(median "${d_secs[@]}"); best_s=$(median "${s_secs[@]}"); best_p=$(median "${p_secs[@]}")
     cmp -s "$csv_dir/data-$n.txt" "$csv_dir/py-$n.txt" || echo "the two data files of $n rows differ" >&2
-    printf '%-34s %10d %10s %10s %10s %8s   (input %s MB, brindale-data peak %d MB)\n' "" "$n" \
-      "${best_d:--}" "$(awk -v b="$(stat -c %s "$csv_dir/data-$n.txt" 2>/dev/null || echo 0)" 'BEGIN { printf "%.1f", b / 1e6 }')" \
-      "${best_p:--}" "$(ratio "$best_p" "$best_d")" "$mb" $((peak_d / 1024))
+    cmp -s "$csv_dir/stdout-$n.txt" "$csv_dir/py-$n.txt" ||
+      echo "the standard output of $n rows differs from Python's data file" >&2
+    data_mb=$(awk -v b="$(stat -c %s "$csv_dir/data-$n.txt" 2>/dev/null || echo 0)" 'BEGIN { printf "%.1f", b / 1e6 }')
+    printf '%-34s %10d %10s %10s %10s %8s   (input %s MB, brindale-data peak %d MB)\n' "  -o FILE" "$n" \
+      "${best_d:--}" "$data_mb" "${best_p:--}" "$(ratio "$best_p" "$best_d")" "$mb" $((peak_d / 1024))
+    printf '%-34s %10d %10s %10s %10s %8s   (input %s MB, brindale-data peak %d MB)\n' "  standard output" "$n" \
+      "${best_s:--}" "$data_mb" "${best_p:--}" "$(ratio "$best_p" "$best_s")" "$mb" $((peak_s / 1024))
   done
 fi

@@ -153,7 +153,7 @@ std::size_t MergeState::FindParam(const std::string& marker) {
   const std::string_view name = InnerName(marker);
   // Places are kept in 32 bits; a larger template is searched plainly.
   const bool indexFits = workTemplate_.size() < (std::uint64_t{1} << 32);
-  if (!IndexAnswers(name) || !indexFits ||
+  if (!IndexAnswers() || !indexFits ||
       (!paramIndexBuilt_ && paramSearched_ <= workTemplate_.size() - front_)) {
     const std::size_t at = workTemplate_.find(marker, front_);
     paramSearched_ += (at == std::string::npos ? workTemplate_.size() : at) - front_;
@@ -162,6 +162,10 @@ std::size_t MergeState::FindParam(const std::string& marker) {
   const std::string_view text(workTemplate_);
   if (!paramIndexBuilt_) {
     paramIndexBuilt_ = true;
+    // Counted first, so that the index is made in memory of its size.
+    const std::size_t stretches = static_cast<std::size_t>(std::count(
+        text.begin() + static_cast<std::ptrdiff_t>(front_), text.end(), kParamMarkerByte));
+    paramIndex_.reserve(stretches == 0 ? 0 : stretches - 1);
     std::size_t previous = text.find(kParamMarkerByte, front_);
     while (previous != std::string_view::npos) {
       const std::size_t next = text.find(kParamMarkerByte, previous + 1);
@@ -172,11 +176,17 @@ std::size_t MergeState::FindParam(const std::string& marker) {
     }
     std::sort(paramIndex_.begin(), paramIndex_.end());
   }
-  const std::uint64_t tag = HashName(name) & kHashHalf;
+  const std::string_view first = name.substr(0, name.find(kParamMarkerByte));
+  const std::uint64_t tag = HashName(first) & kHashHalf;
+  // Candidates that begin like the marker but differ later cost their comparison; past the
+  // plain search's cost the rest is searched plainly.
+  std::size_t compared = 0;
   for (auto at = std::lower_bound(paramIndex_.begin(), paramIndex_.end(), tag | front_);
        at != paramIndex_.end() && (*at & kHashHalf) == tag; ++at) {
     const std::size_t place = static_cast<std::size_t>(*at & ~kHashHalf);
     if (text.compare(place, marker.size(), marker) == 0) return place;
+    compared += marker.size();
+    if (compared > text.size() - front_) return workTemplate_.find(marker, place + 1);
   }
   return std::string::npos;
 }

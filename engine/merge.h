@@ -93,12 +93,11 @@ class MergeState {
   // The first occurrence of a parameter marker in the WorkTemplate.
   std::size_t FindParam(const std::string& marker);
   // The index of the WorkTemplate's stretches between consecutive 0x03 bytes finds every
-  // occurrence of 0x03 name 0x03 when the name holds no 0x03 byte: such an occurrence is two
-  // consecutive 0x03 bytes with the name between. The index only narrows the places by hash;
-  // each is compared byte for byte.
-  bool IndexAnswers(std::string_view name) const {
-    return !options_.literalOnly && !HasParamMarkerByte(name);
-  }
+  // occurrence of a marker: one of 0x03 name 0x03 begins with two consecutive 0x03 bytes and the
+  // name's part before its first 0x03 byte (all of it when it holds none) between them. So the
+  // places of that part are the candidates; the index only narrows them by hash, and each is
+  // compared byte for byte.
+  bool IndexAnswers() const { return !options_.literalOnly; }
   // Moves the WorkTemplate text before position to the end of the ReportBuffer.
   void MoveHeadTo(std::size_t position);
   void Flush(EngineError& errorCode);

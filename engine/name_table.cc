@@ -47,12 +47,15 @@ NameTable::Name& NameTable::Enter(std::string_view name, std::uint64_t hash, std
 void NameTable::Reserve(std::size_t more) {
   const std::size_t needed = used_.size() + more;
   if (10 * needed <= 7 * table_.size()) return;
-  std::vector<Name> old(std::max<std::size_t>(16, 2 * needed), Name{0, nullptr, kNone, 0, 0});
+  // A first table is made for what is asked (the names of a whole text are counted before they
+  // are entered); one that grows doubles, so that names entered a few at a time move rarely.
+  const std::size_t size = table_.empty() ? needed * 10 / 7 + 1 : 2 * needed;
+  std::vector<Name> old(std::max<std::size_t>(16, size), Name{0, nullptr, kNone, 0, 0});
   old.swap(table_);
-  const std::size_t size = table_.size();
+  const std::size_t places = table_.size();
   for (std::uint32_t& at : used_) {
     std::size_t place = PlaceOf(old[at].tag);
-    while (table_[place].text != nullptr) place = place + 1 == size ? 0 : place + 1;
+    while (table_[place].text != nullptr) place = place + 1 == places ? 0 : place + 1;
     table_[place] = old[at];
     at = static_cast<std::uint32_t>(place);
   }

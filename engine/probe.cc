@@ -3,6 +3,7 @@
 #include "engine/probe.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,9 +69,11 @@ EngineError InspectData(EnginePlatform& platform, FileId dataFile,
                         const InspectedTemplate& compiled, const LineCallback& lineCallback,
                         MergeObserver& observer, std::int32_t& lineNumber) {
   ParamStore store;
-  MergeState merge(compiled.compiled, store, compiled.rtfMode, ReportSink{platform, kNoFile});
-  merge.observer = &observer;
-  DataPhase phase{platform, dataFile, lineCallback, lineNumber, merge, compiled.rtfMode};
+  // On the heap, as in a run: its section table is more than a limited stack may grow by.
+  const auto merge = std::make_unique<MergeState>(compiled.compiled, store, compiled.rtfMode,
+                                                  ReportSink{platform, kNoFile});
+  merge->observer = &observer;
+  DataPhase phase{platform, dataFile, lineCallback, lineNumber, *merge, compiled.rtfMode};
   return RunDataPhase(phase);
 }
 

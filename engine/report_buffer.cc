@@ -403,8 +403,8 @@ void ReportBuffer::ReplaceAll(std::string_view marker, std::uint64_t hash, std::
     const bool spelled = StretchSpells(hash);
     if (!spelled && !unfilled) return;
     if (!spelled && !HasParamMarkerByte(value)) {
-      fills_.push_back(values_.Keep(value, keep));
-      const std::size_t fill = fills_.size() - 1;
+      fills_.PushBack(values_.Keep(value, keep));
+      const std::size_t fill = fills_.Size() - 1;
       valueHasFieldByte_ = valueHasFieldByte_ || HasFieldMarkerByte(value);
       for (std::size_t id = entry->first; id != kNone;) {
         const std::size_t next = slots_[id].nextSameName;
@@ -544,7 +544,7 @@ void ReportBuffer::Clear() {
   viewStarts_.clear();
   size_ = 0;
   slots_.clear();
-  fills_.clear();
+  fills_.Clear();
   values_.Clear();
   valueHasFieldByte_ = false;
   names_.Clear();

@@ -19,6 +19,7 @@
 #include "engine/report_writer.h"
 #include "engine/stored_schedule.h"
 #include "engine/stretch_set.h"
+#include "engine/text_arena.h"
 #include "engine/value_arena.h"
 
 namespace brindale {
@@ -182,7 +183,7 @@ class ReportBuffer {
   std::vector<Slot> slots_;
   ValueArena values_;
   // The value of each fill step, shared by the slots it filled.
-  std::vector<std::string_view> fills_;
+  ChunkedList<std::string_view> fills_;
   std::vector<std::shared_ptr<const void>> keptValues_;
   bool valueHasFieldByte_ = false;
   NameTable names_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -124,11 +125,14 @@ EngineError RunSteps(RunState& run, const std::string& dataFileName,
     errorCode = CompileDirectives(templateText, run.rtfMode, run.directiveDelimiter, run.platform);
   }
   if (errorCode == kOk) {
-    MergeState merge(std::move(templateText), run.paramStore, run.rtfMode,
-                     ReportSink{run.platform, run.reportFile}, options);
-    DataPhase phase{run.platform, run.inputFile, lineCallback, lineNumber, merge, run.rtfMode};
+    // On the heap: its section table is hundreds of kilobytes, more than a stack may grow by
+    // under a memory limit (a crash there; here out of memory is a fatal error like any other).
+    const auto merge =
+        std::make_unique<MergeState>(std::move(templateText), run.paramStore, run.rtfMode,
+                                     ReportSink{run.platform, run.reportFile}, options);
+    DataPhase phase{run.platform, run.inputFile, lineCallback, lineNumber, *merge, run.rtfMode};
     errorCode = RunDataPhase(phase);
-    if (paths != nullptr) *paths = merge.Paths();
+    if (paths != nullptr) *paths = merge->Paths();
     if (phase.endTestFailed) run.detail.fatalText = kDataEndText;
   }
   return errorCode;

@@ -80,8 +80,9 @@ class ChunkedList {
     }
     (*this)[size_++] = item;
   }
+  // Keeps the first chunk for reuse.
   void Clear() {
-    chunks_.clear();
+    if (chunks_.size() > 1) chunks_.resize(1);
     size_ = 0;
   }
 

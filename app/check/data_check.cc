@@ -5,6 +5,7 @@
 #include "app/check/data_check.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/check/edit_distance.h"
 #include "app/check/readable_text.h"
@@ -342,25 +343,26 @@ void DataCheck::CheckKeywordNames() {
     DirectiveKind kind = DirectiveKind::kParameter;
     std::int32_t field = 0;
     const std::string meaning = KeywordMeaning(name, kind, field);
-    const Directive* written = nullptr;
-    for (const Directive& d : facts_.directives) {
+    std::optional<Directive> written;
+    std::size_t index = 0;
+    for (; index < facts_.directives.size(); ++index) {
+      const Directive d = facts_.directives[index];
       const bool same = kind == DirectiveKind::kField ? d.kind == kind && d.fieldNumber == field
                         : kind == DirectiveKind::kParameter || kind == DirectiveKind::kDelimiter
                             ? d.open != kNone && d.rawName == name
                             : d.kind == kind;
       if (same) {
-        written = &d;
+        written = d;
         break;
       }
     }
     const std::string directive =
-        written == nullptr ? "#" + name + "#"
+        !written ? "#" + name + "#"
         : written->open != kNone
             ? facts_.original.substr(written->open, written->end - written->open)
             : written->delimiter + written->rawName + written->delimiter;
     std::string where;
-    if (written != nullptr) {
-      const auto index = static_cast<std::size_t>(written - facts_.directives.data());
+    if (written) {
       for (const auto& [n, span] : facts_.fields) {
         if (span.count >= 2 && index > span.openIndex && index < span.closeIndex && n != field)
           where = ", in every copy of section " + std::to_string(n);
@@ -371,10 +373,9 @@ void DataCheck::CheckKeywordNames() {
     diagnostics_.AddLine(
         lines.front(), Severity::kWarning,
         Shown(name) + " cannot be a parameter name: " +
-            (written != nullptr
-                 ? "the template's " + Shown(directive) + " (" + facts_.Place(written->anchor) +
-                       ") is " + meaning + where + ", whatever the data says"
-                 : "a directive " + Shown(directive) + " is " + meaning) +
+            (written ? "the template's " + Shown(directive) + " (" + facts_.Place(written->anchor) +
+                           ") is " + meaning + where + ", whatever the data says"
+                     : "a directive " + Shown(directive) + " is " + meaning) +
             ", so this value shows nowhere (" + LineList(lines) +
             "); to fill it from the data, give it another name in both files" +
             (prefix ? ", one that does not begin with " + Quoted(kind == DirectiveKind::kDelimiter

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -15,8 +17,20 @@
 
 namespace {
 
-// An exception that escapes after all ends as brindale's do.
+// As brindale ends when memory runs out; 1 and 2 would pass for findings. Nothing here may
+// allocate.
+void EndOutOfMemory() {
+  std::fputs("brindale-check: there is not enough memory for this check\n", stderr);
+}
+
+// An exception that escapes after all ends as brindale's do. With nothing in flight, a throw
+// found no memory even for itself (right at the start under a tight limit).
 void EndAfterEscape() {
+  if (!std::current_exception()) {
+    EndOutOfMemory();
+    std::fflush(stderr);
+    std::_Exit(brindale::kErrFatal);
+  }
   brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, brindale::kUnexpectedText);
 }
 
@@ -65,12 +79,9 @@ int Check(int argc, char** argv) {
 int main(int argc, char** argv) {
   // First, before any file is opened: standard descriptors, signals, the terminate handler.
   brindale::PrepareProcess(EndAfterEscape);
-  return brindale::RunGuarded(
-      [&] { return Check(argc, argv); },
-      [](std::string_view text) {
-        if (text != brindale::kOutOfMemoryText) EndAfterEscape();
-        // As brindale ends when memory runs out; 1 and 2 would pass for
-        // findings. Nothing here may allocate.
-        std::fputs("brindale-check: there is not enough memory for this check\n", stderr);
-      });
+  return brindale::RunGuarded([&] { return Check(argc, argv); },
+                              [](std::string_view text) {
+                                if (text != brindale::kOutOfMemoryText) EndAfterEscape();
+                                EndOutOfMemory();
+                              });
 }

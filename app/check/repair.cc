@@ -86,10 +86,24 @@ struct SectionPlan {
   std::string refusal;      // empty: planned
 };
 
+// What the planner reads: the repair's facts, or the checker's own without a copy.
+struct RepairInput {
+  std::string_view text;
+  bool rtf = false;
+  bool unclosed = false;
+  const DirectiveList& directives;
+  const std::vector<SectionSpan>& sections;
+  std::int32_t codePage = 1252;
+  bool haveData = false;
+  const std::set<std::string>& namesSet;
+  const std::map<std::size_t, std::string>& nameRewrites;
+};
+
 class Planner {
  public:
-  explicit Planner(const RepairFacts& facts)
-      : facts_(facts), text_(facts.text), positions_(facts.text) {}
+  // Without write, only the notes are made.
+  Planner(const RepairInput& facts, bool write)
+      : facts_(facts), text_(facts.text), positions_(facts.text), write_(write) {}
 
   Repair Plan() {
     Repair repair;
@@ -99,12 +113,13 @@ class Planner {
            "repaired");
     } else if (facts_.rtf) {
       MapTemplate();
+      PredictStrayFields();
       PlanSections();
       PlanStrayFields();
       PlanNames();
       PlanCodePageNames();
     }
-    repair.text = Apply();
+    if (write_) repair.text = Apply();
     std::stable_sort(notes_.begin(), notes_.end(),
                      [](const RepairNote& a, const RepairNote& b) { return a.offset < b.offset; });
     repair.notes = std::move(notes_);
@@ -119,17 +134,31 @@ class Planner {
   // The units of the text with every field directive taken out, but with what they drop, since
   // a moved directive drops nothing there any more.
   void MapTemplate() {
+    opens_.reserve(facts_.directives.size());
+    openDirective_.reserve(facts_.directives.size());
+    for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
+      const Directive d = facts_.directives[k];
+      if (d.open == kNone) continue;
+      opens_.push_back(d.open);
+      openDirective_.push_back(k);
+    }
+  }
+
+  // The units, once a section is to move: most templates need none.
+  void MapUnits() {
     std::vector<SkippedRange> skip;
-    for (const Directive& d : facts_.directives) {
+    for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
+      const Directive d = facts_.directives[k];
       if (d.open == kNone) continue;
       const bool invisible = d.kind == DirectiveKind::kField || d.kind == DirectiveKind::kDelimiter;
       skip.push_back({d.open, d.end, !invisible});
-      queries_.push_back(d.open);
-      queryDirective_.push_back(static_cast<std::size_t>(&d - facts_.directives.data()));
+      // Only field directives are looked at where they stand.
+      if (d.kind == DirectiveKind::kField) queries_.push_back(d.open);
     }
-    structure_ = MapStructure(text_, skip, queries_, false);
+    structure_ = MapStructure(text_, skip, queries_, Keep::kUnits);
   }
 
+  // At a field directive's open.
   const StructurePoint& PointAt(std::size_t offset) const {
     const auto at = std::lower_bound(queries_.begin(), queries_.end(), offset);
     return structure_.points[static_cast<std::size_t>(at - queries_.begin())];
@@ -170,8 +199,8 @@ class Planner {
   }
 
   // Places for the two ends in one group, closing as few groups as possible; false when none.
-  bool Choose(const std::vector<Slot>& opens, const std::vector<Slot>& closes,
-              const Unit& afterOpen, const Unit& afterClose, SectionPlan& plan) const {
+  bool Choose(std::span<const Slot> opens, std::span<const Slot> closes, const Unit& afterOpen,
+              const Unit& afterClose, SectionPlan& plan) const {
     // Fewest groups closed first; then whole groups, outside them, rather than inside one.
     std::pair<std::size_t, int> best(kNone, 0);
     for (auto o = opens.rbegin(); o != opens.rend(); ++o) {
@@ -210,8 +239,18 @@ class Planner {
     std::size_t uo = structure_.UnitOf(o.open);
     std::size_t uc = structure_.UnitOf(c.open);
     if (units[uo].last) return "its opening directive lies after the last paragraph";
-    if (VisibleAt(o.open) != units[uo].visibleBefore)
-      return "text stands before the opening directive in its paragraph or row";
+    if (VisibleAt(o.open) != units[uo].visibleBefore) {
+      // A typed bullet is the same in every copy; a typed number would be too.
+      const std::string_view before =
+          std::string_view(text_).substr(units[uo].from, o.open - units[uo].from);
+      const TypedMarker marker = TypedListMarker(before);
+      if (marker == TypedMarker::kNumber)
+        return "the item's number is typed text in the paragraph (pandoc writes a list's numbers "
+               "so), and every copy would show the same number: make it a list the word "
+               "processor numbers, or give the number as a parameter";
+      if (marker != TypedMarker::kBullet)
+        return "text stands before the opening directive in its paragraph or row";
+    }
     if (VisibleAt(c.open) != units[uc].visibleBefore)
       return "text stands before the closing directive in its paragraph or row";
     // A paragraph that holds nothing but the directive stays out of the copies; one that holds
@@ -224,9 +263,14 @@ class Planner {
     }
     if (uo >= uc) return "it would hold no paragraph or row";
     // The empty paragraph a word processor writes after a table ends the table: in every copy
-    // it would end the table again, so the rows end before it.
+    // it would end the table again, so the rows end before it. A band that follows another at
+    // one place (a group's totals row) ends its table, and keeps it.
+    const auto& ds = facts_.directives;
+    const bool band = s.openIndex > 0 && ds[s.openIndex - 1].kind == DirectiveKind::kField &&
+                      ds[s.openIndex - 1].open != kNone &&
+                      VisibleAt(ds[s.openIndex - 1].open) == VisibleAt(o.open);
     std::size_t ucEnd = uc;
-    while (ucEnd >= uo + 2 && units[ucEnd - 1].kind == UnitKind::kParagraph &&
+    while (!band && ucEnd >= uo + 2 && units[ucEnd - 1].kind == UnitKind::kParagraph &&
            units[ucEnd - 1].visibleEnd == units[ucEnd - 1].visibleBefore &&
            units[ucEnd - 2].kind == UnitKind::kRow && !units[ucEnd - 1].sectionBetween) {
       --ucEnd;
@@ -234,8 +278,8 @@ class Planner {
     uc = ucEnd;
     plan.openUnit = uo;
     plan.closeUnit = uc;
-    const std::vector<Slot>* opens = &units[uo].before;
-    const std::vector<Slot>* closes = &structure_.EndBefore(uc);
+    std::span<const Slot> opens = structure_.Before(uo);
+    std::span<const Slot> closes = structure_.EndBefore(uc);
     if (units[uo].docSection != units[uc - 1].docSection) {
       // Copies of whole parts of the document, each with its own page setup and columns.
       if (!units[uo].firstInDocSection || !(units[uc].firstInDocSection || units[uc].last))
@@ -243,11 +287,12 @@ class Planner {
                "(\\sect) into another; put its field directives at the starts of those parts";
       plan.docSections = true;
       const auto& parts = structure_.docSections;
-      if (!parts[units[uo].docSection].before.empty()) opens = &parts[units[uo].docSection].before;
-      if (!units[uc].last && !parts[units[uc].docSection].before.empty())
-        closes = &parts[units[uc].docSection].before;
+      if (parts[units[uo].docSection].before.count != 0)
+        opens = structure_.Slots(parts[units[uo].docSection].before);
+      if (!units[uc].last && parts[units[uc].docSection].before.count != 0)
+        closes = structure_.Slots(parts[units[uc].docSection].before);
     }
-    if (!Choose(*opens, *closes, units[uo], units[uc], plan))
+    if (!Choose(opens, closes, units[uo], units[uc], plan))
       return "its new ends would lie in different groups, which cannot be closed and opened "
              "again around them without changing the formatting";
     for (const Placement* p : {&plan.open, &plan.close}) {
@@ -269,9 +314,9 @@ class Planner {
 
   // The unmoved field directive that stands last before offset, or kNone.
   std::size_t FieldBefore(std::size_t offset) const {
-    const auto after = std::lower_bound(queries_.begin(), queries_.end(), offset);
-    if (after == queries_.begin()) return kNone;
-    const std::size_t k = queryDirective_[static_cast<std::size_t>(after - queries_.begin()) - 1];
+    const auto after = std::lower_bound(opens_.begin(), opens_.end(), offset);
+    if (after == opens_.begin()) return kNone;
+    const std::size_t k = openDirective_[static_cast<std::size_t>(after - opens_.begin()) - 1];
     const Directive& d = facts_.directives[k];
     if (d.kind != DirectiveKind::kField || moved_.count(k) != 0 || d.end > offset) return kNone;
     return k;
@@ -314,6 +359,8 @@ class Planner {
       wanted[k] = faulty.count(sections[k].openIndex) != 0 || DropShows(Dropped(o)) ||
                   DropShows(Dropped(c));
     }
+    if (std::find(wanted.begin(), wanted.end(), true) == wanted.end()) return;
+    MapUnits();
     // Sections whose field directives meet at one place share that boundary: one moves, all do.
     std::vector<std::pair<std::size_t, std::size_t>> meets;
     for (auto it = sectionOf.begin(); it != sectionOf.end(); ++it) {
@@ -359,6 +406,24 @@ class Planner {
         }
       }
       if (const std::size_t k = OutOfOrder(plans, sectionOf); k != kNone) changed = true;
+      // What stays where it is, a refused section's ends among it, may not have its drop
+      // changed by a move.
+      moved_ = strays_;
+      for (const SectionPlan& plan : plans) {
+        if (plan.span == nullptr || !plan.refusal.empty()) continue;
+        moved_.insert(plan.span->openIndex);
+        moved_.insert(plan.span->closeIndex);
+      }
+      for (SectionPlan& plan : plans) {
+        if (plan.span == nullptr || !plan.refusal.empty()) continue;
+        for (const std::size_t at : {plan.open.slot->offset, plan.close.slot->offset}) {
+          if (plan.refusal.empty()) plan.refusal = InsideDrop(at);
+        }
+        for (const std::size_t index : {plan.span->openIndex, plan.span->closeIndex}) {
+          if (plan.refusal.empty()) plan.refusal = EndsADrop(ds[index].open);
+        }
+        if (!plan.refusal.empty()) changed = true;
+      }
     }
     for (std::size_t k = 0; k < sections.size(); ++k) {
       if (!wanted[k]) continue;
@@ -499,6 +564,27 @@ class Planner {
 
   std::size_t LineOf(std::size_t offset) const { return positions_.Line(offset); }
 
+  // The field directives outside every section that will be written safely where they stand:
+  // a section end may then move next to them, since their drops are their own. Known before the
+  // sections are planned, so that a run on the output plans the same.
+  void PredictStrayFields() {
+    std::set<std::size_t> ends;
+    for (const SectionSpan& s : facts_.sections) {
+      ends.insert(s.openIndex);
+      ends.insert(s.closeIndex);
+    }
+    for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
+      const Directive& d = facts_.directives[k];
+      if (d.kind != DirectiveKind::kField || d.open == kNone || ends.count(k) != 0) continue;
+      if (!DropShows(Dropped(d)) || AfterBackslash(text_, d.open) ||
+          d.delimiter.find_first_of("{}") != kNone || !EndsADrop(d.open).empty()) {
+        continue;
+      }
+      moved_.insert(k);
+      strays_.insert(k);
+    }
+  }
+
   void PlanStrayFields() {
     for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
       const Directive& d = facts_.directives[k];
@@ -506,7 +592,7 @@ class Planner {
         continue;
       if (!DropShows(Dropped(d))) continue;
       if (AfterBackslash(text_, d.open)) continue;
-      if (const std::string why = EndsADrop(d.open); !why.empty()) {
+      if (const std::string why = EndsADrop(d.open); strays_.count(k) == 0 && !why.empty()) {
         Note(d.open, false, "this field directive is left as it was: " + why);
         continue;
       }
@@ -516,6 +602,7 @@ class Planner {
       }
       const std::string_view directive = std::string_view(text_).substr(d.open, d.end - d.open);
       edits_.push_back({d.open, d.end, SafeFieldDirective(directive), k, d.delimiter});
+      moved_.insert(k);  // its drop is its own from now on, so the next one's is free to change
       Note(d.open, true,
            "this field directive no longer drops the text after it: it is written as " +
                SafeFieldDirective(directive));
@@ -533,7 +620,18 @@ class Planner {
       std::string name;
       std::string formatting;
       if (!SplitBrokenName(raw, name, formatting) || name.empty() || name == d.name) continue;
-      if (name.size() + formatting.size() != raw.size() || EndsInHiddenGroup(formatting)) {
+      // The engine takes the braces of a name away with it: moved out, they must still pair.
+      std::ptrdiff_t depth = 0;
+      for (std::size_t i = 0; i < formatting.size(); ++i) {
+        if (formatting[i] == '\\')
+          ++i;
+        else if (formatting[i] == '{')
+          ++depth;
+        else if (formatting[i] == '}')
+          --depth;
+      }
+      if (name.size() + formatting.size() != raw.size() || EndsInHiddenGroup(formatting) ||
+          depth != 0) {
         Note(d.open, false,
              "the name " + name +
                  " holds more than letters and formatting; retype it in one "
@@ -646,16 +744,20 @@ class Planner {
     return out;
   }
 
-  const RepairFacts& facts_;
-  const std::string& text_;
+  const RepairInput& facts_;
+  const std::string_view text_;
   const TextPositions positions_;
-  std::vector<std::size_t> queries_;
-  std::vector<std::size_t> queryDirective_;  // the directive of each query
+  const bool write_;
+  std::vector<std::size_t> opens_;          // of the directives in the text, in order
+  std::vector<std::size_t> openDirective_;  // the directive of each
+  std::vector<std::size_t> queries_;        // the field directives' opens
+
   Structure structure_;
   std::vector<Edit> edits_;
   std::vector<RepairNote> notes_;
   std::set<std::size_t> sectionEnds_;
   std::set<std::size_t> moved_;
+  std::set<std::size_t> strays_;  // field directives outside sections, written safely
   std::map<std::size_t, std::string> separators_;
 };
 
@@ -727,7 +829,9 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
                         RepairFacts& repair) {
   std::string text;
   if (ReadWholeFile(platform, request.templateFile, text) != 0) return false;
-  const TemplateFacts facts(request.templateFile, std::move(text), platform);
+  const auto owner =
+      std::make_shared<const TemplateFacts>(request.templateFile, std::move(text), platform);
+  const TemplateFacts& facts = *owner;
   Diagnostics diagnostics(facts.positions);
   std::ostringstream discarded;
   std::unique_ptr<DataCheck> data;
@@ -736,6 +840,7 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
     data->Run(platform);
   }
   repair = RepairFactsOf(facts);
+  repair.owner = owner;
   if (data) {
     repair.haveData = true;
     for (const auto& [name, indices] : facts.params) {
@@ -755,12 +860,24 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
 }
 
 Repair RepairTemplate(const RepairFacts& facts) {
-  return Planner(facts).Plan();
+  const RepairInput input{facts.text,       facts.rtf,      facts.unclosed,
+                          facts.directives, facts.sections, facts.codePage,
+                          facts.haveData,   facts.namesSet, facts.nameRewrites};
+  return Planner(input, true).Plan();
 }
 
-std::set<std::size_t> RepairedPlaces(const RepairFacts& facts) {
+std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts) {
+  const std::vector<SectionSpan> sections = SectionsOf(facts);
+  const std::set<std::string> noNames;
+  const std::map<std::size_t, std::string> noRewrites;
+  const RepairInput input{
+      facts.original, facts.inspected.rtfMode,
+      facts.unclosed, facts.directives,
+      sections,       facts.declaredCodePage > 0 ? facts.declaredCodePage : 1252,
+      false,          noNames,
+      noRewrites};
   std::set<std::size_t> places;
-  for (const RepairNote& note : RepairTemplate(facts).notes) {
+  for (const RepairNote& note : Planner(input, false).Plan().notes) {
     if (note.fixed) places.insert(note.offset);
   }
   return places;

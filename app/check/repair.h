@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -23,10 +24,10 @@ namespace brindale {
 
 // What the repair needs of the checker's facts about a template and its data.
 struct RepairFacts {
-  std::string text;  // as saved
+  std::string_view text;  // as saved, in the TemplateFacts it came from
   bool rtf = false;
   bool unclosed = false;
-  std::vector<Directive> directives;
+  DirectiveList directives;
   std::vector<SectionSpan> sections;
   std::int32_t codePage = 1252;  // the template's \ansicpg
   bool haveData = false;
@@ -34,9 +35,11 @@ struct RepairFacts {
   // Parameter directive -> its name with Unicode escapes written as code page bytes, where the
   // engine then reads a name a data line sets.
   std::map<std::size_t, std::string> nameRewrites;
+  // The facts text views, when CollectRepairFacts made them.
+  std::shared_ptr<const TemplateFacts> owner;
 };
 
-// The directives and sections of the checker's facts; no data.
+// The directives and sections of the checker's facts, which must outlive it; no data.
 RepairFacts RepairFactsOf(const TemplateFacts& facts);
 
 struct RepairNote {
@@ -52,8 +55,9 @@ struct Repair {
 
 Repair RepairTemplate(const RepairFacts& facts);
 
-// Offsets of the directives that RepairTemplate moves or rewrites.
-std::set<std::size_t> RepairedPlaces(const RepairFacts& facts);
+// Offsets of the directives that RepairTemplate moves or rewrites in the template of facts, with
+// no data: where the checker may offer --fix.
+std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts);
 
 // A parameter name with Unicode escapes (\u1060\'3f) written in the hex escapes of the code
 // page's bytes, lower case first and then upper case; empty when a character is not in it.

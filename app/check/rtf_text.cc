@@ -109,6 +109,57 @@ std::string TableControlWord(std::string_view rtf) {
   return control;
 }
 
+TypedMarker TypedListMarker(std::string_view rtf) {
+  std::string shown;  // 'b' a bullet, 'n' a digit or letter, '.' its end, 't' the tab
+  for (std::size_t i = 0; i < rtf.size();) {
+    const char c = rtf[i];
+    std::uint32_t code = 0;
+    std::size_t end = i;
+    if (IsDestinationAt(rtf, i)) {
+      i = DestinationEnd(rtf, i);
+    } else if (UnicodeEscapeAt(rtf, i, code, end)) {
+      const bool bullet = code == 0x2022 || code == 0x2013 || code == 0x2014 || code == 0x25CF ||
+                          code == 0x25E6 || code == 0x2043 || code == 0xB7;
+      shown += bullet ? 'b' : '?';
+      i = end;
+    } else if (c == '\\' && i + 1 < rtf.size() && rtf[i + 1] == '\'') {
+      const std::string_view hex = rtf.substr(i + 2, 2);
+      shown += hex == "95" || hex == "b7" || hex == "B7" ? 'b' : '?';
+      i += 4;
+    } else if (c == '\\' && i + 1 < rtf.size()) {
+      end = ControlEnd(rtf, i);
+      std::string_view word = rtf.substr(i + 1, end - i - 1);
+      word = word.substr(0, word.find_first_not_of("abcdefghijklmnopqrstuvwxyz"));
+      if (word == "tab") {
+        shown += 't';
+      } else if (word == "bullet" || word == "endash" || word == "emdash") {
+        shown += 'b';
+      } else if (word.empty() || word == "line" || word == "cell" || word == "par" ||
+                 word == "page") {
+        shown += '?';  // a symbol, or structure
+      }
+      i = end;
+    } else {
+      if (c == '-' || c == '*') {
+        shown += 'b';
+      } else if ((c >= '0' && c <= '9') || IsRtfLetter(c)) {
+        shown += 'n';
+      } else if (c == '.' || c == ')') {
+        shown += '.';
+      } else if (c != ' ' && c != '{' && c != '}' && c != '\n' && c != '\r') {
+        shown += '?';
+      }
+      ++i;
+    }
+  }
+  if (shown == "bt") return TypedMarker::kBullet;
+  if (shown.size() >= 3 && shown.size() <= 5 && shown.substr(shown.size() - 2) == ".t" &&
+      shown.find_first_not_of('n') == shown.size() - 2) {
+    return TypedMarker::kNumber;
+  }
+  return TypedMarker::kText;
+}
+
 bool EndsInHiddenGroup(std::string_view rtf) {
   static const char* const kHidden[] = {"fonttbl", "colortbl", "stylesheet", "info",     "pict",
                                         "header",  "headerl",  "headerr",    "headerf",  "footer",

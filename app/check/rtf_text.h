@@ -41,6 +41,12 @@ std::string_view FirstControlWordOf(std::string_view rtf,
 // empty: a drop that takes one leaves the rows broken even where no text is lost.
 std::string TableControlWord(std::string_view rtf);
 
+// What the text a reader sees of rtf is, when it is a list item's marker that was typed (pandoc
+// writes a list's bullets and numbers as text): a bullet or a number (digits or a letter, then
+// "." or ")"), and a tab after it.
+enum class TypedMarker { kText, kBullet, kNumber };
+TypedMarker TypedListMarker(std::string_view rtf);
+
 // Whether rtf ends inside a group whose text does not show (a destination such as "{\\*..." or
 // "{\\fonttbl"), so that text written after it would not show either.
 bool EndsInHiddenGroup(std::string_view rtf);

@@ -250,8 +250,8 @@ struct Frame {
 
 class Walker {
  public:
-  Walker(std::string_view text, const std::vector<SkippedRange>& skip, bool formatting)
-      : text_(text), skip_(skip), formatting_(formatting) {
+  Walker(std::string_view text, const std::vector<SkippedRange>& skip, Keep keep)
+      : text_(text), skip_(skip), formatting_(keep == Keep::kFormatting) {
     intbl_ = props_.KeyOf("intbl", WordClass::kParagraph);
     pagebb_ = props_.KeyOf("pagebb", WordClass::kParagraph);
     std::sort(skip_.begin(), skip_.end(),
@@ -286,17 +286,25 @@ class Walker {
     Unit last;
     last.last = true;
     last.from = last.end = text_.size();
-    last.before = gap_;
+    last.before = Store(gap_);
     last.sectionBetween = sectionStarted_;
-    if (sectionStarted_) last.endBefore = endGap_;
+    if (sectionStarted_) last.endBefore = Store(endGap_);
     last.visibleBefore = last.visibleEnd = visible_;
     last.docSection = structure_.docSections.size() - 1;
-    structure_.units.push_back(std::move(last));
+    if (!formatting_) structure_.units.push_back(std::move(last));
     return std::move(structure_);
   }
 
  private:
   int Depth() const { return static_cast<int>(frames_.size()) - 1; }
+
+  // Places kept for the units: none when only the formatting is asked for.
+  SlotRange Store(const std::vector<Slot>& places) {
+    if (formatting_) return SlotRange();
+    SlotRange range{structure_.slots.size(), places.size()};
+    structure_.slots.insert(structure_.slots.end(), places.begin(), places.end());
+    return range;
+  }
   bool Ignored() const { return frames_.back().ignorable || frames_.back().listText; }
 
   StructurePoint Here() const {
@@ -339,11 +347,11 @@ class Walker {
     inUnit_ = true;
     unit_ = Unit();
     unit_.from = from;
-    unit_.before = gap_;
+    unit_.before = Store(gap_);
     unit_.sectionBetween = sectionStarted_;
-    if (sectionStarted_) unit_.endBefore = endGap_;
-    if (firstInSection_ && structure_.docSections.back().before.empty())
-      structure_.docSections.back().before = gap_;
+    if (sectionStarted_) unit_.endBefore = Store(endGap_);
+    if (firstInSection_ && structure_.docSections.back().before.count == 0)
+      structure_.docSections.back().before = Store(gap_);
     unit_.visibleBefore = visible_;
     unit_.docSection = structure_.docSections.size() - 1;
     unit_.firstInDocSection = firstInSection_;
@@ -358,7 +366,7 @@ class Walker {
     unit_.end = end;
     unit_.visibleEnd = visible_;
     unit_.pageBreakBefore = props_.IsSet(pagebb_);
-    structure_.units.push_back(std::move(unit_));
+    if (!formatting_) structure_.units.push_back(std::move(unit_));
     inUnit_ = false;
     gap_.clear();
     if (open) AddSlot(end);
@@ -514,13 +522,14 @@ class Walker {
     if (inUnit_ && cls == WordClass::kSection && visible_ == unit_.visibleBefore &&
         unit_.pageBreaks == 0 && !unit_.listItem && !inRow_) {
       inUnit_ = false;
-      gap_ = unit_.before;
+      const std::span<const Slot> before = structure_.Slots(unit_.before);
+      gap_.assign(before.begin(), before.end());
       firstInSection_ = unit_.firstInDocSection;
     }
     if (!inUnit_ && cls == WordClass::kSection) {
       if (!inSectionDef_) {
         DocSection& section = structure_.docSections.back();
-        if (section.before.empty()) section.before = gap_;
+        if (section.before.count == 0) section.before = Store(gap_);
         inSectionDef_ = true;
       }
       if (StartsWith(word, "sbk"))
@@ -574,23 +583,27 @@ class Walker {
 
   void SectionEnd(std::size_t from, std::size_t after) {
     if (inUnit_) {
-      // The section break ends the paragraph too: a run may end before it with a mark of its own.
+      // The section break ends the paragraph too: a run may end before it with a mark of its own,
+      // unless that mark would end a table cell's paragraph instead.
+      const bool inTable = inRow_ || props_.IsSet(intbl_);
       EndUnit(after, false);
-      AddSlot(from);
+      if (!inTable) AddSlot(from);
       if (!gap_.empty()) gap_.back().needsParagraphMark = true;
       endGap_ = gap_;
+      if (inTable) sectionInTable_ = true;
     } else {
       endGap_ = gap_;
     }
     structure_.docSections.push_back(DocSection());
     gap_.clear();
     AddSlot(after);
-    structure_.docSections.back().before = gap_;
+    structure_.docSections.back().before = Store(gap_);
     structure_.docSections.back().from = after;
     sectionStarted_ = true;
     firstInSection_ = true;
     inSectionDef_ = false;
-    if (endGap_.empty()) endGap_ = gap_;
+    if (endGap_.empty() && !sectionInTable_) endGap_ = gap_;
+    sectionInTable_ = false;
   }
 
   std::string_view text_;
@@ -608,6 +621,7 @@ class Walker {
   bool inUnit_ = false;
   bool inSectionDef_ = false;
   bool sectionStarted_ = false;  // a "\sect" since the last unit
+  bool sectionInTable_ = false;  // that "\sect" ended a table's paragraph: no run ends there
   bool firstInSection_ = true;
   std::vector<Slot> gap_;     // the places since the last unit ended
   std::vector<Slot> endGap_;  // the places before the last "\sect"
@@ -626,8 +640,8 @@ std::size_t Structure::UnitOf(std::size_t offset) const {
 }
 
 Structure MapStructure(std::string_view text, const std::vector<SkippedRange>& skip,
-                       const std::vector<std::size_t>& queries, bool formatting) {
-  return Walker(text, skip, formatting).Run(queries);
+                       const std::vector<std::size_t>& queries, Keep keep) {
+  return Walker(text, skip, keep).Run(queries);
 }
 
 bool DropShows(std::string_view dropped) {
@@ -635,16 +649,8 @@ bool DropShows(std::string_view dropped) {
          !TableControlWord(dropped).empty();
 }
 
-std::vector<SectionFault> FindSectionFaults(std::string_view text,
-                                            const std::vector<Directive>& directives,
+std::vector<SectionFault> FindSectionFaults(std::string_view text, const DirectiveList& directives,
                                             const std::vector<SectionSpan>& sections) {
-  std::vector<SkippedRange> skip;
-  for (const Directive& d : directives) {
-    if (d.open == kNone) continue;
-    const bool field = d.kind == DirectiveKind::kField;
-    const bool shows = !field && d.kind != DirectiveKind::kDelimiter;
-    skip.push_back({d.open, field ? std::max(d.keptFrom, d.end) : d.end, shows});
-  }
   std::vector<std::size_t> queries;
   std::vector<const SectionSpan*> looked;
   for (const SectionSpan& s : sections) {
@@ -655,7 +661,16 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text,
     queries.push_back(close.open);
     looked.push_back(&s);
   }
-  const Structure structure = MapStructure(text, skip, queries);
+  // The walk's memory grows with the directives; without a section it has nothing to find.
+  if (looked.empty()) return {};
+  std::vector<SkippedRange> skip;
+  for (const Directive& d : directives) {
+    if (d.open == kNone) continue;
+    const bool field = d.kind == DirectiveKind::kField;
+    const bool shows = !field && d.kind != DirectiveKind::kDelimiter;
+    skip.push_back({d.open, field ? std::max(d.keptFrom, d.end) : d.end, shows});
+  }
+  const Structure structure = MapStructure(text, skip, queries, Keep::kFormatting);
   std::vector<SectionFault> faults;
   for (std::size_t k = 0; k < looked.size(); ++k) {
     const StructurePoint& a = structure.points[2 * k];

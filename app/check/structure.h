@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,12 @@ enum : unsigned { kSetParagraph = 1, kSetCharacter = 2, kSetRow = 4, kNotPlain =
 
 enum class UnitKind { kParagraph, kRow };
 
+// Places of a unit or part, as a range of Structure::slots.
+struct SlotRange {
+  std::size_t from = 0;
+  std::size_t count = 0;
+};
+
 // A paragraph outside a table, or a table row: from the end of the one before to its own end
 // mark ("\par", "\row", "\sect").
 struct Unit {
@@ -50,8 +57,8 @@ struct Unit {
   // Where a run of units that begins with this one begins, and where a run that ends before it
   // ends: the same places unless a "\sect" lies between this unit and the one before, whose
   // run then ends before the "\sect".
-  std::vector<Slot> before;
-  std::vector<Slot> endBefore;  // only when sectionBetween
+  SlotRange before;
+  SlotRange endBefore;  // only when sectionBetween
   bool sectionBetween = false;
   std::size_t visibleBefore = 0;  // visible bytes from the text's start to its first word
   std::size_t visibleEnd = 0;     // and to its end
@@ -69,7 +76,7 @@ struct Unit {
 // A part of the document with its own page setup and columns: from the start of the body or a
 // "\sect" to the next "\sect".
 struct DocSection {
-  std::vector<Slot> before;  // after the "\sect" that begins it, before its "\sectd"
+  SlotRange before;  // after the "\sect" that begins it, before its "\sectd"
   std::size_t from = 0;
   bool breaksPage = true;  // a page break, not "\sbknone" or "\sbkcol"
 };
@@ -98,19 +105,27 @@ struct StructurePoint {
 struct Structure {
   std::vector<Unit> units;  // in order; the last one is the end of the body
   std::vector<DocSection> docSections;
+  std::vector<Slot> slots;             // of all units and parts
   std::vector<StructurePoint> points;  // one for each query
   // The unit an offset lies in, counting a place between two units to the second.
   std::size_t UnitOf(std::size_t offset) const;
+  std::span<const Slot> Slots(SlotRange range) const {
+    return std::span<const Slot>(slots).subspan(range.from, range.count);
+  }
+  std::span<const Slot> Before(std::size_t k) const { return Slots(units[k].before); }
   // Where a run of units that ends before units[k] ends.
-  const std::vector<Slot>& EndBefore(std::size_t k) const {
-    return units[k].sectionBetween ? units[k].endBefore : units[k].before;
+  std::span<const Slot> EndBefore(std::size_t k) const {
+    return Slots(units[k].sectionBetween ? units[k].endBefore : units[k].before);
   }
 };
 
-// One forward pass over text; memory in proportion to the text's units and the queries. The
-// points get their formatting only when formatting is asked for.
+// What a walk keeps: the formatting at each point (for comparing the ends of sections), the
+// units and their places (for moving them).
+enum class Keep { kFormatting, kUnits };
+
+// One forward pass over text; memory in proportion to what it keeps and the queries.
 Structure MapStructure(std::string_view text, const std::vector<SkippedRange>& skip,
-                       const std::vector<std::size_t>& queries, bool formatting = true);
+                       const std::vector<std::size_t>& queries, Keep keep = Keep::kUnits);
 
 // Whether what a field directive drops holds text a reader would see or a table control word.
 bool DropShows(std::string_view dropped);
@@ -126,8 +141,7 @@ struct SectionFault {
 // Only sections whose two directives lie in the text (not in a replacement) are looked at; a
 // section that begins and ends at unit starts in one group is sound whatever the formatting
 // around it.
-std::vector<SectionFault> FindSectionFaults(std::string_view text,
-                                            const std::vector<Directive>& directives,
+std::vector<SectionFault> FindSectionFaults(std::string_view text, const DirectiveList& directives,
                                             const std::vector<SectionSpan>& sections);
 // The warning's text; line is that of the fault's place; fixable says whether --fix repairs it.
 std::string SectionFaultText(const SectionFault& fault, std::size_t line, bool fixable);

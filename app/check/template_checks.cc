@@ -126,13 +126,15 @@ void CheckFields(const TemplateFacts& facts, Diagnostics& diagnostics) {
 // indices, so that each section is told once, whatever the number of sections around it.
 class OpenSections {
  public:
-  explicit OpenSections(std::size_t directives) {
-    while (size_ < directives) size_ *= 2;
+  // Places are the ranks of the sections' closing directives, so that the tree grows with the
+  // sections, not with the directives.
+  explicit OpenSections(std::size_t places) {
+    while (size_ < places) size_ *= 2;
     nodes_.assign(2 * size_, Node{});
   }
-  // A section closing at closeIndex opens (field: its number) or, with open false, closes.
-  void Set(std::size_t closeIndex, bool open, std::size_t openIndex, std::int32_t field) {
-    std::size_t at = size_ + closeIndex;
+  // A section closing at place opens (field: its number) or, with open false, closes.
+  void Set(std::size_t place, bool open, std::size_t openIndex, std::int32_t field) {
+    std::size_t at = size_ + place;
     nodes_[at] = open ? Node{1, openIndex, field} : Node{};
     for (at /= 2; at >= 1; at /= 2) nodes_[at] = Join(nodes_[2 * at], nodes_[2 * at + 1]);
   }
@@ -140,7 +142,7 @@ class OpenSections {
     std::size_t count = 0;
     std::int32_t lastOpened = 0;  // the field of the one opened last, when count > 0
   };
-  // Those that close at an index in [from, to).
+  // Those that close at a place in [from, to).
   Found Between(std::size_t from, std::size_t to) const {
     Node joined;
     for (std::size_t a = from + size_, b = to + size_; a < b; a /= 2, b /= 2) {
@@ -190,15 +192,23 @@ void CheckSectionOrder(const TemplateFacts& facts, Diagnostics& diagnostics) {
     ends.push_back({span.closeIndex, false, n, &span});
   }
   std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.index < b.index; });
-  OpenSections open(facts.directives.size());
+  std::vector<std::size_t> closes;
+  for (const End& end : ends) {
+    if (!end.opens) closes.push_back(end.index);
+  }
+  const auto place = [&closes](std::size_t index) {
+    return static_cast<std::size_t>(std::lower_bound(closes.begin(), closes.end(), index) -
+                                    closes.begin());
+  };
+  OpenSections open(closes.size());
   for (const End& end : ends) {
     if (!end.opens) {
-      open.Set(end.index, false, 0, 0);
+      open.Set(place(end.index), false, 0, 0);
       continue;
     }
     const std::string m = std::to_string(end.field);
     const Directive& at = facts.directives[end.index];
-    const auto overlapped = open.Between(0, end.span->closeIndex);
+    const auto overlapped = open.Between(0, place(end.span->closeIndex));
     if (overlapped.count > 0) {
       const std::string n = std::to_string(overlapped.lastOpened);
       diagnostics.AddAt(at.anchor, Severity::kError,
@@ -206,7 +216,7 @@ void CheckSectionOrder(const TemplateFacts& facts, Diagnostics& diagnostics) {
                             ": it opens inside " + (overlapped.count > 1 ? "them" : "it") +
                             " and closes after " + (overlapped.count > 1 ? "them" : "it"));
     }
-    const auto around = open.Between(end.span->closeIndex, open.Size());
+    const auto around = open.Between(place(end.span->closeIndex), open.Size());
     if (around.count > 0) {
       const std::string n = std::to_string(around.lastOpened);
       diagnostics.AddAt(at.anchor, Severity::kWarning,
@@ -215,7 +225,7 @@ void CheckSectionOrder(const TemplateFacts& facts, Diagnostics& diagnostics) {
                             "of " +
                             (around.count > 1 ? "those sections" : "section " + n));
     }
-    open.Set(end.span->closeIndex, true, end.index, end.field);
+    open.Set(place(end.span->closeIndex), true, end.index, end.field);
   }
   const bool anySection = std::any_of(fields.begin(), fields.end(),
                                       [](const auto& field) { return field.second.count >= 2; });
@@ -244,7 +254,7 @@ void CheckSectionOrder(const TemplateFacts& facts, Diagnostics& diagnostics) {
 
 // A replacement that holds the delimiter opens a directive of its own.
 void CheckRescanned(const TemplateFacts& facts, Diagnostics& diagnostics) {
-  const std::vector<Directive>& directives = facts.directives;
+  const DirectiveList& directives = facts.directives;
   for (std::size_t i = 0; i < directives.size(); ++i) {
     const Directive& d = directives[i];
     if (d.open != kNone || (i > 0 && directives[i - 1].open == kNone)) continue;

@@ -3,6 +3,8 @@
 #include "app/check/template_facts.h"
 
 #include <algorithm>
+#include <deque>
+#include <limits>
 #include <utility>
 
 #include "app/check/diagnostics.h"
@@ -33,7 +35,7 @@ class DirectiveRecorder : public DirectiveObserver {
     d.font = event.font;
     d.fieldNumber = event.fieldNumber;
     d.name = std::string(event.name);
-    directives.push_back(std::move(d));
+    directives.push_back(d);
   }
 
   void OnUnclosed(std::size_t open) override {
@@ -41,7 +43,7 @@ class DirectiveRecorder : public DirectiveObserver {
     unclosedAt = open != kNone ? shift_.ToOriginal(open) : lastAnchor_;
   }
 
-  std::vector<Directive> directives;
+  DirectiveList directives;
   bool unclosed = false;
   std::size_t unclosedAt = 0;
 
@@ -170,6 +172,127 @@ class SectionSweep {
 
 }  // namespace
 
+namespace {
+
+// Offsets, places in the store's bytes and sizes, in 32 bits while they fit (every template under
+// 4 GiB), else in 64.
+template <typename Offset, typename Small>
+struct PackedDirective {
+  Offset open;
+  Offset end;
+  Offset keptFrom;
+  Offset anchor;
+  Offset delimiterAt;
+  Offset rawAt;
+  Offset rawSize;
+  Offset nameAt;
+  Offset nameSize;
+  Small delimiterSize;
+  std::uint8_t kind;
+  bool font;
+  std::int32_t fieldNumber;
+};
+
+using NarrowDirective = PackedDirective<std::uint32_t, std::uint16_t>;
+using WideDirective = PackedDirective<std::uint64_t, std::uint64_t>;
+
+template <typename P>
+P Pack(const Directive& d, std::size_t delimiterAt, std::size_t rawAt, std::size_t nameAt) {
+  using Offset = decltype(P::open);
+  constexpr Offset kPackedNone = std::numeric_limits<Offset>::max();
+  const auto offset = [](std::size_t v) {
+    return v == kNone ? kPackedNone : static_cast<Offset>(v);
+  };
+  return P{offset(d.open),
+           offset(d.end),
+           offset(d.keptFrom),
+           offset(d.anchor),
+           static_cast<Offset>(delimiterAt),
+           static_cast<Offset>(rawAt),
+           static_cast<Offset>(d.rawName.size()),
+           static_cast<Offset>(nameAt),
+           static_cast<Offset>(d.name.size()),
+           static_cast<decltype(P::delimiterSize)>(d.delimiter.size()),
+           static_cast<std::uint8_t>(d.kind),
+           d.font,
+           d.fieldNumber};
+}
+
+template <typename P>
+Directive Unpack(const P& p, std::string_view bytes) {
+  using Offset = decltype(P::open);
+  constexpr Offset kPackedNone = std::numeric_limits<Offset>::max();
+  const auto offset = [](Offset v) { return v == kPackedNone ? kNone : std::size_t{v}; };
+  Directive d;
+  d.open = offset(p.open);
+  d.end = offset(p.end);
+  d.keptFrom = offset(p.keptFrom);
+  d.anchor = offset(p.anchor);
+  d.delimiter = bytes.substr(p.delimiterAt, p.delimiterSize);
+  d.rawName = bytes.substr(p.rawAt, p.rawSize);
+  d.kind = static_cast<DirectiveKind>(p.kind);
+  d.font = p.font;
+  d.fieldNumber = p.fieldNumber;
+  d.name = bytes.substr(p.nameAt, p.nameSize);
+  return d;
+}
+
+}  // namespace
+
+struct DirectiveList::Store {
+  std::deque<NarrowDirective> narrow;  // no copy as it grows
+  std::deque<WideDirective> wide;      // all of them, once one does not fit narrow
+  std::string bytes;                   // delimiters, raw names, the names that differ from them
+  std::size_t delimiterAt = kNone;     // the last delimiter, shared while it stays
+  std::size_t delimiterSize = 0;
+};
+
+void DirectiveList::push_back(const Directive& d) {
+  if (!store_) store_ = std::make_shared<Store>();
+  Store& s = *store_;
+  const std::string_view bytes(s.bytes);
+  if (s.delimiterAt == kNone || bytes.substr(s.delimiterAt, s.delimiterSize) != d.delimiter) {
+    s.delimiterAt = s.bytes.size();
+    s.delimiterSize = d.delimiter.size();
+    s.bytes += d.delimiter;
+  }
+  const std::size_t rawAt = s.bytes.size();
+  s.bytes += d.rawName;
+  // The name is mostly the raw name or a part of it.
+  std::size_t nameAt = std::string_view(d.rawName).find(d.name);
+  if (nameAt == kNone) {
+    nameAt = s.bytes.size();
+    s.bytes += d.name;
+  } else {
+    nameAt += rawAt;
+  }
+  constexpr std::size_t kNarrow = std::numeric_limits<std::uint32_t>::max();
+  const std::size_t offsets[] = {d.open, d.end, d.keptFrom, d.anchor};
+  const bool narrow = s.wide.empty() && s.bytes.size() < kNarrow && d.delimiter.size() <= 0xFFFF &&
+                      std::all_of(std::begin(offsets), std::end(offsets),
+                                  [](std::size_t v) { return v == kNone || v < kNarrow; });
+  if (narrow) {
+    s.narrow.push_back(Pack<NarrowDirective>(d, s.delimiterAt, rawAt, nameAt));
+    return;
+  }
+  if (s.wide.empty()) {
+    for (const NarrowDirective& p : s.narrow)
+      s.wide.push_back(Pack<WideDirective>(Unpack(p, s.bytes), p.delimiterAt, p.rawAt, p.nameAt));
+    s.narrow.clear();
+  }
+  s.wide.push_back(Pack<WideDirective>(d, s.delimiterAt, rawAt, nameAt));
+}
+
+Directive DirectiveList::operator[](std::size_t i) const {
+  const Store& s = *store_;
+  return s.wide.empty() ? Unpack(s.narrow[i], s.bytes) : Unpack(s.wide[i], s.bytes);
+}
+
+std::size_t DirectiveList::size() const {
+  if (!store_) return 0;
+  return store_->wide.empty() ? store_->narrow.size() : store_->wide.size();
+}
+
 TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform& platform)
     : fileName(std::move(file)),
       original(std::move(text)),
@@ -195,15 +318,24 @@ TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform&
     }
   }
   SectionSweep sweep(fields);
+  std::vector<bool> outside(directives.size(), false);
   for (std::size_t i = 0; i < directives.size(); ++i) {
     if (directives[i].kind != DirectiveKind::kParameter) continue;
     sweep.MoveTo(i);
     if (sweep.Open().empty()) {
-      outsideSections_.insert(directives[i].name);
+      outside[i] = true;
     } else {
       std::set<std::int32_t>& in = paramSections[directives[i].name];
       for (const auto& [at, n] : sweep.Open()) in.insert(n);
     }
+  }
+  // Only names inside a section are asked about; a set of every name would cost many times a
+  // template of distinct names.
+  for (const auto& [name, in] : paramSections) {
+    const std::vector<std::size_t>& indices = params.at(name);
+    if (std::any_of(indices.begin(), indices.end(),
+                    [&outside](std::size_t i) { return outside[i]; }))
+      outsideSections_.insert(name);
   }
   for (const auto& [name, indices] : params) {
     const bool separates = std::all_of(indices.begin(), indices.end(), [this](std::size_t i) {
@@ -246,7 +378,7 @@ constexpr std::size_t kListedSections = 4;
 }  // namespace
 
 void ListDirectives(const TemplateFacts& facts, std::ostream& out) {
-  const std::vector<Directive>& directives = facts.directives;
+  const DirectiveList& directives = facts.directives;
   const bool rtfMode = facts.inspected.rtfMode;
   out << facts.fileName << ": " << (rtfMode ? "RTF" : "plain") << " template, " << directives.size()
       << (directives.size() == 1 ? " directive" : " directives") << "\n";

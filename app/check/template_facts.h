@@ -11,6 +11,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/check/text_positions.h"
@@ -20,7 +21,7 @@ namespace brindale {
 
 inline constexpr std::size_t kNone = std::string::npos;
 
-// One directive, with offsets in the file as saved.
+// One directive, with offsets in the file as saved; a DirectiveList gives out copies.
 struct Directive {
   std::size_t open = kNone;  // opening delimiter; kNone when it came out of a replacement
   std::size_t end = kNone;
@@ -32,6 +33,48 @@ struct Directive {
   bool font = false;
   std::int32_t fieldNumber = 0;
   std::string name;
+};
+
+// The directives of a template, packed: a template can hold millions, and a Directive apiece
+// would cost many times the template. Filled once, then only read; copies share the one store.
+class DirectiveList {
+ public:
+  class Iterator {
+   public:
+    using value_type = Directive;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    Iterator(const DirectiveList* list, std::size_t index) : list_(list), index_(index) {}
+    Directive operator*() const { return (*list_)[index_]; }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++index_;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+   private:
+    const DirectiveList* list_ = nullptr;
+    std::size_t index_ = 0;
+  };
+
+  // Copies the directive's texts in.
+  void push_back(const Directive& d);
+  Directive operator[](std::size_t i) const;
+  Directive front() const { return (*this)[0]; }
+  Directive back() const { return (*this)[size() - 1]; }
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, size()); }
+
+ private:
+  struct Store;
+  std::shared_ptr<Store> store_;
 };
 
 // A section as the merge finds it at the start: the first two directives of its field.
@@ -57,7 +100,7 @@ struct TemplateFacts {
   InspectedTemplate inspected;  // RTF mode and the compiled text
   TextPositions positions;
   CharsetShift shift;
-  std::vector<Directive> directives;
+  DirectiveList directives;
   bool unclosed = false;
   std::size_t unclosedAt = 0;
   // Field number -> its section; fields written at least once.
@@ -82,7 +125,7 @@ struct TemplateFacts {
   std::set<std::size_t> fixedByRepair;
 
  private:
-  // Names with a directive outside every section body.
+  // Names of paramSections with a directive outside every section body.
   std::set<std::string> outsideSections_;
 };
 

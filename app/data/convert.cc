@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
 #include "app/data/csv_reader.h"
 #include "app/data/decimal_sum.h"
 #include "engine/probe.h"
+#include "platform/scratch_file.h"
 
 namespace brindale {
 
@@ -120,18 +122,32 @@ std::string WhyNotCarried(std::string_view value, bool symbol) {
   return {};
 }
 
-// The data file, buffered; with no file it only counts (a run that checks before it writes).
+// The data file, buffered on its way to a file; or only counted (a run that checks before it
+// writes); or held back (Spool) until the whole input has been accepted.
 class Sink {
  public:
   explicit Sink(std::FILE* file) : file_(file) {}
-  bool Discards() const { return file_ == nullptr; }
+  ~Sink() {
+    if (spooling_ && file_ != nullptr) std::fclose(file_);
+  }
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  // A spool: up to memoryLimit bytes in memory, and then all in a file from openScratch; when
+  // none can be made or written, it only counts from there on, and Kept says so.
+  Sink(std::size_t memoryLimit, std::FILE* (*openScratch)())
+      : file_(nullptr), spooling_(true), memoryLimit_(memoryLimit), openScratch_(openScratch) {}
+
+  bool Discards() const { return file_ == nullptr && (!spooling_ || lost_); }
   // Lines are appended here, and Wrote called after each.
   std::string& Buffer() { return buffer_; }
   void Wrote() {
-    if (file_ == nullptr) {
+    if (Discards()) {
       buffer_.clear();
+    } else if (file_ == nullptr) {
+      if (buffer_.size() > memoryLimit_) Spill();
     } else if (buffer_.size() >= kOutputBlock) {
-      Flush();
+      if (!Flush() && spooling_) Lose();
     }
   }
   bool Flush() {
@@ -143,10 +159,44 @@ class Sink {
     return !failed_;
   }
 
+  // A spool: whether it holds the whole data file, in memory or in its scratch file.
+  bool Kept() {
+    if (!lost_ && file_ != nullptr && !Flush()) Lose();
+    return !lost_;
+  }
+  // A spool that Kept: copies what it holds to out; false when that fails.
+  bool CopyTo(std::FILE* out) {
+    if (file_ == nullptr) {
+      return std::fwrite(buffer_.data(), 1, buffer_.size(), out) == buffer_.size() &&
+             std::fflush(out) == 0;
+    }
+    if (std::fseek(file_, 0, SEEK_SET) != 0) return false;
+    buffer_.resize(kOutputBlock);
+    for (std::size_t got; (got = std::fread(buffer_.data(), 1, buffer_.size(), file_)) > 0;) {
+      if (std::fwrite(buffer_.data(), 1, got, out) != got) return false;
+    }
+    return std::ferror(file_) == 0 && std::fflush(out) == 0;
+  }
+
  private:
+  void Spill() {
+    file_ = openScratch_();
+    if (file_ == nullptr || !Flush()) Lose();
+  }
+  void Lose() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    buffer_.clear();
+    lost_ = true;
+  }
+
   std::FILE* file_;
   std::string buffer_;
   bool failed_ = false;
+  bool spooling_ = false;
+  bool lost_ = false;
+  std::size_t memoryLimit_ = 0;
+  std::FILE* (*openScratch_)() = nullptr;
 };
 
 // Writes data lines, each with a prefix spelling that none of its values holds, so that every
@@ -604,6 +654,28 @@ class Conversion {
     return WriteGroups(input, writer, failure);
   }
 
+  // A column's style is that of all its values, so that every group's total has the column's
+  // places, not only those of the rows before it: a first reading learns it. Faults are left to
+  // the reading that writes, which meets them in the order of the rows.
+  bool LearnStyles(const std::string& file, const std::vector<std::size_t>& sumColumns,
+                   std::vector<DecimalSum>& totals, Failure& failure) {
+    std::FILE* handle = nullptr;
+    if (!OpenInput(file, handle, failure)) return false;
+    FileCloser closer(handle);
+    CsvInput input(file, readings_.at(file));
+    Failure ignored;
+    if (!input.Open(handle, ignored)) return true;
+    std::vector<std::string_view> cells;
+    bool failed = false;
+    std::string reason;
+    while (input.NextRow(cells, ignored, failed)) {
+      for (std::size_t i = 0; i < sumColumns.size(); ++i)
+        totals[i].Add(cells[sumColumns[i]], reason);
+    }
+    for (DecimalSum& total : totals) total.Reset();
+    return true;
+  }
+
   bool WriteGroups(CsvInput& input, LineWriter& writer, Failure& failure) {
     std::size_t groupColumn = 0;
     if (!FindColumn(input, request_.groupBy, "--group-by", groupColumn, failure)) return false;
@@ -618,6 +690,9 @@ class Conversion {
       sumColumns.push_back(column);
     }
     std::vector<DecimalSum> totals(sumColumns.size());
+    if (!sumColumns.empty() && !LearnStyles(input.File(), sumColumns, totals, failure)) {
+      return false;
+    }
     // Every group's first row, so that rows of one group apart from each other are refused
     // rather than written as two groups with two partial totals.
     std::unordered_map<std::string, std::int64_t> seen;
@@ -741,6 +816,26 @@ bool WriteReplacing(const std::string& name, Conversion& conversion, Failure& fa
   return true;
 }
 
+// Standard output cannot be taken back, so nothing goes out before every input has been read
+// and accepted. The data file is made once into a spool and copied out; only when no spool can
+// hold it (no temporary file can be made or written, as on a full disk) is the input read
+// twice: checked first, then converted again straight to standard output. Both give the same
+// bytes.
+bool WriteStandardOutput(Conversion& conversion, std::FILE* standardOutput, std::size_t spoolMemory,
+                         std::FILE* (*openScratch)(), Failure& failure) {
+  const auto writeFailed = [&] {
+    failure.message = "the data file could not be written to standard output";
+    failure.code = kDataFileError;
+    return false;
+  };
+  Sink spool(spoolMemory, openScratch);
+  if (!conversion.Write(spool, failure)) return false;
+  if (spool.Kept()) return spool.CopyTo(standardOutput) || writeFailed();
+  Sink sink(standardOutput);
+  if (!conversion.Write(sink, failure)) return false;
+  return sink.Flush() || writeFailed();
+}
+
 bool ParseSection(const std::string& text, std::int32_t& section) {
   if (text.empty() || text.size() > 3) return false;
   std::int32_t n = 0;
@@ -840,7 +935,8 @@ bool ParseDataArguments(const std::vector<std::string>& arguments, DataRequest& 
   return true;
 }
 
-int RunData(const DataRequest& request, std::FILE* standardOutput, std::ostream& messages) {
+int RunDataForTesting(const DataRequest& request, std::FILE* standardOutput, std::ostream& messages,
+                      std::size_t spoolMemory, std::FILE* (*openScratch)()) {
   Failure failure;
   const auto fail = [&] {
     messages << "brindale-data: " << failure.message << "\n";
@@ -863,18 +959,13 @@ int RunData(const DataRequest& request, std::FILE* standardOutput, std::ostream&
   if (!request.output.empty()) {
     return WriteReplacing(request.output, conversion, failure) ? kDataDone : fail();
   }
-  // Standard output cannot be taken back, so everything is read and checked before the first
-  // byte goes out.
-  Sink check(nullptr);
-  if (!conversion.Write(check, failure)) return fail();
-  Sink sink(standardOutput);
-  if (!conversion.Write(sink, failure)) return fail();
-  if (!sink.Flush()) {
-    failure.message = "the data file could not be written to standard output";
-    failure.code = kDataFileError;
-    return fail();
-  }
-  return kDataDone;
+  return WriteStandardOutput(conversion, standardOutput, spoolMemory, openScratch, failure)
+             ? kDataDone
+             : fail();
+}
+
+int RunData(const DataRequest& request, std::FILE* standardOutput, std::ostream& messages) {
+  return RunDataForTesting(request, standardOutput, messages, kOutputBlock, OpenScratchFile);
 }
 
 }  // namespace brindale

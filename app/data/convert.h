@@ -3,6 +3,7 @@
 #ifndef BRINDALE_APP_DATA_CONVERT_H_
 #define BRINDALE_APP_DATA_CONVERT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
@@ -44,6 +45,12 @@ bool ParseDataArguments(const std::vector<std::string>& arguments, DataRequest& 
 // Writes the data file to request.output, or to standardOutput when that is empty, and the
 // messages to messages. Returns one of the codes above.
 int RunData(const DataRequest& request, std::FILE* standardOutput, std::ostream& messages);
+
+// RunData with standard output held back in at most spoolMemory bytes and then in a file from
+// openScratch (which may give nullptr, or a file that cannot be written), for the tests of
+// both ways of writing standard output.
+int RunDataForTesting(const DataRequest& request, std::FILE* standardOutput, std::ostream& messages,
+                      std::size_t spoolMemory, std::FILE* (*openScratch)());
 
 }  // namespace brindale
 

@@ -224,6 +224,23 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
        "{\\rtf1 \\pard a\\par \\sect\\sectd\\cols2 {#D1#}{}\\pard{#A#}\\par \\pard{#B#}\n\\par "
        "{#D1#}{}\\sect\\sectd \\pard{}x\\par}",
        nullptr},
+      {"typed bullet",
+       "{\\rtf1 {\\pard a\\par}\n{\\pard \\fi-360 \\bullet \\tab #D1##N#\\par}\n{\\pard "
+       "#D1#Total\\par}}",
+       "{\\rtf1 {\\pard a\\par}{#D1#}{}\n{\\pard \\fi-360 \\bullet \\tab "
+       "#N#\\par}{#D1#}{}\n{\\pard Total\\par}}",
+       nullptr},
+      {"typed number",
+       "{\\rtf1 {\\pard a\\par}\n{\\pard \\fi-360 1.\\tab #D1##N#\\par}\n{\\pard #D1#Total\\par}}",
+       nullptr, "the item's number is typed text in the paragraph (pandoc wri"},
+      {"band keeps table end",
+       "{\\rtf1 {\\trowd\\cellx1\\pard\\intbl #D1##I#\\cell\\row}\n{\\trowd\\cellx1\\pard\\intbl "
+       "#D1##D2#Total\\cell\\row}\n{\\pard \\par}\n{\\pard #D2#x\\par}}",
+       "{\\rtf1 {#D1#}{}{\\trowd\\cellx1\\pard\\intbl "
+       "#I#\\cell\\row}{#D1#}{}{#D2#}{}\n{\\trowd\\cellx1\\pard\\intbl Total\\cell\\row}\n{\\pard "
+       "\\par}{#D2#}{}\n{\\pard x\\par}}",
+       nullptr},
+      {"two strays", "{\\rtf1 #D#i#D#x}", "{\\rtf1 {#D#}{}i{#D#}{}x}", nullptr},
       {"textbefore", "{\\rtf1 \\pard Items: {#D1##A#}\\par\\pard\\b{#D1##B#}\\par}", nullptr,
        "text stands before the opening directive in its paragraph or row"},
       {"header", "{\\rtf1 {\\header \\pard{#D1##A#}\\par}\\pard\\b{#D1#}x\\par}", nullptr,

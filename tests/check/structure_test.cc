@@ -21,16 +21,16 @@ std::string Marked(const std::string& rtf) {
   std::vector<std::pair<std::size_t, char>> marks;
   std::string kinds;
   for (const Unit& u : s.units) {
-    for (const Slot& slot : u.before) marks.push_back({slot.offset, '|'});
+    for (const Slot& slot : s.Slots(u.before)) marks.push_back({slot.offset, '|'});
     if (u.sectionBetween) {
-      for (const Slot& slot : u.endBefore) marks.push_back({slot.offset, '<'});
+      for (const Slot& slot : s.Slots(u.endBefore)) marks.push_back({slot.offset, '<'});
     }
     if (u.last) continue;
     kinds += u.kind == UnitKind::kRow ? 'R' : u.listItem ? 'L' : 'P';
     if (u.pageBreakBefore) kinds += '^';
   }
   for (std::size_t k = 1; k < s.docSections.size(); ++k) {
-    for (const Slot& slot : s.docSections[k].before) marks.push_back({slot.offset, '@'});
+    for (const Slot& slot : s.Slots(s.docSections[k].before)) marks.push_back({slot.offset, '@'});
   }
   std::stable_sort(marks.begin(), marks.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -100,7 +100,7 @@ TEST(MapStructure, PointsTellTheFormattingAndWhetherTheyAreInTheBody) {
   const std::size_t inBold = rtf.find('x');
   const std::size_t after = rtf.find('y');
   const std::size_t header = rtf.find('z');
-  const Structure s = MapStructure(rtf, {}, {inBold, after, header});
+  const Structure s = MapStructure(rtf, {}, {inBold, after, header}, Keep::kFormatting);
   EXPECT_EQ(s.points[0].character, "b=;");
   EXPECT_EQ(s.points[1].character, "");
   EXPECT_EQ(s.points[0].paragraph, s.points[1].paragraph);
@@ -122,7 +122,7 @@ TEST(MapStructure, NestedGroupsRestoreWhatTheyChanged) {
   for (int i = 0; i < 3000; ++i) rtf += "}";
   const std::size_t outside = rtf.size();
   rtf += "y\\par}";
-  const Structure s = MapStructure(rtf, {}, {deep, outside});
+  const Structure s = MapStructure(rtf, {}, {deep, outside}, Keep::kFormatting);
   EXPECT_EQ(s.points[0].depth, 3001);
   EXPECT_EQ(s.points[1].paragraph, "");
   EXPECT_NE(s.points[0].paragraph, "");

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/fake_platform.h"
 
@@ -108,6 +109,48 @@ TEST(TemplateFacts, SectionsOfParametersMatchThePlainDefinition) {
       ASSERT_EQ(facts.OnlyInsideSections(name), only) << text << " " << name;
     }
   }
+}
+
+bool SameDirective(const Directive& a, const Directive& b) {
+  return a.open == b.open && a.end == b.end && a.keptFrom == b.keptFrom && a.anchor == b.anchor &&
+         a.delimiter == b.delimiter && a.rawName == b.rawName && a.kind == b.kind &&
+         a.font == b.font && a.fieldNumber == b.fieldNumber && a.name == b.name;
+}
+
+// The packed list gives back what it was given: shared delimiters, names inside and outside
+// their raw names, offsets that stand for none, and offsets past 4 GiB after narrow ones.
+TEST(DirectiveList, GivesBackWhatItWasGiven) {
+  std::mt19937 random(7);
+  static const char* const kDelimiters[] = {"#", "#", "@@", "", "{\\b}"};
+  static const char* const kNames[] = {"P1", "", "NAME", "FONT=Arial,P1", "N{\\b}AME"};
+  std::vector<Directive> given;
+  DirectiveList list;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    Directive d;
+    const std::size_t base = i < 2000 ? i * 40 : (std::size_t{1} << 32) + i;
+    d.open = random() % 5 == 0 ? kNone : base;
+    d.end = d.open == kNone ? kNone : base + random() % 30;
+    d.keptFrom = d.open == kNone ? kNone : d.end + random() % 3;
+    d.anchor = d.open == kNone ? base - 1 : d.open;
+    d.delimiter = kDelimiters[random() % 5];
+    d.rawName = kNames[random() % 5];
+    d.kind = static_cast<DirectiveKind>(random() % 7);
+    d.font = random() % 2 == 0;
+    d.fieldNumber = static_cast<std::int32_t>(random() % 2000) - 1000;
+    d.name = random() % 3 == 0 ? std::string("OTHER") : d.rawName.substr(d.rawName.size() / 2);
+    list.push_back(d);
+    given.push_back(d);
+    if (i == 1999 || i == 2999) {
+      ASSERT_EQ(list.size(), given.size());
+      for (std::size_t k = 0; k < given.size(); ++k)
+        ASSERT_TRUE(SameDirective(list[k], given[k])) << k;
+    }
+  }
+  const DirectiveList shared = list;
+  std::size_t k = 0;
+  for (const Directive& d : shared) ASSERT_TRUE(SameDirective(d, given[k++]));
+  EXPECT_EQ(k, given.size());
+  EXPECT_TRUE(DirectiveList().empty());
 }
 
 }  // namespace

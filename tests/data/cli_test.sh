@@ -54,6 +54,22 @@ data -o old.txt bad.csv 2>err
 [ $? -eq 1 ] || fail "-o with a refused input did not exit with 1"
 [ "$(cat old.txt)" = kept ] || fail "a refused conversion replaced the -o file"
 ls | grep -q '\.tmp$' && fail "a temporary file was left: $(ls)"
+# More than standard output is held in memory: the same bytes as -o, and nothing at all when the
+# last row is refused; with no temporary folder to hold it, the input is read twice instead (not
+# under Wine, whose own server lives in TMPDIR).
+awk 'BEGIN { print "id,note"; for (i = 0; i < 60000; i++) printf "%d,\"a \"\"%d\"\"\nb\"\n", i, i }' >big.csv
+data -o big-o.txt big.csv 2>err || fail "big.csv -o: exit $?: $(cat err)"
+[ "$(wc -c <big-o.txt)" -gt 2000000 ] || fail "big.csv gave only $(wc -c <big-o.txt) bytes"
+data big.csv >big.txt 2>err || fail "big.csv: exit $?: $(cat err)"
+same big.txt big-o.txt
+if [ -z "$launcher" ]; then
+  TMPDIR=$work/none data big.csv >big-twice.txt 2>err || fail "big.csv, no TMPDIR: exit $?: $(cat err)"
+  same big-twice.txt big-o.txt
+fi
+{ cat big.csv; printf '60000,"x\n'; } >big-bad.csv
+data big-bad.csv >out.txt 2>err
+[ $? -eq 1 ] || fail "big-bad.csv did not exit with 1"
+[ -s out.txt ] && fail "a refusal in the last row wrote $(wc -c <out.txt) bytes to standard output"
 # A good run replaces an -o file that is there; a read-only one is left alone (not as root,
 # who may write it).
 printf 'old' >replaced.txt

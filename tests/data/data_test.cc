@@ -2,6 +2,7 @@
 // read back by the engine's own parser.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "app/data/text_encoding.h"
 #include "engine/data_line_parser.h"
 #include "engine/probe.h"
+#include "platform/scratch_file.h"
 
 namespace brindale {
 namespace {
@@ -541,6 +543,33 @@ TEST(ConversionTest, WritesGroupsWithExactTotals) {
             "|1:city:B\r\n|2:item:z|2:sum:7\r\n|3:city:B|3:sum:7,00\r\n");
 }
 
+TEST(ConversionTest, EveryTotalHasThePlacesOfItsWholeColumn) {
+  // As Calc writes numbers without "save cell content as shown": 12.5, 1234, 0.99.
+  struct Case {
+    std::string csv;
+    std::string totals;  // the section-3 records, one after the other
+  };
+  const std::vector<Case> cases = {
+      {"g,v\nA,1.5\nB,2.25\nC,3\n", "|3:g:A|3:v:1.50|3:g:B|3:v:2.25|3:g:C|3:v:3.00"},
+      {"g;v\nA;1\nA;2\nB;\"0,125\"\n", "|3:g:A|3:v:3,000|3:g:B|3:v:0,125"},
+      {"g,v\nA,\"1 000\"\nB,7.5\n", "|3:g:A|3:v:1 000.0|3:g:B|3:v:7.5"},
+      {"g,v\nA,-1\nB,\n", "|3:g:A|3:v:-1|3:g:B|3:v:0"},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    std::string messages;
+    ASSERT_EQ(Convert(c.csv, output, messages, {"--group-by", "g", "--sum", "v"}), kDataDone)
+        << c.csv << messages;
+    std::string totals;
+    for (std::size_t at = 0; (at = output.find("|3:", at)) != std::string::npos;) {
+      const std::size_t end = output.find("\r\n", at);
+      totals += output.substr(at, end - at);
+      at = end;
+    }
+    EXPECT_EQ(totals, c.totals) << c.csv;
+  }
+}
+
 TEST(ConversionTest, RefusesAndWritesNothing) {
   struct Case {
     const char* name;
@@ -628,6 +657,79 @@ TEST(ConversionTest, HeadParametersComeFirst) {
   ASSERT_EQ(RunData(request, stdout, messages), kDataDone) << messages.str();
   EXPECT_EQ(ReadAll(out.path()),
             "|00:who:A|0:B\r\n|0:title:Orders\r\n|0:date:05.03.2024\r\n|7:n:1\r\n");
+}
+
+// Scratch files for the spool of standard output: none at all, and one that takes no writes
+// (as on a full disk).
+std::FILE* NoScratchFile() {
+  return nullptr;
+}
+std::string readOnlyScratch;
+std::FILE* ScratchFileThatTakesNoWrites() {
+  return std::fopen(readOnlyScratch.c_str(), "rb");
+}
+
+// A conversion to standard output, a file of the test's own here; returns the exit code.
+int ConvertToStandardOutput(std::vector<std::string> arguments, std::string& output,
+                            std::string& messages, std::size_t spoolMemory,
+                            std::FILE* (*openScratch)()) {
+  DataRequest request;
+  std::string reason;
+  EXPECT_TRUE(ParseDataArguments(arguments, request, reason)) << reason;
+  TempFile out("", ".txt");
+  std::FILE* standardOutput = std::fopen(out.path().c_str(), "wb");
+  EXPECT_NE(standardOutput, nullptr);
+  std::ostringstream text;
+  const int code = RunDataForTesting(request, standardOutput, text, spoolMemory, openScratch);
+  std::fclose(standardOutput);
+  messages = text.str();
+  output = ReadAll(out.path());
+  return code;
+}
+
+TEST(ConversionTest, StandardOutputGetsAllOrNothingWhereverItIsHeldBack) {
+  // Rows enough for several output blocks, with quotes, line breaks and prefix texts in them.
+  std::string csv = "id,city,note\r\n";
+  for (int i = 0; i < 40000; ++i) {
+    csv += std::to_string(i) + ",\xD0\x9E\xD0\xBC\xD1\x81\xD0\xBA,";
+    csv += i % 7 == 0 ? "\"a, \"\"b\"\"\nc |1: d\"" : "note " + std::to_string(i * 31);
+    csv += "\r\n";
+  }
+  TempFile good(csv);
+  TempFile bad(csv + "40000,x,\"never closed\r\n");
+  TempFile scratch("");
+  readOnlyScratch = scratch.path();
+  std::string expected;
+  std::string messages;
+  ASSERT_EQ(Convert(csv, expected, messages), kDataDone) << messages;
+  ASSERT_GT(expected.size(), std::size_t{3} << 19);
+  struct Way {
+    const char* name;
+    std::size_t spoolMemory;
+    std::FILE* (*openScratch)();
+  };
+  const Way ways[] = {
+      {"in memory", SIZE_MAX, OpenScratchFile},
+      {"in a scratch file", 0, OpenScratchFile},
+      {"in memory, then in a scratch file", 1 << 20, OpenScratchFile},
+      {"read twice: no scratch file", 0, NoScratchFile},
+      {"read twice: a scratch file that takes no writes", 1 << 20, ScratchFileThatTakesNoWrites},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::string output;
+    EXPECT_EQ(
+        ConvertToStandardOutput({good.path()}, output, messages, way.spoolMemory, way.openScratch),
+        kDataDone)
+        << messages;
+    EXPECT_TRUE(output == expected) << output.size() << " bytes, not " << expected.size();
+    // A fault in the last row, long after the first bytes were held back: nothing goes out.
+    EXPECT_EQ(
+        ConvertToStandardOutput({bad.path()}, output, messages, way.spoolMemory, way.openScratch),
+        kDataRefused);
+    EXPECT_NE(messages.find(": row 40002: the quote"), std::string::npos) << messages;
+    EXPECT_TRUE(output.empty()) << output.size() << " bytes went out";
+  }
 }
 
 TEST(ConversionTest, RefusesCommandLinesThatAskForNothingOrTheImpossible) {

@@ -528,6 +528,50 @@ checker_out_of_memory)
   stderr_is "brindale-check: there is not enough memory for this check"
   rm -f data.txt
   ;;
+every_memory_limit)
+  # Under every address-space limit from 2 to 16 MB the programs end as they always do, or with
+  # 217 and their one line on memory, or the system cannot load them at all (127): never with a
+  # signal. A stack frame of hundreds of kilobytes once crashed the run where the heap had taken
+  # the room the stack would have grown into. The long argument, which brindale ignores, takes
+  # memory in the front end too.
+  if [ -n "${BRINDALE_SANITIZED:-}" ]; then
+    echo "SKIP: the sanitizers reserve more address space than any limit allows"
+    exit 77
+  fi
+  if ! command -v prlimit >/dev/null 2>&1; then
+    echo "SKIP: no prlimit (package util-linux)"
+    exit 77
+  fi
+  printf 'H#D1#[#N#]#D1#Z' >template.rtf
+  printf '|1:N:a\n|1:N:b\n' >data.txt
+  long=$(head -c 120000 /dev/zero | tr '\0' x)
+  # ends PROGRAM EXPECTED_CODE MEMORY_LINE LIMIT: fails unless the run ended in one of the ways
+  # above.
+  ends() {
+    local code=$1 expected=$2 line=$3 limit=$4
+    case $code in
+      "$expected" | 127) ;;
+      217) [ "$(cat stderr.txt)" = "$line" ] || fail "at $limit KB: 217 with '$(cat stderr.txt)'" ;;
+      *) fail "at $limit KB: exit code $code; stderr: $(head -c 200 stderr.txt)" ;;
+    esac
+  }
+  for ((limit = 2048; limit <= 16384; limit += 128)); do
+    prlimit --as=$((limit * 1024)) "$program" data.txt template.rtf report.rtf - "$long" \
+      </dev/null >stdout.txt 2>stderr.txt
+    ends $? 0 "$out_of_memory_box" "$limit"
+    prlimit --as=$((limit * 1024)) "$checker" template.rtf data.txt </dev/null >stdout.txt \
+      2>stderr.txt
+    code=$?
+    # Just above what mapping the program takes, the loader's own first allocation can fail and
+    # it crashes before the program runs: --version then dies the same way, and the limit is one
+    # the system cannot load the program in.
+    if [ "$code" -ge 128 ]; then
+      prlimit --as=$((limit * 1024)) "$checker" --version </dev/null >/dev/null 2>&1
+      [ $? -ge 128 ] && code=127
+    fi
+    ends "$code" 0 "brindale-check: there is not enough memory for this check" "$limit"
+  done
+  ;;
 *)
   fail "unknown case $case_name"
   ;;

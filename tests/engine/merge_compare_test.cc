@@ -296,6 +296,26 @@ TEST(MergeCompare, LargeValuesAgreeWithThePlainReference) {
   }
 }
 
+// A name holding 0x03 found through the index of the template's stretches by its first part:
+// many places begin like its marker and differ later, so the search goes on plainly past them.
+TEST(MergeCompare, NamesHoldingTheMarkerByteFoundPastManyLikeThem) {
+  const std::string tail(2000, 'C');
+  std::string templateText = "#D1#r#D1#";
+  for (int i = 0; i < 300; ++i) templateText += "#A#b#C# #D2#";
+  templateText += "#A#c#" + tail + "#.#D2#z#D1#r#D1#";
+  std::string data;
+  for (int i = 0; i < 6; ++i) data += "|0:Q" + std::to_string(i) + ":absent\n";
+  data +=
+      "|0:A\x03"
+      "c\x03" +
+      tail +
+      ":found\n|1:\n|0:A\x03"
+      "b\x03"
+      "C:again\n";
+  MergePaths paths;
+  ExpectSameAsReference(templateText, data, paths);
+}
+
 // Inputs the generated runs once missed, minimized: names that are the marker byte itself, and
 // values that make a stored name's marker out of the markers around them.
 TEST(MergeCompare, MarkerBytesInNamesAndValuesAgreeWithThePlainReference) {

@@ -35,6 +35,9 @@ for page in brindale brindale-check brindale-data; do
   [ -f "$root/usr/share/doc/brindale/docs/$page.1" ] || fail "no docs/$page.1 beside the README"
   grep -q '^NAME' "$root/usr/share/doc/brindale/docs/$page.1.txt" 2>/dev/null ||
     fail "no docs/$page.1.txt beside the README"
+  # Text a plain editor shows as it is: printable ASCII and line ends, no overstrikes.
+  [ "$(LC_ALL=C tr -d '\n -~' <"$root/usr/share/doc/brindale/docs/$page.1.txt" | wc -c)" -eq 0 ] ||
+    fail "docs/$page.1.txt holds bytes other than printable ASCII and line ends"
 done
 [ -f "$root/usr/share/doc/brindale/README.md" ] || fail "no README.md in usr/share/doc/brindale"
 head -n 1 "$root/usr/share/doc/brindale/copyright" 2>/dev/null | grep -q '^Format: ' ||

@@ -13,6 +13,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -25,6 +28,7 @@
 #include "platform/engine_platform.h"
 #include "platform/front_end_platform.h"
 #include "platform/internal.h"
+#include "platform/scratch_file.h"
 #include "tests/support/bytes.h"
 
 namespace brindale {
@@ -242,6 +246,34 @@ TEST_F(PosixPlatformTest, FileTest) {
     EXPECT_EQ(frontEnd_.FileExists(dir_.Path(row.name)), row.exists);
   }
   EXPECT_FALSE(frontEnd_.FileExists(""));
+}
+
+TEST_F(PosixPlatformTest, ScratchFileIsInTheTemporaryFolderAndNamedByNone) {
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before != nullptr ? before : "";
+  ASSERT_EQ(setenv("TMPDIR", dir_.Path("").c_str(), 1), 0);
+  std::FILE* file = OpenScratchFile();
+  ASSERT_NE(file, nullptr) << std::strerror(errno);
+  struct stat info;
+  ASSERT_EQ(fstat(fileno(file), &info), 0);
+  EXPECT_EQ(info.st_nlink, 0u);
+  EXPECT_TRUE(fs::is_empty(dir_.Path("")));
+  ASSERT_EQ(std::fwrite("abc\0\r\n", 1, 6, file), 6u);
+  ASSERT_EQ(std::fseek(file, 0, SEEK_SET), 0);
+  char back[8] = {};
+  EXPECT_EQ(std::fread(back, 1, sizeof back, file), 6u);
+  EXPECT_EQ(std::string(back, 6), std::string("abc\0\r\n", 6));
+  std::fclose(file);
+  // A folder that is not there gives no file, and says why.
+  ASSERT_EQ(setenv("TMPDIR", dir_.Path("none").c_str(), 1), 0);
+  errno = 0;
+  EXPECT_EQ(OpenScratchFile(), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  if (before != nullptr) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
 }
 
 TEST(FindEnvEntry, NamesMatchIgnoringAsciiCase) {

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "platform/front_end_platform.h"
 #include "platform/oem_table.h"
 #include "platform/platform_win32.h"
+#include "platform/scratch_file.h"
 #include "tests/support/bytes.h"
 
 namespace brindale {
@@ -228,6 +230,23 @@ TEST_F(Win32PlatformTest, FileTest) {
   EXPECT_FALSE(frontEnd_.FileExists("folder.exe"));
   EXPECT_FALSE(frontEnd_.FileExists("missing.exe"));
   EXPECT_FALSE(frontEnd_.FileExists("cmd.exe")) << "no search path";
+}
+
+TEST_F(Win32PlatformTest, ScratchFileIsInTheTemporaryFolderAndGoneWhenClosed) {
+  wchar_t saved[32768];
+  const DWORD had = GetEnvironmentVariableW(L"TMP", saved, 32768);
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TMP", dir_.wstring().c_str()));
+  std::FILE* file = OpenScratchFile();
+  SetEnvironmentVariableW(L"TMP", had > 0 && had < 32768 ? saved : nullptr);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fwrite("abc\0\r\n", 1, 6, file), 6u);
+  ASSERT_EQ(std::fseek(file, 0, SEEK_SET), 0);
+  char back[8] = {};
+  EXPECT_EQ(std::fread(back, 1, sizeof back, file), 6u);
+  EXPECT_EQ(std::string(back, 6), std::string("abc\0\r\n", 6));
+  EXPECT_FALSE(fs::is_empty(dir_));
+  std::fclose(file);
+  EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 TEST(Win32Platform, ViewersFollowTheRulesAndProgramFilesIgnoresCase) {

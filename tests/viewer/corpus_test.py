@@ -281,11 +281,16 @@ def main():
             if key not in results:
                 failures.append(f'{key[0]} by {key[1]}: in the table but not made')
     if update:
-        write_table(TABLE, results, names)
+        # The shapes not run keep their rows.
+        merged = {k: v for k, v in table.items() if k[0] not in names}
+        merged.update(results)
+        write_table(TABLE, merged, list(shapes.SHAPES))
 
     before = sum(1 for b, _ in results.values() if b == 'pass')
     after = sum(1 for _, a in results.values() if a == 'pass')
     judged = len(cases) - len(unjudged)
+    for (shape, producer), (b, a) in results.items():
+        print(f'{shape:<13} {producer:<11} before {b:<4}  after {a}')
     for line in better:
         print('improved:', line)
     if better and not update:

@@ -342,6 +342,13 @@ def shape_letters(t, data):
     return out + p('Standard', t.d(1) + 'Писем: ' + t.v('COUNT'))
 
 
+def shape_letters_cover(t, data):
+    """Letters per page after a cover page of the head, a multi-line address first."""
+    data.param('BATCH', 'Рассылка № 4 от 05.03.2024')
+    body = shape_letters(t, data)
+    return p('Standard', t.v('BATCH')) + body
+
+
 PRICES = [dict(NAME='Бумага', BULK='300.00', RETAIL='320.00'),
           dict(NAME='Ручка', BULK='15.00', RETAIL='18.50')]
 
@@ -463,6 +470,7 @@ SHAPES = {
     'footnotes': shape_footnotes,
     'header': shape_header,
     'letters': shape_letters,
+    'letters-cover': shape_letters_cover,
     'merged': shape_merged,
     'picture': shape_picture,
     'cyrillic': shape_cyrillic,
@@ -473,4 +481,5 @@ SHAPES = {
 }
 
 # What pandoc's markdown cannot say: a page header, columns, frames, page breaks, merged cells.
-NOT_IN_MARKDOWN = {'labels', 'frame', 'header', 'letters', 'merged', 'cards', 'broken-names'}
+NOT_IN_MARKDOWN = {'labels', 'frame', 'header', 'letters', 'letters-cover', 'merged', 'cards',
+                   'broken-names'}
