@@ -4,6 +4,7 @@
 #include "app/check/repair.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <set>
@@ -31,10 +32,12 @@ struct Edit {
   std::string delimiter;
 };
 
-// Control words that end a paragraph, a cell or a row, or show something.
+// Control words that end a paragraph, a cell or a row, show something, or begin a paragraph,
+// row or section of their own: moved out of a name (which the engine takes away with them) they
+// would change the structure around it.
 bool HoldsStructure(std::string_view rtf) {
-  return !FirstControlWordOf(
-              rtf, {"par", "cell", "row", "trowd", "sect", "page", "line", "tab", "nestcell"})
+  return !FirstControlWordOf(rtf, {"par", "cell", "row", "trowd", "sect", "page", "line", "tab",
+                                   "nestcell", "pard", "intbl", "itap", "sectd", "cellx"})
               .empty();
 }
 
@@ -50,6 +53,22 @@ std::string FieldDirective(const Directive& d) {
 // A byte that would become part of a control word written right before it.
 bool Fuses(char c) {
   return IsRtfLetter(c) || (c >= '0' && c <= '9') || c == ' ' || c == '-';
+}
+
+// Whether the braces of rtf pair up, so that bringing it back leaves the groups after it as
+// they were.
+bool BracesPair(std::string_view rtf) {
+  std::ptrdiff_t depth = 0;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == '\\') {
+      ++i;
+    } else if (rtf[i] == '{') {
+      ++depth;
+    } else if (rtf[i] == '}' && --depth < 0) {
+      return false;
+    }
+  }
+  return depth == 0;
 }
 
 bool OddBackslashesBefore(std::string_view text, std::size_t at) {
@@ -99,11 +118,32 @@ struct RepairInput {
   const std::map<std::size_t, std::string>& nameRewrites;
 };
 
+// Why a place whose repair would not stay put is left as it was.
+constexpr char kUnsettled[] =
+    "--fix could not find a placement here that stays put; move the directives by hand";
+constexpr char kUnsettledName[] =
+    "--fix could not find a way to write it that stays put; retype it in one formatting";
+
 class Planner {
  public:
   // Without write, only the notes are made.
   Planner(const RepairInput& facts, bool write)
       : facts_(facts), text_(facts.text), positions_(facts.text), write_(write) {}
+
+  // The directives whose repair would not stay put, left as they are with a note; all of them
+  // when every is set.
+  void Hold(const std::set<std::size_t>& held, bool every) {
+    held_ = &held;
+    holdEvery_ = every;
+  }
+
+  // Where each edit the last Plan wrote lies in its copy, in the order of the copy.
+  struct Written {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::size_t directive = kNone;  // the one the edit is about
+  };
+  const std::vector<Written>& WrittenEdits() const { return written_; }
 
   Repair Plan() {
     Repair repair;
@@ -129,6 +169,10 @@ class Planner {
  private:
   void Note(std::size_t offset, bool fixed, std::string text) {
     notes_.push_back({offset, fixed, std::move(text)});
+  }
+
+  bool Held(std::size_t directive) const {
+    return holdEvery_ || (held_ != nullptr && held_->count(directive) != 0);
   }
 
   // The units of the text with every field directive taken out, but with what they drop, since
@@ -229,6 +273,7 @@ class Planner {
       return "its field directives are written with another delimiter";
     if (o.delimiter.find_first_of("{}\\") != kNone)
       return "its delimiter holds a brace or a backslash";
+    if (const std::string why = UnpairedDropInside(s); !why.empty()) return why;
     if (AfterBackslash(text_, o.open) || AfterBackslash(text_, c.open))
       return "a backslash stands right before a field directive, which makes its first byte an "
              "RTF symbol";
@@ -322,6 +367,20 @@ class Planner {
     return k;
   }
 
+  // A drop inside the section that takes a brace of its groups, by a field directive that stays,
+  // leaves its copies unbalanced wherever its ends stand.
+  std::string UnpairedDropInside(const SectionSpan& s) const {
+    for (std::size_t k = s.openIndex + 1; k < s.closeIndex; ++k) {
+      const Directive& d = facts_.directives[k];
+      if (d.kind == DirectiveKind::kField && d.open != kNone && moved_.count(k) == 0 &&
+          !BracesPair(Dropped(d))) {
+        return "a field directive inside it drops a brace without its pair; write it as {" +
+               d.delimiter + "D" + std::to_string(d.fieldNumber) + d.delimiter + "}{}";
+      }
+    }
+    return std::string();
+  }
+
   // Why a directive may not be written at offset: what an unmoved field directive drops would
   // change. Drops end before the next directive, so only the last directive before offset can
   // be the one.
@@ -391,6 +450,8 @@ class Planner {
       if (!wanted[k]) continue;
       plans[k].span = &sections[k];
       plans[k].refusal = PlanSection(plans[k]);
+      if (plans[k].refusal.empty() && (Held(sections[k].openIndex) || Held(sections[k].closeIndex)))
+        plans[k].refusal = kUnsettled;
     }
     // A refusal holds back the sections it meets, and a move may not change the order of the
     // directives.
@@ -422,6 +483,7 @@ class Planner {
         for (const std::size_t index : {plan.span->openIndex, plan.span->closeIndex}) {
           if (plan.refusal.empty()) plan.refusal = EndsADrop(ds[index].open);
         }
+        if (plan.refusal.empty()) plan.refusal = UnpairedDropInside(*plan.span);
         if (!plan.refusal.empty()) changed = true;
       }
     }
@@ -567,6 +629,16 @@ class Planner {
   // The field directives outside every section that will be written safely where they stand:
   // a section end may then move next to them, since their drops are their own. Known before the
   // sections are planned, so that a run on the output plans the same.
+  // Bringing back what field directive k drops changes the groups after it when its braces do
+  // not pair: a section after it could then end at another depth than it begins.
+  bool DropMayReturn(std::size_t k) const {
+    if (BracesPair(Dropped(facts_.directives[k]))) return true;
+    for (const SectionSpan& s : facts_.sections) {
+      if (k < s.closeIndex) return false;
+    }
+    return true;
+  }
+
   void PredictStrayFields() {
     std::set<std::size_t> ends;
     for (const SectionSpan& s : facts_.sections) {
@@ -577,7 +649,8 @@ class Planner {
       const Directive& d = facts_.directives[k];
       if (d.kind != DirectiveKind::kField || d.open == kNone || ends.count(k) != 0) continue;
       if (!DropShows(Dropped(d)) || AfterBackslash(text_, d.open) ||
-          d.delimiter.find_first_of("{}") != kNone || !EndsADrop(d.open).empty()) {
+          d.delimiter.find_first_of("{}") != kNone || !EndsADrop(d.open).empty() ||
+          !DropMayReturn(k)) {
         continue;
       }
       moved_.insert(k);
@@ -592,12 +665,22 @@ class Planner {
         continue;
       if (!DropShows(Dropped(d))) continue;
       if (AfterBackslash(text_, d.open)) continue;
+      if (!DropMayReturn(k)) {
+        Note(d.open, false,
+             "this field directive is left as it was: what it drops holds a brace without its "
+             "pair, and bringing that back would change the groups of the sections after it");
+        continue;
+      }
       if (const std::string why = EndsADrop(d.open); strays_.count(k) == 0 && !why.empty()) {
         Note(d.open, false, "this field directive is left as it was: " + why);
         continue;
       }
       if (d.delimiter.find_first_of("{}") != kNone) {
         Note(d.open, false, "this field directive is left as it was: its delimiter holds a brace");
+        continue;
+      }
+      if (Held(k)) {
+        Note(d.open, false, std::string("this field directive is left as it was: ") + kUnsettled);
         continue;
       }
       const std::string_view directive = std::string_view(text_).substr(d.open, d.end - d.open);
@@ -630,8 +713,11 @@ class Planner {
         else if (formatting[i] == '}')
           --depth;
       }
+      // A group opened last would take the control word after the directive as its first.
+      const bool opensBeforeWord = !formatting.empty() && formatting.back() == '{' &&
+                                   d.end < text_.size() && text_[d.end] == '\\';
       if (name.size() + formatting.size() != raw.size() || EndsInHiddenGroup(formatting) ||
-          depth != 0) {
+          depth != 0 || opensBeforeWord) {
         Note(d.open, false,
              "the name " + name +
                  " holds more than letters and formatting; retype it in one "
@@ -653,6 +739,10 @@ class Planner {
              "the name " + name +
                  " is written with a delimiter that holds a brace or a "
                  "backslash; retype it in one formatting");
+        continue;
+      }
+      if (Held(k)) {
+        Note(d.open, false, "the name " + name + " is left as it was: " + kUnsettledName);
         continue;
       }
       edits_.push_back(
@@ -686,6 +776,11 @@ class Planner {
       }
       const std::vector<std::string> rewrites = CodePageNames(d.rawName, facts_.codePage);
       const auto rewrite = facts_.nameRewrites.find(k);
+      if (rewrite != facts_.nameRewrites.end() && d.delimiter.find_first_of("{}\\") == kNone &&
+          Held(k)) {
+        Note(d.open, false, "the name " + shown + " is left as it was: " + kUnsettledName);
+        continue;
+      }
       if (rewrite != facts_.nameRewrites.end() && d.delimiter.find_first_of("{}\\") == kNone) {
         edits_.push_back(
             {d.open, d.end, d.delimiter + rewrite->second + d.delimiter, k, d.delimiter});
@@ -708,6 +803,19 @@ class Planner {
                  rewrites.front() + (facts_.haveData ? "" : " and run --fix with the data file"));
       }
     }
+  }
+
+  // The directive an edit is about: its rank names it, or, for a directive taken away, its
+  // place; a page break goes with the section written before it.
+  std::size_t EditOwner(const Edit& e) const {
+    const std::size_t count = facts_.directives.size();
+    if (e.rank < count) return e.rank;
+    if (e.rank == 2 * count) {
+      const auto at = std::lower_bound(opens_.begin(), opens_.end(), e.from);
+      if (at != opens_.end() && *at == e.from)
+        return openDirective_[static_cast<std::size_t>(at - opens_.begin())];
+    }
+    return written_.empty() ? kNone : written_.back().directive;
   }
 
   std::string Apply() {
@@ -736,6 +844,7 @@ class Planner {
       }
       delimiter = &e.delimiter;
       join(e.insert);
+      written_.push_back({out.size(), out.size() + e.insert.size(), EditOwner(e)});
       out += e.insert;
       at = e.to;
     }
@@ -748,6 +857,9 @@ class Planner {
   const std::string_view text_;
   const TextPositions positions_;
   const bool write_;
+  const std::set<std::size_t>* held_ = nullptr;
+  bool holdEvery_ = false;
+  std::vector<Written> written_;
   std::vector<std::size_t> opens_;          // of the directives in the text, in order
   std::vector<std::size_t> openDirective_;  // the directive of each
   std::vector<std::size_t> queries_;        // the field directives' opens
@@ -850,20 +962,184 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
       const Directive& d = facts.directives[k];
       if (d.kind != DirectiveKind::kParameter || d.rawName.find("\\u") == kNone) continue;
       for (const std::string& rewrite : CodePageNames(d.rawName, repair.codePage)) {
-        if (data->LineSetting(CompiledName(d.delimiter, rewrite, platform)) == 0) continue;
+        const std::string compiled = CompiledName(d.delimiter, rewrite, platform);
+        if (data->LineSetting(compiled) == 0) continue;
         repair.nameRewrites[k] = rewrite;
+        repair.namesSet.insert(compiled);
         break;
+      }
+    }
+    // The names a repaired copy reads where broken ones stood, so that what the data sets is
+    // known of the copy too.
+    for (const Directive& d : facts.directives) {
+      if (d.kind != DirectiveKind::kParameter || d.open == kNone ||
+          d.end - d.open < 2 * d.delimiter.size()) {
+        continue;
+      }
+      std::string name;
+      std::string formatting;
+      const std::string_view raw =
+          std::string_view(facts.original)
+              .substr(d.open + d.delimiter.size(), d.end - d.open - 2 * d.delimiter.size());
+      if (raw.find_first_of("\\{}") != kNone && SplitBrokenName(raw, name, formatting) &&
+          data->LineSetting(name) != 0) {
+        repair.namesSet.insert(name);
       }
     }
   }
   return true;
 }
 
+namespace {
+
+// What the facts of a repaired copy are gathered on: the copy is in memory, no file is opened,
+// and the clock is fixed, since only the directives' places are wanted.
+class NoFilesPlatform : public EnginePlatform {
+ public:
+  int OpenFile(const std::string&, FileMode, FileId*, FileKey*) override { return ENOENT; }
+  int TruncateFile(FileId) override { return EBADF; }
+  int ReadFile(FileId, char*, std::size_t, std::size_t*) override { return EBADF; }
+  int WriteFile(FileId, const char*, std::size_t, std::size_t*) override { return EBADF; }
+  int AtEnd(FileId, bool*) override { return EBADF; }
+  int FileSize(FileId, std::uint64_t*) override { return EBADF; }
+  int CloseFile(FileId) override { return EBADF; }
+  void OemToAnsi(char*, std::size_t) override {}
+  void RegisterFont(const std::string&) override {}
+  LocalClock Now() override { return LocalClock{2000, 1, 1, 0, 0}; }
+  char TimeSeparator() override { return ':'; }
+};
+
+RepairInput InputOf(const RepairFacts& facts) {
+  return RepairInput{facts.text,       facts.rtf,      facts.unclosed,
+                     facts.directives, facts.sections, facts.codePage,
+                     facts.haveData,   facts.namesSet, facts.nameRewrites};
+}
+
+bool AnyFixed(const std::vector<RepairNote>& notes) {
+  return std::any_of(notes.begin(), notes.end(), [](const RepairNote& n) { return n.fixed; });
+}
+
+// The facts CollectRepairFacts gathers on copy with the data of facts: what the data sets
+// depends only on the names, and a name's rewrite on how it is written.
+RepairFacts FactsOfCopy(const RepairFacts& facts, std::string copy) {
+  NoFilesPlatform platform;
+  const auto owner =
+      std::make_shared<const TemplateFacts>(std::string(), std::move(copy), platform);
+  RepairFacts out = RepairFactsOf(*owner);
+  out.owner = owner;
+  out.haveData = facts.haveData;
+  out.namesSet = facts.namesSet;
+  if (facts.nameRewrites.empty() || out.codePage != facts.codePage) return out;
+  std::map<std::pair<std::string, std::string>, std::string> rewrites;
+  for (const auto& [k, rewrite] : facts.nameRewrites)
+    rewrites[{facts.directives[k].delimiter, facts.directives[k].rawName}] = rewrite;
+  for (std::size_t k = 0; k < out.directives.size(); ++k) {
+    const Directive& d = out.directives[k];
+    if (d.kind != DirectiveKind::kParameter) continue;
+    if (const auto rewrite = rewrites.find({d.delimiter, d.rawName}); rewrite != rewrites.end())
+      out.nameRewrites[k] = rewrite->second;
+  }
+  return out;
+}
+
+// What a reader sees between the directives, each stretch read on its own (a directive ends the
+// control word before it).
+std::string VisibleOutsideDirectives(const RepairFacts& facts) {
+  std::string seen;
+  std::size_t at = 0;
+  const std::string_view text(facts.text);
+  for (const Directive& d : facts.directives) {
+    if (d.open == kNone || d.open < at) continue;
+    seen += VisibleRtfText(text.substr(at, d.open - at));
+    at = d.end;
+  }
+  return seen + VisibleRtfText(text.substr(at));
+}
+
+// Whether the copy keeps what no repair may change: the text a reader sees, whether a directive
+// is never closed, and, without data (which lets separators go), the directives' kinds and
+// fields in order.
+bool KeepsTheTemplate(const RepairFacts& facts, const RepairFacts& copy) {
+  if (copy.unclosed != facts.unclosed) return false;
+  if (!facts.haveData) {
+    if (copy.directives.size() != facts.directives.size()) return false;
+    for (std::size_t k = 0; k < copy.directives.size(); ++k) {
+      const Directive& a = facts.directives[k];
+      const Directive& b = copy.directives[k];
+      if (a.kind != b.kind || a.fieldNumber != b.fieldNumber) return false;
+    }
+  }
+  return VisibleOutsideDirectives(copy) == VisibleOutsideDirectives(facts);
+}
+
+// The directives of facts whose repair does not stay put in the copy the planner wrote: where a
+// second run would repair the copy again, and sections it moved that the check still finds at
+// fault. whole is set when the copy would change with no place to blame, or changes what no
+// repair may change.
+std::set<std::size_t> Unsettled(const RepairFacts& facts, const Repair& repair,
+                                const std::vector<Planner::Written>& written, bool& whole) {
+  const RepairFacts copy = FactsOfCopy(facts, repair.text);
+  const Repair again = Planner(InputOf(copy), true).Plan();
+  std::vector<std::size_t> places;
+  for (const RepairNote& note : again.notes) {
+    if (note.fixed) places.push_back(note.offset);
+  }
+  std::set<std::int32_t> movedFields;
+  for (const Planner::Written& w : written) {
+    if (w.directive != kNone && facts.directives[w.directive].kind == DirectiveKind::kField)
+      movedFields.insert(facts.directives[w.directive].fieldNumber);
+  }
+  for (const SectionFault& fault : FindSectionFaults(copy.text, copy.directives, copy.sections)) {
+    if (movedFields.count(fault.field) != 0)
+      places.push_back(copy.directives[fault.directiveIndex].open);
+  }
+  whole = (places.empty() && again.text != repair.text) || !KeepsTheTemplate(facts, copy);
+  // A place inside what an edit wrote is that edit's; one in the text between two edits may
+  // have been changed by either.
+  std::set<std::size_t> blamed;
+  for (const std::size_t place : places) {
+    auto next =
+        std::upper_bound(written.begin(), written.end(), place,
+                         [](std::size_t p, const Planner::Written& w) { return p < w.from; });
+    if (next != written.begin() && place < std::prev(next)->to) {
+      blamed.insert(std::prev(next)->directive);
+      continue;
+    }
+    if (next != written.end()) blamed.insert(next->directive);
+    if (next != written.begin()) blamed.insert(std::prev(next)->directive);
+  }
+  blamed.erase(kNone);
+  if (blamed.empty() && !places.empty()) whole = true;
+  return blamed;
+}
+
+// Rounds of holding back places before every place is: each round holds at least one more, so
+// they end, and few are ever needed since such places are rare; each costs two plans and the
+// facts of a copy.
+constexpr int kSettleRounds = 4;
+
+}  // namespace
+
+// A repair whose copy --fix would change again is no repair: the places to blame are held back
+// and the rest planned again, and when that does not settle, nothing moves.
 Repair RepairTemplate(const RepairFacts& facts) {
-  const RepairInput input{facts.text,       facts.rtf,      facts.unclosed,
-                          facts.directives, facts.sections, facts.codePage,
-                          facts.haveData,   facts.namesSet, facts.nameRewrites};
-  return Planner(input, true).Plan();
+  const RepairInput input = InputOf(facts);
+  std::set<std::size_t> held;
+  for (int round = 0; round < kSettleRounds; ++round) {
+    Planner planner(input, true);
+    planner.Hold(held, false);
+    Repair repair = planner.Plan();
+    if (!AnyFixed(repair.notes)) return repair;
+    bool whole = false;
+    const std::set<std::size_t> unsettled = Unsettled(facts, repair, planner.WrittenEdits(), whole);
+    if (unsettled.empty() && !whole) return repair;
+    const std::size_t before = held.size();
+    held.insert(unsettled.begin(), unsettled.end());
+    if (whole || held.size() == before) break;
+  }
+  Planner planner(input, true);
+  planner.Hold(held, true);
+  return planner.Plan();
 }
 
 std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts) {
@@ -876,8 +1152,11 @@ std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts) {
       sections,       facts.declaredCodePage > 0 ? facts.declaredCodePage : 1252,
       false,          noNames,
       noRewrites};
+  std::vector<RepairNote> notes = Planner(input, false).Plan().notes;
+  // Where it would repair, only the repair itself tells which places stay put.
+  if (AnyFixed(notes)) notes = RepairTemplate(RepairFactsOf(facts)).notes;
   std::set<std::size_t> places;
-  for (const RepairNote& note : Planner(input, false).Plan().notes) {
+  for (const RepairNote& note : notes) {
     if (note.fixed) places.insert(note.offset);
   }
   return places;

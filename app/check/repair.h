@@ -31,7 +31,8 @@ struct RepairFacts {
   std::vector<SectionSpan> sections;
   std::int32_t codePage = 1252;  // the template's \ansicpg
   bool haveData = false;
-  std::set<std::string> namesSet;  // every name of the template a data line sets
+  // Every name of the template, or of its repaired copy, that a data line sets.
+  std::set<std::string> namesSet;
   // Parameter directive -> its name with Unicode escapes written as code page bytes, where the
   // engine then reads a name a data line sets.
   std::map<std::size_t, std::string> nameRewrites;

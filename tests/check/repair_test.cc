@@ -14,6 +14,7 @@
 #include "app/check/structure.h"
 #include "engine/probe.h"
 #include "platform/fake_platform.h"
+#include "tests/support/bytes.h"
 #include "tests/support/check_findings.h"
 
 namespace brindale {
@@ -312,6 +313,55 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
   }
 }
 
+// What the repair's fuzz target found: each input is repaired the way it is now (or left as it
+// was), and the repaired copy is left as it is.
+TEST(RepairTemplate, KeepsWhatTheFuzzerFoundRepaired) {
+  struct Row {
+    const char* name;
+    const char* rtf;
+    const char* data;      // nullptr: none
+    const char* repaired;  // nullptr: unchanged
+  };
+  const Row rows[] = {
+      {"a directive whose delimiter a backslash escapes", "{\\rtf1 \\#2\\u#", nullptr, nullptr},
+      {"a directive that begins inside a hex escape", "{\\rtf1 \\'#2\\d#", nullptr, nullptr},
+      {"a control word right before a broken name", "{\\rtf1 \\p#s\\w#D", nullptr,
+       "{\\rtf1 \\p#s#\\w D"},
+      {"a name whose formatting opens a destination", "{\\rtf1 #r{\\*D#D", nullptr, nullptr},
+      {"a place where another field directive's drop would end", "{\\rtf1 #D2#{#D#t\\row#D2#",
+       nullptr, nullptr},
+      {"a stray field directive where a section end's drop stops", "{\\rtf1 #D2# #D#0\\\n#D2#}",
+       nullptr, nullptr},
+      {"two stray field directives one after the other", "{\\rtf1 #D#i#D#x}", nullptr,
+       "{\\rtf1 {#D#}{}i{#D#}{}x}"},
+      {"a name with a brace of another group", "{\\rtf1 {#D1##}B\\A#\\par#D1#", nullptr, nullptr},
+      {"a section end after a stray field directive",
+       "{\\rtf1 #D2#\xFF"
+       "#D#0\\\n#D2#}",
+       nullptr, nullptr},
+      {"a section break that ends a cell paragraph",
+       "{\\rtf1 \\intbl#D1#\xFF"
+       "\\sect{#D1#",
+       nullptr, nullptr},
+      {"a stray drop holding an unpaired brace before a section",
+       "{\\rtf1 {\n{{#D1#{\x01"
+       "}}}i\\row}{\n\\trowd \\trgaph120\n\\cellx4320\\cellx8640\n\\trkeep\\intbl\n{\n{{\\ql "
+       "\\f0\\sa0 \\li0\\fi0 #D2##IT#}}l}\n}\\row}\n{\\trowd "
+       "\\trgaph120\n\\cellx4320\\cellx8640\n\\trkeep\\intbl\n{{{\\ql \\f0 \\sa0 \\li0\\fi0#D2#",
+       nullptr, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string data = row.data != nullptr ? row.data : "";
+    const Repair repair = RepairTemplate(FactsOf(row.rtf, data));
+    const std::string expected = row.repaired != nullptr ? row.repaired : row.rtf;
+    EXPECT_EQ(repair.text, expected);
+    const Repair again = RepairTemplate(FactsOf(repair.text, data));
+    EXPECT_EQ(again.text, repair.text);
+    for (const RepairNote& note : again.notes) EXPECT_FALSE(note.fixed) << note.text;
+  }
+}
+
 // The checker offers --fix for a section only where the repair moves it.
 TEST(RepairTemplate, TheCheckOffersFixOnlyWhereItRepairs) {
   const std::string moved = "{\\rtf1 \\pard\\b{#D1##A#}\\par\\pard\\plain{#D1#}x\\par}";
@@ -366,6 +416,68 @@ TEST(RepairTemplate, ItsOutputHasNoSectionFaults) {
     ASSERT_FALSE(FindSectionFaults(before.text, before.directives, before.sections).empty());
     const RepairFacts after = FactsOf(RepairTemplate(before).text);
     EXPECT_TRUE(FindSectionFaults(after.text, after.directives, after.sections).empty()) << input;
+  }
+}
+
+// Inputs the fuzzer found where a second run changed the copy, changed what no repair may
+// change, or found a moved section still at fault. The repair either settles at once or leaves
+// the place as it was and says so, and the check does not offer --fix there.
+TEST(RepairTemplate, SettlesOnItsOwnCopy) {
+  enum Outcome {
+    kFixed,  // every place repaired
+    kLeft,   // nothing repaired, for whatever reason
+    kHeld,   // nothing, and a place says its repair would not stay put
+  };
+  struct Row {
+    const char* rtf;
+    const char* data;
+    Outcome outcome;
+  };
+  const Row rows[] = {
+      // A field directive whose drop the next one stops: both are written safely at once.
+      {"{\\rtf1 #D#0#D#r}", nullptr, kFixed},
+      {"{\\rtf1 #D#x#D#a}", nullptr, kFixed},
+      {"{\\rtf1 #D#w#D#\\}", nullptr, kFixed},
+      // A section whose end a stray field directive's safe form would pull to another place.
+      {"{\\rtf1 #D1#y#D#\\row#}D1#", nullptr, kLeft},
+      {"{\\rtf1 #D2#7#D#\\row#D2#}", nullptr, kLeft},
+      {"{\\rtf1 #D2#@#D#0\\\n#D2#}", nullptr, kLeft},
+      // Moved across a part of the document, the section would still end in another paragraph.
+      {"{\\rtf1 \\intbl#D1#e\\sect\\b#D1#", nullptr, kLeft},
+      // A name mended into a keyword, and a name whose formatting takes in the delimiter digit.
+      {"{\\rtf1 #EOP\\1#", nullptr, kHeld},
+      {"{\\rtf1 #@2#2\\e22\\0f2", nullptr, kHeld},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(ShowMarkers(row.rtf));
+    const std::string data = row.data != nullptr ? row.data : "";
+    const RepairFacts facts = FactsOf(row.rtf, data);
+    const Repair repair = RepairTemplate(facts);
+    bool fixed = false;
+    bool left = false;
+    bool held = false;
+    for (const RepairNote& note : repair.notes) {
+      fixed = fixed || note.fixed;
+      left = left || !note.fixed;
+      held = held || (!note.fixed && note.text.find("stays put") != std::string::npos);
+    }
+    EXPECT_EQ(fixed && !left, row.outcome == kFixed);
+    EXPECT_EQ(!fixed, row.outcome != kFixed);
+    if (row.outcome == kHeld) {
+      EXPECT_TRUE(held);
+    }
+    const RepairFacts after = FactsOf(repair.text, data);
+    const Repair again = RepairTemplate(after);
+    EXPECT_EQ(ShowMarkers(again.text), ShowMarkers(repair.text));
+    for (const RepairNote& note : again.notes) EXPECT_FALSE(note.fixed) << note.text;
+    if (fixed) {
+      EXPECT_TRUE(FindSectionFaults(after.text, after.directives, after.sections).empty());
+    } else {
+      EXPECT_EQ(ShowMarkers(repair.text), ShowMarkers(row.rtf));
+      const std::string findings = Findings(row.rtf, row.data);
+      EXPECT_EQ(findings.find("(--fix moves"), std::string::npos) << findings;
+      EXPECT_EQ(findings.find("(--fix writes"), std::string::npos) << findings;
+    }
   }
 }
 
