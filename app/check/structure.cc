@@ -649,6 +649,18 @@ bool DropShows(std::string_view dropped) {
          !TableControlWord(dropped).empty();
 }
 
+// Whether a snapshot of properties ("word=value;" each) sets the word.
+bool Sets(std::string_view snapshot, std::string_view word) {
+  for (std::size_t at = snapshot.find(word); at != std::string_view::npos;
+       at = snapshot.find(word, at + 1)) {
+    if ((at == 0 || snapshot[at - 1] == ';') && at + word.size() < snapshot.size() &&
+        snapshot[at + word.size()] == '=') {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<SectionFault> FindSectionFaults(std::string_view text, const DirectiveList& directives,
                                             const std::vector<SectionSpan>& sections) {
   std::vector<std::size_t> queries;
@@ -696,6 +708,8 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text, const Directi
     } else {
       continue;
     }
+    fault.losesPageBreak = Sets(a.paragraph, "pagebb") && !Sets(b.paragraph, "pagebb");
+    fault.losesListItem = Sets(a.paragraph, "ls") && !Sets(b.paragraph, "ls");
     faults.push_back(fault);
   }
   return faults;
@@ -759,6 +773,15 @@ std::string SectionFaultText(const SectionFault& fault, std::size_t line, bool f
           "opens more groups than it closes, or fewer: every copy changes the formatting of "
           "the text after it";
       break;
+  }
+  // Said with records too, since that is when the user sees it: each copy after the first.
+  if (fault.losesPageBreak) {
+    what +=
+        "; with records, every copy after the first loses the page break before its first "
+        "paragraph and runs on from the copy before it";
+  }
+  if (fault.losesListItem) {
+    what += "; with records, list items after the first lose their number or bullet";
   }
   return "section " + n + " " + what +
          (fixable ? " (--fix moves its field directives to the starts of the rows or paragraphs)"

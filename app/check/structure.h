@@ -137,6 +137,9 @@ struct SectionFault {
   std::int32_t field = 0;
   Kind kind = Kind::kParagraph;
   std::size_t place = 0;  // the row definition or the paragraph the text names
+  // What the copies after the first lose, since it is set before the opening directive only.
+  bool losesPageBreak = false;
+  bool losesListItem = false;
 };
 // Only sections whose two directives lie in the text (not in a replacement) are looked at; a
 // section that begins and ends at unit starts in one group is sound whatever the formatting

@@ -177,5 +177,35 @@ TEST(SectionFaults, SeeDifferencesOnEitherSide) {
   }
 }
 
+// The page break or list membership set before the opening directive only is what copies after
+// the first lose: the warning says so, since with records that is what the reader sees.
+TEST(SectionFaults, SayWhatCopiesAfterTheFirstLose) {
+  struct Row {
+    const char* name;
+    const char* rtf;
+    bool pageBreak;
+    bool listItem;
+  };
+  const Row rows[] = {
+      {"a letter per page", "\\pard\\pagebb #D1#Dear #N#,\\par\\pard Text.\\par\\pard #D1#\\par",
+       true, false},
+      {"a numbered item", "{\\listtext 1.\\tab}\\pard\\ls1 #D1##N#\\par\\pard #D1#\\par", false,
+       true},
+      {"a page break on both ends",
+       "\\pard\\pagebb\\sb240 x#D1##N#a\\par\\pard\\pagebb y#D1#b\\par", false, false},
+      {"spaced only", "\\pard\\sb240 x#D1##N#a\\par\\pard y#D1#b\\par", false, false},
+  };
+  for (const Row& row : rows) {
+    const RepairFacts facts = FactsOf(std::string("{\\rtf1 ") + row.rtf + "}");
+    const auto faults = FindSectionFaults(facts.text, facts.directives, facts.sections);
+    ASSERT_EQ(faults.size(), 1u) << row.name;
+    EXPECT_EQ(faults[0].losesPageBreak, row.pageBreak) << row.name;
+    EXPECT_EQ(faults[0].losesListItem, row.listItem) << row.name;
+    const std::string text = SectionFaultText(faults[0], 1, true);
+    EXPECT_EQ(text.find("loses the page break") != std::string::npos, row.pageBreak) << text;
+    EXPECT_EQ(text.find("lose their number or bullet") != std::string::npos, row.listItem) << text;
+  }
+}
+
 }  // namespace
 }  // namespace brindale
