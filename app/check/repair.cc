@@ -32,10 +32,12 @@ struct Edit {
   std::string delimiter;
 };
 
-// Control words that end a paragraph, a cell or a row, or show something.
+// Control words that end a paragraph, a cell or a row, show something, or begin a paragraph,
+// row or section of their own: moved out of a name (which the engine takes away with them) they
+// would change the structure around it.
 bool HoldsStructure(std::string_view rtf) {
-  return !FirstControlWordOf(
-              rtf, {"par", "cell", "row", "trowd", "sect", "page", "line", "tab", "nestcell"})
+  return !FirstControlWordOf(rtf, {"par", "cell", "row", "trowd", "sect", "page", "line", "tab",
+                                   "nestcell", "pard", "intbl", "itap", "sectd", "cellx"})
               .empty();
 }
 
@@ -271,6 +273,7 @@ class Planner {
       return "its field directives are written with another delimiter";
     if (o.delimiter.find_first_of("{}\\") != kNone)
       return "its delimiter holds a brace or a backslash";
+    if (const std::string why = UnpairedDropInside(s); !why.empty()) return why;
     if (AfterBackslash(text_, o.open) || AfterBackslash(text_, c.open))
       return "a backslash stands right before a field directive, which makes its first byte an "
              "RTF symbol";
@@ -362,6 +365,20 @@ class Planner {
     const Directive& d = facts_.directives[k];
     if (d.kind != DirectiveKind::kField || moved_.count(k) != 0 || d.end > offset) return kNone;
     return k;
+  }
+
+  // A drop inside the section that takes a brace of its groups, by a field directive that stays,
+  // leaves its copies unbalanced wherever its ends stand.
+  std::string UnpairedDropInside(const SectionSpan& s) const {
+    for (std::size_t k = s.openIndex + 1; k < s.closeIndex; ++k) {
+      const Directive& d = facts_.directives[k];
+      if (d.kind == DirectiveKind::kField && d.open != kNone && moved_.count(k) == 0 &&
+          !BracesPair(Dropped(d))) {
+        return "a field directive inside it drops a brace without its pair; write it as {" +
+               d.delimiter + "D" + std::to_string(d.fieldNumber) + d.delimiter + "}{}";
+      }
+    }
+    return std::string();
   }
 
   // Why a directive may not be written at offset: what an unmoved field directive drops would
@@ -466,6 +483,7 @@ class Planner {
         for (const std::size_t index : {plan.span->openIndex, plan.span->closeIndex}) {
           if (plan.refusal.empty()) plan.refusal = EndsADrop(ds[index].open);
         }
+        if (plan.refusal.empty()) plan.refusal = UnpairedDropInside(*plan.span);
         if (!plan.refusal.empty()) changed = true;
       }
     }
@@ -695,8 +713,11 @@ class Planner {
         else if (formatting[i] == '}')
           --depth;
       }
+      // A group opened last would take the control word after the directive as its first.
+      const bool opensBeforeWord = !formatting.empty() && formatting.back() == '{' &&
+                                   d.end < text_.size() && text_[d.end] == '\\';
       if (name.size() + formatting.size() != raw.size() || EndsInHiddenGroup(formatting) ||
-          depth != 0) {
+          depth != 0 || opensBeforeWord) {
         Note(d.open, false,
              "the name " + name +
                  " holds more than letters and formatting; retype it in one "
