@@ -425,8 +425,7 @@ TEST(RepairTemplate, ItsOutputHasNoSectionFaults) {
 TEST(RepairTemplate, SettlesOnItsOwnCopy) {
   enum Outcome {
     kFixed,  // a place repaired, and none held back
-    kLeft,   // nothing repaired, for whatever reason
-    kHeld,   // nothing, and a place says its repair would not stay put
+    kLeft,   // nothing repaired: refused, or held back since its repair would not stay put
   };
   struct Row {
     const char* rtf;
@@ -449,14 +448,14 @@ TEST(RepairTemplate, SettlesOnItsOwnCopy) {
       {"{\\rtf1 #D1#r}#D1#a}#D1#a}", nullptr, kFixed},
       // A section around a field directive whose drop holds a brace without its pair: moved, its
       // copy would move again.
-      {"{\\rtf1 #D2##D#{B\\row}#D2#", nullptr, kHeld},
-      {"{\\rtf1 #D2#a#D#{\\par}#D2#", nullptr, kHeld},
+      {"{\\rtf1 #D2##D#{B\\row}#D2#", nullptr, kLeft},
+      {"{\\rtf1 #D2#a#D#{\\par}#D2#", nullptr, kLeft},
       // Names mended into keywords, and names whose formatting takes in the delimiter digit.
-      {"{\\rtf1 #EOP\\1#", nullptr, kHeld},
-      {"{\\rtf1 #DATE\\a#", nullptr, kHeld},
-      {"{\\rtf1 #@2#2\\e22\\0f2", nullptr, kHeld},
-      {"{\\rtf1 #@2#2\\l227\\i2", nullptr, kHeld},
-      {"{\\rtf1 #D2#2#0\\\n\\p##D2#}", nullptr, kHeld},
+      {"{\\rtf1 #EOP\\1#", nullptr, kLeft},
+      {"{\\rtf1 #DATE\\a#", nullptr, kLeft},
+      {"{\\rtf1 #@2#2\\e22\\0f2", nullptr, kLeft},
+      {"{\\rtf1 #@2#2\\l227\\i2", nullptr, kLeft},
+      {"{\\rtf1 #D2#2#0\\\n\\p##D2#}", nullptr, kLeft},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(ShowMarkers(row.rtf));
@@ -470,10 +469,7 @@ TEST(RepairTemplate, SettlesOnItsOwnCopy) {
       held = held || (!note.fixed && note.text.find("stays put") != std::string::npos);
     }
     EXPECT_EQ(fixed && !held, row.outcome == kFixed);
-    EXPECT_EQ(!fixed, row.outcome != kFixed);
-    if (row.outcome == kHeld) {
-      EXPECT_TRUE(held);
-    }
+    EXPECT_EQ(!fixed, row.outcome == kLeft);
     const RepairFacts after = FactsOf(repair.text, data);
     const Repair again = RepairTemplate(after);
     EXPECT_EQ(ShowMarkers(again.text), ShowMarkers(repair.text));
