@@ -242,8 +242,12 @@ if [ "$mode" = count ]; then
     rc=$?
     count=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$dir/valgrind" | tail -n 1)
     status=ok; shown=$count
-    if [ $rc -eq 124 ]; then status=timeout; shown="over $count_cap s"; count=$count_cap; fi
-    [ -z "$count" ] && { status="exit $rc"; shown="exit $rc"; }
+    if [ $rc -eq 124 ]; then status=timeout; shown="over $count_cap s"; count=""; fi
+    # brindale ends with 0, brindale-check with 0 to 2 (its findings); else (217: out of memory
+    # under the cap) the count is of a run that stopped.
+    if [ -z "$count" ] || { [ $rc -ne 124 ] && [ $rc -gt 2 ]; }; then
+      status="exit $rc"; shown="exit $rc"; count=""
+    fi
     result_secs[$work,$size,count]=$count; result_status[$work,$size,count]=$status
     note_size "$work" "$size"
     printf '%-5s %10d %16s\n' "$work" "$size" "$shown"

@@ -28,11 +28,13 @@ namespace fs = std::filesystem;
 class TempFile {
  public:
   explicit TempFile(const std::string& bytes, const std::string& suffix = ".csv") {
+    // gtest's seed comes from the clock, so processes started in one millisecond share it: a
+    // name of its own for every run keeps parallel tests out of each other's files.
+    static const std::string run =
+        std::to_string(std::random_device{}()) + "-" + std::to_string(std::random_device{}());
     static int counter = 0;
     path_ = (fs::temp_directory_path() /
-             ("brindale-data-test-" +
-              std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              std::to_string(counter++) + suffix))
+             ("brindale-data-test-" + run + "-" + std::to_string(counter++) + suffix))
                 .string();
     std::ofstream(path_, std::ios::binary) << bytes;
   }

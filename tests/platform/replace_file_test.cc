@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -56,9 +57,8 @@ class ReplaceFileTest : public ::testing::Test {
   void SetUp() override {
     static int count = 0;
     dir_ =
-        fs::temp_directory_path() /
-        ("brindale-replace-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + std::to_string(++count));
+        fs::temp_directory_path() / ("brindale-replace-" + std::to_string(std::random_device{}()) +
+                                     "-" + std::to_string(++count));
 #ifndef _WIN32
     dir_ += "-" + std::to_string(getpid());
 #endif
