@@ -1084,9 +1084,12 @@ std::set<std::size_t> Unsettled(const RepairFacts& facts, const Repair& repair,
   for (const RepairNote& note : again.notes) {
     if (note.fixed) places.push_back(note.offset);
   }
+  // Sections it moved: a field directive of the same field outside them is only written safely.
+  std::set<std::size_t> ends;
+  for (const SectionSpan& s : facts.sections) ends.insert({s.openIndex, s.closeIndex});
   std::set<std::int32_t> movedFields;
   for (const Planner::Written& w : written) {
-    if (w.directive != kNone && facts.directives[w.directive].kind == DirectiveKind::kField)
+    if (w.directive != kNone && ends.count(w.directive) != 0)
       movedFields.insert(facts.directives[w.directive].fieldNumber);
   }
   for (const SectionFault& fault : FindSectionFaults(copy.text, copy.directives, copy.sections)) {

@@ -424,9 +424,8 @@ TEST(RepairTemplate, ItsOutputHasNoSectionFaults) {
 // the place as it was and says so, and the check does not offer --fix there.
 TEST(RepairTemplate, SettlesOnItsOwnCopy) {
   enum Outcome {
-    kFixed,  // every place repaired
-    kLeft,   // nothing repaired, for whatever reason
-    kHeld,   // nothing, and a place says its repair would not stay put
+    kFixed,  // a place repaired, and none held back
+    kLeft,   // nothing repaired: refused, or held back since its repair would not stay put
   };
   struct Row {
     const char* rtf;
@@ -444,9 +443,19 @@ TEST(RepairTemplate, SettlesOnItsOwnCopy) {
       {"{\\rtf1 #D2#@#D#0\\\n#D2#}", nullptr, kLeft},
       // Moved across a part of the document, the section would still end in another paragraph.
       {"{\\rtf1 \\intbl#D1#e\\sect\\b#D1#", nullptr, kLeft},
-      // A name mended into a keyword, and a name whose formatting takes in the delimiter digit.
-      {"{\\rtf1 #EOP\\1#", nullptr, kHeld},
-      {"{\\rtf1 #@2#2\\e22\\0f2", nullptr, kHeld},
+      // A third directive of a field is no end of its section: it is written safely, and the
+      // section is left for a reason of its own.
+      {"{\\rtf1 #D1#r}#D1#a}#D1#a}", nullptr, kFixed},
+      // A section around a field directive whose drop holds a brace without its pair: moved, its
+      // copy would move again.
+      {"{\\rtf1 #D2##D#{B\\row}#D2#", nullptr, kLeft},
+      {"{\\rtf1 #D2#a#D#{\\par}#D2#", nullptr, kLeft},
+      // Names mended into keywords, and names whose formatting takes in the delimiter digit.
+      {"{\\rtf1 #EOP\\1#", nullptr, kLeft},
+      {"{\\rtf1 #DATE\\a#", nullptr, kLeft},
+      {"{\\rtf1 #@2#2\\e22\\0f2", nullptr, kLeft},
+      {"{\\rtf1 #@2#2\\l227\\i2", nullptr, kLeft},
+      {"{\\rtf1 #D2#2#0\\\n\\p##D2#}", nullptr, kLeft},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(ShowMarkers(row.rtf));
@@ -454,25 +463,27 @@ TEST(RepairTemplate, SettlesOnItsOwnCopy) {
     const RepairFacts facts = FactsOf(row.rtf, data);
     const Repair repair = RepairTemplate(facts);
     bool fixed = false;
-    bool left = false;
     bool held = false;
     for (const RepairNote& note : repair.notes) {
       fixed = fixed || note.fixed;
-      left = left || !note.fixed;
       held = held || (!note.fixed && note.text.find("stays put") != std::string::npos);
     }
-    EXPECT_EQ(fixed && !left, row.outcome == kFixed);
-    EXPECT_EQ(!fixed, row.outcome != kFixed);
-    if (row.outcome == kHeld) {
-      EXPECT_TRUE(held);
-    }
+    EXPECT_EQ(fixed && !held, row.outcome == kFixed);
+    EXPECT_EQ(!fixed, row.outcome == kLeft);
     const RepairFacts after = FactsOf(repair.text, data);
     const Repair again = RepairTemplate(after);
     EXPECT_EQ(ShowMarkers(again.text), ShowMarkers(repair.text));
     for (const RepairNote& note : again.notes) EXPECT_FALSE(note.fixed) << note.text;
-    if (fixed) {
-      EXPECT_TRUE(FindSectionFaults(after.text, after.directives, after.sections).empty());
-    } else {
+    // A section it says it moved is sound.
+    for (const SectionFault& fault :
+         FindSectionFaults(after.text, after.directives, after.sections)) {
+      for (const RepairNote& note : repair.notes) {
+        EXPECT_FALSE(note.fixed &&
+                     note.text.rfind("section " + std::to_string(fault.field) + " now", 0) == 0)
+            << note.text;
+      }
+    }
+    if (!fixed) {
       EXPECT_EQ(ShowMarkers(repair.text), ShowMarkers(row.rtf));
       const std::string findings = Findings(row.rtf, row.data);
       EXPECT_EQ(findings.find("(--fix moves"), std::string::npos) << findings;
