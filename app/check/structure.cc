@@ -532,8 +532,12 @@ class Walker {
         if (section.before.count == 0) section.before = Store(gap_);
         inSectionDef_ = true;
       }
-      if (StartsWith(word, "sbk"))
-        structure_.docSections.back().breaksPage = word != "sbknone" && word != "sbkcol";
+      if (StartsWith(word, "sbk")) {
+        DocSection& section = structure_.docSections.back();
+        section.breaksPage = word != "sbknone" && word != "sbkcol";
+        section.runsOnFrom = section.breaksPage ? kNone : from;
+        section.runsOnTo = section.breaksPage ? kNone : after;
+      }
       gap_.clear();
       AddSlot(after);
       return;

@@ -79,6 +79,9 @@ struct DocSection {
   SlotRange before;  // after the "\sect" that begins it, before its "\sectd"
   std::size_t from = 0;
   bool breaksPage = true;  // a page break, not "\sbknone" or "\sbkcol"
+  // The word that makes it run on ("\sbknone", "\sbkcol") with its delimiting space.
+  std::size_t runsOnFrom = kNone;
+  std::size_t runsOnTo = kNone;
 };
 
 // Ranges [from, to) of the text that the walk leaves out, such as directives; a visible one
