@@ -108,7 +108,7 @@ int RunCheck(const CheckRequest& request, EnginePlatform& platform, std::ostream
     return diagnostics.ExitCode();
   }
   TemplateFacts facts(request.templateFile, std::move(text), platform);
-  facts.fixedByRepair = RepairedPlaces(facts);
+  facts.fixedByRepair = RepairedPlaces(facts, &facts.pageBreaksFixedByRepair);
   Diagnostics diagnostics(facts.positions);
   CheckTemplate(facts, diagnostics);
   CheckSectionBoundaries(facts, diagnostics);
