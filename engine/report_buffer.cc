@@ -12,15 +12,6 @@
 namespace brindale {
 namespace {
 
-// Starts loading the cache line at address; only a hint.
-inline void PrefetchAt(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
-
 // Slots beyond this many, a text longer than this, or a name longer than this, would not fit the
 // tables' fields.
 constexpr std::size_t kMostNames = 0xFFFFFFF0u;
@@ -347,9 +338,7 @@ bool ReportBuffer::Contains(std::string_view marker, std::uint64_t hash) {
     Watch(name.size());
     if (!StretchSpells(hash)) {
       const NameTable::Name* entry = LookupName(name, hash);
-      if (entry == nullptr || !entry->Unfilled()) return false;
-      PrefetchAt(&slots_[entry->First()]);  // the fill that follows writes there
-      return true;
+      return entry != nullptr && entry->Unfilled();
     }
     ++spelledSteps_;
   }

@@ -151,8 +151,22 @@ class ReportBuffer {
   void RenderStripped(Out& out) const;
   // The name between the two bytes of slot id.
   std::string_view NameText(std::size_t id) const;
+  // A name found is mostly filled next: its live neighbours start loading while its bytes are
+  // compared.
   NameTable::Name* LookupName(std::string_view name, std::uint64_t hash) {
-    return names_.Lookup(name, hash, [this](std::size_t slot) { return NameText(slot); });
+    return names_.Lookup(name, hash, [this](std::size_t id) {
+      const Slot& slot = slots_[id];
+      if (slot.prevLive != kNone) PrefetchSlot(slot.prevLive);
+      if (slot.nextLive != kNone) PrefetchSlot(slot.nextLive);
+      return NameText(id);
+    });
+  }
+  void PrefetchSlot(std::size_t id) const {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&slots_[id]);
+#else
+    (void)id;
+#endif
   }
   // Finds the markers of the views appended since the last call.
   void Tokenize();
