@@ -116,7 +116,10 @@ struct RepairInput {
   bool haveData = false;
   const std::set<std::string>& namesSet;
   const std::map<std::size_t, std::string>& nameRewrites;
+  std::string_view cyrillicDataAt;
 };
+
+constexpr std::string_view kCyrillicCodePageWord = "\\ansicpg1251";
 
 // Why a place whose repair would not stay put is left as it was.
 constexpr char kUnsettled[] =
@@ -158,6 +161,7 @@ class Planner {
       PlanStrayFields();
       PlanNames();
       PlanCodePageNames();
+      PlanCodePage();
     }
     if (write_) repair.text = Apply();
     std::stable_sort(notes_.begin(), notes_.end(),
@@ -753,6 +757,40 @@ class Planner {
     }
   }
 
+  // A template that declares no code page and no character set of its fonts (pandoc's) shows
+  // the data's Windows-1251 bytes as Western letters: the declaration the warning asks for is
+  // written, unless it would change the letters of the template's own text.
+  void PlanCodePage() {
+    if (facts_.cyrillicDataAt.empty()) return;
+    const CodePageDeclaration place = CodePageDeclarationPlace(text_);
+    const std::string data = "the data's Windows-1251 text (" + std::string(facts_.cyrillicDataAt) +
+                             ") as Western letters";
+    if (place.at != kNone) {
+      edits_.push_back({place.at, place.at, std::string(kCyrillicCodePageWord),
+                        facts_.directives.size(), std::string()});
+      Note(place.at, true,
+           "the document now declares the Cyrillic code page (\\ansicpg1251): it declared none, "
+           "and its fonts no character set (\\fcharset), so viewers showed " +
+               data);
+      return;
+    }
+    const std::string why =
+        "the document declares no code page (\\ansicpg) and its fonts no character set "
+        "(\\fcharset), so viewers show " +
+        data + "; --fix declares no code page, since ";
+    if (!place.otherCharset.empty()) {
+      Note(0, false,
+           why + "the header names the character set \\" + std::string(place.otherCharset) +
+               ": save the template as RTF from a word processor");
+    } else {
+      Note(place.ownText, false,
+           why +
+               "the template's own text holds a letter of 8 bits here, which would then show "
+               "as a Cyrillic one: declare the character set of the fonts the data is set in "
+               "(\\fcharset204), or save the template as RTF from a word processor");
+    }
+  }
+
   // Names that LibreOffice saved as Unicode escapes: the data spells code page bytes.
   void PlanCodePageNames() {
     for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
@@ -955,6 +993,11 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
   repair.owner = owner;
   if (data) {
     repair.haveData = true;
+    if (const std::int32_t line = data->UndeclaredCharsetLine(); line != 0) {
+      repair.cyrillicDataAt = request.dataFile + ":" + std::to_string(line);
+      // Names are written in the code page the copy declares.
+      if (CodePageDeclarationPlace(facts.original).at != kNone) repair.codePage = 1251;
+    }
     for (const auto& [name, indices] : facts.params) {
       if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
     }
@@ -1010,9 +1053,9 @@ class NoFilesPlatform : public EnginePlatform {
 };
 
 RepairInput InputOf(const RepairFacts& facts) {
-  return RepairInput{facts.text,       facts.rtf,      facts.unclosed,
-                     facts.directives, facts.sections, facts.codePage,
-                     facts.haveData,   facts.namesSet, facts.nameRewrites};
+  return RepairInput{facts.text,         facts.rtf,           facts.unclosed, facts.directives,
+                     facts.sections,     facts.codePage,      facts.haveData, facts.namesSet,
+                     facts.nameRewrites, facts.cyrillicDataAt};
 }
 
 bool AnyFixed(const std::vector<RepairNote>& notes) {
@@ -1154,7 +1197,7 @@ std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts) {
       facts.unclosed, facts.directives,
       sections,       facts.declaredCodePage > 0 ? facts.declaredCodePage : 1252,
       false,          noNames,
-      noRewrites};
+      noRewrites,     std::string_view()};
   std::vector<RepairNote> notes = Planner(input, false).Plan().notes;
   // Where it would repair, only the repair itself tells which places stay put.
   if (AnyFixed(notes)) notes = RepairTemplate(RepairFactsOf(facts)).notes;
