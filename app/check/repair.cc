@@ -129,9 +129,10 @@ constexpr char kUnsettledName[] =
 
 class Planner {
  public:
-  // Without write, only the notes are made.
-  Planner(const RepairInput& facts, bool write)
-      : facts_(facts), text_(facts.text), positions_(facts.text), write_(write) {}
+  // Without write, only the notes are made; without texts, the notes hold only their places,
+  // since a plan made to learn them would otherwise keep a sentence for every directive.
+  Planner(const RepairInput& facts, bool write, bool texts = true)
+      : facts_(facts), text_(facts.text), positions_(facts.text), write_(write), texts_(texts) {}
 
   // The directives whose repair would not stay put, left as they are with a note; all of them
   // when every is set.
@@ -146,7 +147,7 @@ class Planner {
     std::size_t to = 0;
     std::size_t directive = kNone;  // the one the edit is about
   };
-  const std::vector<Written>& WrittenEdits() const { return written_; }
+  std::vector<Written> TakeWrittenEdits() { return std::move(written_); }
 
   Repair Plan() {
     Repair repair;
@@ -172,7 +173,7 @@ class Planner {
 
  private:
   void Note(std::size_t offset, bool fixed, std::string text) {
-    notes_.push_back({offset, fixed, std::move(text)});
+    notes_.push_back({offset, fixed, texts_ ? std::move(text) : std::string()});
   }
 
   bool Held(std::size_t directive) const {
@@ -895,6 +896,7 @@ class Planner {
   const std::string_view text_;
   const TextPositions positions_;
   const bool write_;
+  const bool texts_;
   const std::set<std::size_t>* held_ = nullptr;
   bool holdEvery_ = false;
   std::vector<Written> written_;
@@ -1122,7 +1124,7 @@ bool KeepsTheTemplate(const RepairFacts& facts, const RepairFacts& copy) {
 std::set<std::size_t> Unsettled(const RepairFacts& facts, const Repair& repair,
                                 const std::vector<Planner::Written>& written, bool& whole) {
   const RepairFacts copy = FactsOfCopy(facts, repair.text);
-  const Repair again = Planner(InputOf(copy), true).Plan();
+  const Repair again = Planner(InputOf(copy), true, false).Plan();
   std::vector<std::size_t> places;
   for (const RepairNote& note : again.notes) {
     if (note.fixed) places.push_back(note.offset);
@@ -1164,28 +1166,38 @@ std::set<std::size_t> Unsettled(const RepairFacts& facts, const Repair& repair,
 // facts of a copy.
 constexpr int kSettleRounds = 4;
 
-}  // namespace
-
 // A repair whose copy --fix would change again is no repair: the places to blame are held back
-// and the rest planned again, and when that does not settle, nothing moves.
-Repair RepairTemplate(const RepairFacts& facts) {
+// and the rest planned again, and when that does not settle, nothing moves. Each plan is let go
+// before the next is made, so that no more than two are held at once.
+Repair RepairOf(const RepairFacts& facts, bool texts) {
   const RepairInput input = InputOf(facts);
   std::set<std::size_t> held;
   for (int round = 0; round < kSettleRounds; ++round) {
-    Planner planner(input, true);
-    planner.Hold(held, false);
-    Repair repair = planner.Plan();
+    Repair repair;
+    std::vector<Planner::Written> written;
+    {
+      Planner planner(input, true, texts);
+      planner.Hold(held, false);
+      repair = planner.Plan();
+      written = planner.TakeWrittenEdits();
+    }
     if (!AnyFixed(repair.notes)) return repair;
     bool whole = false;
-    const std::set<std::size_t> unsettled = Unsettled(facts, repair, planner.WrittenEdits(), whole);
+    const std::set<std::size_t> unsettled = Unsettled(facts, repair, written, whole);
     if (unsettled.empty() && !whole) return repair;
     const std::size_t before = held.size();
     held.insert(unsettled.begin(), unsettled.end());
     if (whole || held.size() == before) break;
   }
-  Planner planner(input, true);
+  Planner planner(input, true, texts);
   planner.Hold(held, true);
   return planner.Plan();
+}
+
+}  // namespace
+
+Repair RepairTemplate(const RepairFacts& facts) {
+  return RepairOf(facts, true);
 }
 
 std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts) {
@@ -1198,9 +1210,9 @@ std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts) {
       sections,       facts.declaredCodePage > 0 ? facts.declaredCodePage : 1252,
       false,          noNames,
       noRewrites,     std::string_view()};
-  std::vector<RepairNote> notes = Planner(input, false).Plan().notes;
+  std::vector<RepairNote> notes = Planner(input, false, false).Plan().notes;
   // Where it would repair, only the repair itself tells which places stay put.
-  if (AnyFixed(notes)) notes = RepairTemplate(RepairFactsOf(facts)).notes;
+  if (AnyFixed(notes)) notes = RepairOf(RepairFactsOf(facts), false).notes;
   std::set<std::size_t> places;
   for (const RepairNote& note : notes) {
     if (note.fixed) places.insert(note.offset);
