@@ -265,6 +265,24 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
        "#I#\\cell\\row}{#D1#}{}{#D2#}{}\n{\\trowd\\cellx1\\pard\\intbl Total\\cell\\row}\n{\\pard "
        "\\par}{#D2#}{}\n{\\pard x\\par}}",
        nullptr},
+      {"bands in the group of a table: where they meet, the table's group is closed before "
+       "both directives and opened again after both, so that every copy lies in the group of "
+       "the one before",
+       "{\\rtf1 \\pard\\b{#D1##G#}\\par{\n\\trowd\\cellx1\n\\pard\\plain\\intbl{H}\\cell\\row\n"
+       "\\trowd\\cellx1\n\\pard\\plain\\intbl{#D1##D2##I#}\\cell\\row\n\\trowd\\cellx1\n"
+       "\\pard\\plain\\intbl{#D2##D3#Total}\\cell\\row}\\par\n\\pard\\plain{#D3#}End\\par}",
+       "{\\rtf1 {#D1#}{}\\pard\\b{#G#}\\par{\n\\trowd\\cellx1\n\\pard\\plain\\intbl{H}\\cell\\row}"
+       "{#D1#}{}{#D2#}{}{\n\\trowd\\cellx1\n\\pard\\plain\\intbl{#I#}\\cell\\row}{#D2#}{}{#D3#}{}{"
+       "\n"
+       "\\trowd\\cellx1\n\\pard\\plain\\intbl{Total}\\cell\\row}\\par{#D3#}{}\n\\pard\\plain{}"
+       "End\\par}",
+       nullptr},
+      {"bands that cannot all lie in one group: the last row sets no paragraph of its own",
+       "{\\rtf1 \\pard\\b{#D1##G#}\\par{\\trowd\\cellx1\\pard\\plain\\intbl{H}\\cell\\row"
+       "\\trowd\\cellx1\\pard\\plain\\intbl{#D1##D2##I#}\\cell\\row\\trowd\\cellx1\\pard\\plain"
+       "\\intbl{#D2##D3#Total}\\cell\\row\\trowd\\cellx1\\intbl{#D3#}F\\cell\\row}\\pard\\plain "
+       "End\\par}",
+       nullptr, "sections 1, 2 and 3 follow one another at one place"},
       {"two strays", "{\\rtf1 #D#i#D#x}", "{\\rtf1 {#D#}{}i{#D#}{}x}", nullptr},
       {"textbefore", "{\\rtf1 \\pard Items: {#D1##A#}\\par\\pard\\b{#D1##B#}\\par}", nullptr,
        "text stands before the opening directive in its paragraph or row"},
