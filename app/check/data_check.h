@@ -46,6 +46,7 @@ class DataCheck final : public MergeObserver {
   // Whether plain, a name the template lacks, is one of them; notes the line.
   bool NoteEscapedName(std::int32_t number, const std::string& plain);
   void CheckEscapedNames();
+  void CheckCleanedEscapes();
   // The code page --fix writes Unicode escapes of names in.
   std::int32_t RewriteCodePage() const;
   void NoteAnsiText(std::int32_t number, std::string_view line);
@@ -94,6 +95,10 @@ class DataCheck final : public MergeObserver {
   std::map<std::string, std::string> rewritableNames_;
   // The template's name -> the data's first line that spells its letters, and that spelling.
   std::map<std::string, std::pair<std::int32_t, std::string>> escapedNameLines_;
+  // Unicode escapes without a hex escape, which the cleaning turns into other letters or into
+  // nothing: 1251 bytes -> the directive; and the directive -> the data's line and spelling.
+  std::map<std::string, std::size_t> cleanedEscapes_;
+  std::map<std::size_t, std::pair<std::int32_t, std::string>> cleanedEscapeLines_;
   // The first line of 8-bit text that is not UTF-8, and a word of it.
   std::int32_t firstAnsiTextLine_ = 0;
   std::string ansiTextSample_;

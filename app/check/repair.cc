@@ -793,7 +793,8 @@ class Planner {
         Note(d.open, false,
              "the name " + shown + " is saved as Unicode escapes of letters that code page " +
                  std::to_string(facts_.codePage) +
-                 " lacks, and no data line can spell it: name the parameter in Latin letters");
+                 " lacks, so no hex escape spells it: write the name in the data as the template "
+                 "has it, or name the parameter in Latin letters");
       } else {
         Note(d.open, false,
              "the name " + shown + " is saved as Unicode escapes, which " +
