@@ -116,7 +116,10 @@ struct RepairInput {
   bool haveData = false;
   const std::set<std::string>& namesSet;
   const std::map<std::size_t, std::string>& nameRewrites;
+  std::string_view cyrillicDataAt;
 };
+
+constexpr std::string_view kCyrillicCodePageWord = "\\ansicpg1251";
 
 // Why a place whose repair would not stay put is left as it was.
 constexpr char kUnsettled[] =
@@ -126,9 +129,10 @@ constexpr char kUnsettledName[] =
 
 class Planner {
  public:
-  // Without write, only the notes are made.
-  Planner(const RepairInput& facts, bool write)
-      : facts_(facts), text_(facts.text), positions_(facts.text), write_(write) {}
+  // Without write, only the notes are made; without texts, the notes hold only their places,
+  // since a plan made to learn them would otherwise keep a sentence for every directive.
+  Planner(const RepairInput& facts, bool write, bool texts = true)
+      : facts_(facts), text_(facts.text), positions_(facts.text), write_(write), texts_(texts) {}
 
   // The directives whose repair would not stay put, left as they are with a note; all of them
   // when every is set.
@@ -143,7 +147,7 @@ class Planner {
     std::size_t to = 0;
     std::size_t directive = kNone;  // the one the edit is about
   };
-  const std::vector<Written>& WrittenEdits() const { return written_; }
+  std::vector<Written> TakeWrittenEdits() { return std::move(written_); }
 
   Repair Plan() {
     Repair repair;
@@ -158,6 +162,7 @@ class Planner {
       PlanStrayFields();
       PlanNames();
       PlanCodePageNames();
+      PlanCodePage();
     }
     if (write_) repair.text = Apply();
     std::stable_sort(notes_.begin(), notes_.end(),
@@ -168,7 +173,7 @@ class Planner {
 
  private:
   void Note(std::size_t offset, bool fixed, std::string text) {
-    notes_.push_back({offset, fixed, std::move(text)});
+    notes_.push_back({offset, fixed, texts_ ? std::move(text) : std::string()});
   }
 
   bool Held(std::size_t directive) const {
@@ -753,6 +758,40 @@ class Planner {
     }
   }
 
+  // A template that declares no code page and no character set of its fonts (pandoc's) shows
+  // the data's Windows-1251 bytes as Western letters: the declaration the warning asks for is
+  // written, unless it would change the letters of the template's own text.
+  void PlanCodePage() {
+    if (facts_.cyrillicDataAt.empty()) return;
+    const CodePageDeclaration place = CodePageDeclarationPlace(text_);
+    const std::string data = "the data's Windows-1251 text (" + std::string(facts_.cyrillicDataAt) +
+                             ") as Western letters";
+    if (place.at != kNone) {
+      edits_.push_back({place.at, place.at, std::string(kCyrillicCodePageWord),
+                        facts_.directives.size(), std::string()});
+      Note(place.at, true,
+           "the document now declares the Cyrillic code page (\\ansicpg1251): it declared none, "
+           "and its fonts no character set (\\fcharset), so viewers showed " +
+               data);
+      return;
+    }
+    const std::string why =
+        "the document declares no code page (\\ansicpg) and its fonts no character set "
+        "(\\fcharset), so viewers show " +
+        data + "; --fix declares no code page, since ";
+    if (!place.otherCharset.empty()) {
+      Note(0, false,
+           why + "the header names the character set \\" + std::string(place.otherCharset) +
+               ": save the template as RTF from a word processor");
+    } else {
+      Note(place.ownText, false,
+           why +
+               "the template's own text holds a letter of 8 bits here, which would then show "
+               "as a Cyrillic one: declare the character set of the fonts the data is set in "
+               "(\\fcharset204), or save the template as RTF from a word processor");
+    }
+  }
+
   // Names that LibreOffice saved as Unicode escapes: the data spells code page bytes.
   void PlanCodePageNames() {
     for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
@@ -858,6 +897,7 @@ class Planner {
   const std::string_view text_;
   const TextPositions positions_;
   const bool write_;
+  const bool texts_;
   const std::set<std::size_t>* held_ = nullptr;
   bool holdEvery_ = false;
   std::vector<Written> written_;
@@ -956,6 +996,11 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
   repair.owner = owner;
   if (data) {
     repair.haveData = true;
+    if (const std::int32_t line = data->UndeclaredCharsetLine(); line != 0) {
+      repair.cyrillicDataAt = request.dataFile + ":" + std::to_string(line);
+      // Names are written in the code page the copy declares.
+      if (CodePageDeclarationPlace(facts.original).at != kNone) repair.codePage = 1251;
+    }
     for (const auto& [name, indices] : facts.params) {
       if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
     }
@@ -1011,9 +1056,9 @@ class NoFilesPlatform : public EnginePlatform {
 };
 
 RepairInput InputOf(const RepairFacts& facts) {
-  return RepairInput{facts.text,       facts.rtf,      facts.unclosed,
-                     facts.directives, facts.sections, facts.codePage,
-                     facts.haveData,   facts.namesSet, facts.nameRewrites};
+  return RepairInput{facts.text,         facts.rtf,           facts.unclosed, facts.directives,
+                     facts.sections,     facts.codePage,      facts.haveData, facts.namesSet,
+                     facts.nameRewrites, facts.cyrillicDataAt};
 }
 
 bool AnyFixed(const std::vector<RepairNote>& notes) {
@@ -1080,7 +1125,7 @@ bool KeepsTheTemplate(const RepairFacts& facts, const RepairFacts& copy) {
 std::set<std::size_t> Unsettled(const RepairFacts& facts, const Repair& repair,
                                 const std::vector<Planner::Written>& written, bool& whole) {
   const RepairFacts copy = FactsOfCopy(facts, repair.text);
-  const Repair again = Planner(InputOf(copy), true).Plan();
+  const Repair again = Planner(InputOf(copy), true, false).Plan();
   std::vector<std::size_t> places;
   for (const RepairNote& note : again.notes) {
     if (note.fixed) places.push_back(note.offset);
@@ -1122,28 +1167,38 @@ std::set<std::size_t> Unsettled(const RepairFacts& facts, const Repair& repair,
 // facts of a copy.
 constexpr int kSettleRounds = 4;
 
-}  // namespace
-
 // A repair whose copy --fix would change again is no repair: the places to blame are held back
-// and the rest planned again, and when that does not settle, nothing moves.
-Repair RepairTemplate(const RepairFacts& facts) {
+// and the rest planned again, and when that does not settle, nothing moves. Each plan is let go
+// before the next is made, so that no more than two are held at once.
+Repair RepairOf(const RepairFacts& facts, bool texts) {
   const RepairInput input = InputOf(facts);
   std::set<std::size_t> held;
   for (int round = 0; round < kSettleRounds; ++round) {
-    Planner planner(input, true);
-    planner.Hold(held, false);
-    Repair repair = planner.Plan();
+    Repair repair;
+    std::vector<Planner::Written> written;
+    {
+      Planner planner(input, true, texts);
+      planner.Hold(held, false);
+      repair = planner.Plan();
+      written = planner.TakeWrittenEdits();
+    }
     if (!AnyFixed(repair.notes)) return repair;
     bool whole = false;
-    const std::set<std::size_t> unsettled = Unsettled(facts, repair, planner.WrittenEdits(), whole);
+    const std::set<std::size_t> unsettled = Unsettled(facts, repair, written, whole);
     if (unsettled.empty() && !whole) return repair;
     const std::size_t before = held.size();
     held.insert(unsettled.begin(), unsettled.end());
     if (whole || held.size() == before) break;
   }
-  Planner planner(input, true);
+  Planner planner(input, true, texts);
   planner.Hold(held, true);
   return planner.Plan();
+}
+
+}  // namespace
+
+Repair RepairTemplate(const RepairFacts& facts) {
+  return RepairOf(facts, true);
 }
 
 std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts) {
@@ -1155,10 +1210,10 @@ std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts) {
       facts.unclosed, facts.directives,
       sections,       facts.declaredCodePage > 0 ? facts.declaredCodePage : 1252,
       false,          noNames,
-      noRewrites};
-  std::vector<RepairNote> notes = Planner(input, false).Plan().notes;
+      noRewrites,     std::string_view()};
+  std::vector<RepairNote> notes = Planner(input, false, false).Plan().notes;
   // Where it would repair, only the repair itself tells which places stay put.
-  if (AnyFixed(notes)) notes = RepairTemplate(RepairFactsOf(facts)).notes;
+  if (AnyFixed(notes)) notes = RepairOf(RepairFactsOf(facts), false).notes;
   std::set<std::size_t> places;
   for (const RepairNote& note : notes) {
     if (note.fixed) places.insert(note.offset);

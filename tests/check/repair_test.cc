@@ -404,6 +404,75 @@ TEST(RepairTemplate, WritesUnicodeNamesAsTheDataSpellsThem) {
   EXPECT_NE(greek.notes[0].text.find("lacks"), std::string::npos) << greek.notes[0].text;
 }
 
+// A template that declares no code page and no character set of its fonts (pandoc -s) shows
+// Windows-1251 data as Western letters: --fix declares the Cyrillic code page, where that changes
+// no letter of the template's own.
+TEST(RepairTemplate, DeclaresTheCodePageTheDataNeeds) {
+  const std::string fonts = "{\\fonttbl{\\f0 \\fswiss Helvetica;}}";
+  const std::string body = "\n{\\pard Dear #NAME#,\\par}\n}";
+  const std::string cyrillic = "|0:NAME:\xC8\xE2\xE0\xED\n";
+  struct Row {
+    std::string rtf;
+    std::string data;
+    std::string repaired;  // empty: as it was
+    const char* note;      // empty: none
+  };
+  const Row rows[] = {
+      {"{\\rtf1\\ansi\\deff0" + fonts + body, cyrillic,
+       "{\\rtf1\\ansi\\ansicpg1251\\deff0" + fonts + body, "fixed: the document now declares"},
+      // Converted from code page 866, the text is Windows-1251 as well.
+      {"{\\rtf1\\ansi\\deff0" + fonts + body, "|DOS:\n|0:NAME:\x88\xA2\xA0\xAD\n",
+       "{\\rtf1\\ansi\\ansicpg1251\\deff0" + fonts + body, "fixed: the document now declares"},
+      // The delimiting space stays with the word it ended.
+      {"{\\rtf1\\ansi " + fonts + "Dear #NAME#}", cyrillic,
+       "{\\rtf1\\ansi \\ansicpg1251" + fonts + "Dear #NAME#}", "fixed: the document now declares"},
+      {"{\\rtf1 " + fonts + "Dear #NAME#}", cyrillic,
+       "{\\rtf1 \\ansicpg1251" + fonts + "Dear #NAME#}", "fixed: the document now declares"},
+      {"{\\rtf1\\ansi Caf\\u233\\'e9 " + fonts + "#NAME#}", cyrillic,
+       "{\\rtf1\\ansi \\ansicpg1251 Caf\\u233\\'e9 " + fonts + "#NAME#}",
+       "fixed: the document now declares"},
+      {"{\\rtf1\\ansi" + fonts + "{\\pict\\bin2 \xE8\xE9}#NAME#}", cyrillic,
+       "{\\rtf1\\ansi\\ansicpg1251" + fonts + "{\\pict\\bin2 \xE8\xE9}#NAME#}",
+       "fixed: the document now declares"},
+      // A Cyrillic name saved in Unicode escapes is written in the code page declared with it.
+      {"{\\rtf1\\ansi" + fonts + "Dear #\\u1060?\\u1048?#}", "|0:\\'d4\\'c8:\xC8\xE2\n",
+       "{\\rtf1\\ansi\\ansicpg1251" + fonts + "Dear #\\'d4\\'c8#}",
+       "fixed: the document now declares"},
+      // Letters of the template's own would turn Cyrillic too.
+      {"{\\rtf1\\ansi" + fonts + "Ch\\'e8re #NAME#}", cyrillic, "", "a letter of 8 bits"},
+      {"{\\rtf1\\ansi" + fonts + "Ch\xE8re #NAME#}", cyrillic, "", "a letter of 8 bits"},
+      {"{\\rtf1\\mac" + fonts + "#NAME#}", cyrillic, "", "character set \\mac"},
+      // Nothing to declare.
+      {"{\\rtf1\\ansi\\ansicpg1252" + fonts + body, cyrillic, "", ""},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Helvetica;}}" + body, cyrillic, "", ""},
+      {"{\\rtf1\\ansi" + fonts + body, "|0:NAME:Ivan\n", "", ""},
+      {"{\\rtf1\\ansi" + fonts + body, "|0:NAME:\xD0\x98\n", "", ""},
+      {"{\\rtf1\\ansi" + fonts + body, "", "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(ShowMarkers(row.rtf + " / " + row.data));
+    const Repair repair = RepairTemplate(FactsOf(row.rtf, row.data));
+    EXPECT_EQ(ShowMarkers(repair.text), ShowMarkers(row.repaired.empty() ? row.rtf : row.repaired));
+    std::string notes;
+    for (const RepairNote& note : repair.notes)
+      notes += (note.fixed ? "fixed: " : "not fixed: ") + note.text + "\n";
+    if (*row.note == '\0') {
+      EXPECT_EQ(notes, "");
+    } else {
+      EXPECT_NE(notes.find(row.note), std::string::npos) << notes;
+    }
+    // The copy checks clean of it, and a second run leaves it.
+    const RepairFacts after = FactsOf(repair.text, row.data);
+    const Repair again = RepairTemplate(after);
+    EXPECT_EQ(ShowMarkers(again.text), ShowMarkers(repair.text));
+    if (!row.repaired.empty()) {
+      for (const RepairNote& note : again.notes) EXPECT_FALSE(note.fixed) << note.text;
+      const std::string findings = Findings(repair.text, row.data.c_str());
+      EXPECT_EQ(findings.find("\\fcharset) and"), std::string::npos) << findings;
+    }
+  }
+}
+
 // The repaired templates check clean, so the repair and the check agree on what is sound.
 TEST(RepairTemplate, ItsOutputHasNoSectionFaults) {
   const char* const inputs[] = {
