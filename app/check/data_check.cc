@@ -646,6 +646,26 @@ void DataCheck::OnMergeStep(const MergeStep& step) {
   FollowGaps(step);
 }
 
+std::string DataCheck::GapPuller(const Gap& gap) const {
+  // A parameter whose first directive is in the text pulls the template up to the next section.
+  for (std::size_t i = gap.closeIndex + 1; i < gap.openIndex; ++i) {
+    const Directive d = facts_.directives[i];
+    if (d.kind == DirectiveKind::kParameter && !d.name.empty() &&
+        facts_.params.at(d.name).front() == i)
+      return d.name;
+  }
+  return std::string();
+}
+
+std::set<std::string> DataCheck::NamesAskedFor() const {
+  std::set<std::string> names;
+  for (const Gap& gap : gaps_) {
+    if (gap.overtakenAt == 0 || gap.writtenOnItsOwn) continue;
+    if (std::string puller = GapPuller(gap); !puller.empty()) names.insert(std::move(puller));
+  }
+  return names;
+}
+
 void DataCheck::CheckOvertakenText() {
   for (const Gap& gap : gaps_) {
     if (gap.overtakenAt == 0) continue;
@@ -659,14 +679,7 @@ void DataCheck::CheckOvertakenText() {
     } else {
       text += "only the end of the data writes it, after every record from this line on";
     }
-    // A parameter whose first directive is in the text pulls the template up to the next section.
-    std::string puller;
-    for (std::size_t i = gap.closeIndex + 1; i < gap.openIndex && puller.empty(); ++i) {
-      const Directive& d = facts_.directives[i];
-      if (d.kind == DirectiveKind::kParameter && !d.name.empty() &&
-          facts_.params.at(d.name).front() == i)
-        puller = d.name;
-    }
+    const std::string puller = GapPuller(gap);
     if (gap.writtenOnItsOwn) {
       text += "; give line " + std::to_string(gap.writtenAt) + " before this line";
     } else if (!puller.empty()) {

@@ -34,6 +34,9 @@ class DataCheck final : public MergeObserver {
 
   // The first data line that sets name, by a parameter line or else by a record; 0 for none.
   std::int32_t LineSetting(const std::string& name) const;
+  // The parameters whose lines the warnings of the data order ask for, so that the text between
+  // two sections they stand in is written in its place.
+  std::set<std::string> NamesAskedFor() const;
 
   // The first line of Windows-1251 text when the template declares neither a code page nor a
   // character set of its fonts, so that viewers show that text as Western letters; 0 for none.
@@ -137,6 +140,8 @@ class DataCheck final : public MergeObserver {
   // The reported gaps a step moved out of the template, and the gaps a record overtakes.
   void FollowGaps(const MergeStep& step);
   std::string GapText(const Gap& gap) const;
+  // The parameter whose line writes the gap in its place: its first directive is there.
+  std::string GapPuller(const Gap& gap) const;
   void CheckOvertakenText();
   bool gapsFound_ = false;
   std::vector<Gap> gaps_;            // by position

@@ -1004,6 +1004,9 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
     for (const auto& [name, indices] : facts.params) {
       if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
     }
+    // A separator that the data order's warning asks a parameter line for stays, so that the
+    // copy still holds the parameter that line sets.
+    for (const std::string& name : data->NamesAskedFor()) repair.namesSet.insert(name);
     for (std::size_t k = 0; k < facts.directives.size(); ++k) {
       const Directive& d = facts.directives[k];
       if (d.kind != DirectiveKind::kParameter || d.rawName.find("\\u") == kNone) continue;
