@@ -100,9 +100,20 @@ struct SectionPlan {
   Placement close;
   std::size_t openUnit = 0;
   std::size_t closeUnit = 0;
+  // The places each end may take, kept for choosing again with the sections it meets.
+  std::span<const Slot> opens;
+  std::span<const Slot> closes;
+  // It ends where the next section begins, or begins where the one before ends: the groups
+  // closed there are closed before both directives and opened again after both, since the text
+  // between two sections is written only with the tail.
+  bool closeMeets = false;
+  bool openMeets = false;
   bool docSections = false;
   std::size_t closeTo = 0;  // the closing directive's text ends here (a separator with it)
-  std::string refusal;      // empty: planned
+  // The number 1 typed before the opening directive, as pandoc writes a list's item: written
+  // as a number the reader counts. kNone for none.
+  std::size_t typedNumber = kNone;
+  std::string refusal;  // empty: planned
 };
 
 // What the planner reads: the repair's facts, or the checker's own without a copy.
@@ -248,14 +259,21 @@ class Planner {
   }
 
   // Places for the two ends in one group, closing as few groups as possible; false when none.
+  // With group, both ends lie in the group of that opening brace; with open, the opening
+  // directive takes that place.
   bool Choose(std::span<const Slot> opens, std::span<const Slot> closes, const Unit& afterOpen,
-              const Unit& afterClose, SectionPlan& plan) const {
+              const Unit& afterClose, SectionPlan& plan, std::size_t group = kNone,
+              const Placement* open = nullptr) const {
     // Fewest groups closed first; then whole groups, outside them, rather than inside one.
     std::pair<std::size_t, int> best(kNone, 0);
     for (auto o = opens.rbegin(); o != opens.rend(); ++o) {
+      if (open != nullptr && (o->offset != open->slot->offset || o->depth != open->slot->depth))
+        continue;
       for (const Slot& c : closes) {
         for (std::size_t i = 0; i < kSplitDepth; ++i) {
           if (o->groups[i] == kNone) break;
+          if ((open != nullptr && i != open->splits) || (group != kNone && o->groups[i] != group))
+            continue;
           for (std::size_t j = 0; j < kSplitDepth; ++j) {
             const std::pair<std::size_t, int> cost(i + j, o->depth - static_cast<int>(i));
             if (c.groups[j] != o->groups[i] || !(cost < best)) continue;
@@ -293,13 +311,22 @@ class Planner {
       // A typed bullet is the same in every copy; a typed number would be too.
       const std::string_view before =
           std::string_view(text_).substr(units[uo].from, o.open - units[uo].from);
-      const TypedMarker marker = TypedListMarker(before);
-      if (marker == TypedMarker::kNumber)
-        return "the item's number is typed text in the paragraph (pandoc writes a list's numbers "
-               "so), and every copy would show the same number: make it a list the word "
-               "processor numbers, or give the number as a parameter";
-      if (marker != TypedMarker::kBullet)
+      std::size_t numberFrom = kNone;
+      std::size_t numberTo = kNone;
+      const TypedMarker marker = TypedListMarker(before, &numberFrom, &numberTo);
+      if (marker == TypedMarker::kNumber) {
+        // Only a list that counts from 1 in paragraphs of its own: the reader counts on from
+        // there through the copies.
+        if (before.substr(numberFrom, numberTo - numberFrom) != "1" ||
+            units[uo].kind != UnitKind::kParagraph || PointAt(o.open).inRow) {
+          return "the item's number is typed text in the paragraph (pandoc writes a list's "
+                 "numbers so), and every copy would show the same number: make it a list the "
+                 "word processor numbers, or give the number as a parameter";
+        }
+        plan.typedNumber = units[uo].from + numberFrom;
+      } else if (marker != TypedMarker::kBullet) {
         return "text stands before the opening directive in its paragraph or row";
+      }
     }
     if (VisibleAt(c.open) != units[uc].visibleBefore)
       return "text stands before the closing directive in its paragraph or row";
@@ -342,6 +369,8 @@ class Planner {
       if (!units[uc].last && parts[units[uc].docSection].before.count != 0)
         closes = structure_.Slots(parts[units[uc].docSection].before);
     }
+    plan.opens = opens;
+    plan.closes = closes;
     if (!Choose(opens, closes, units[uo], units[uc], plan))
       return "its new ends would lie in different groups, which cannot be closed and opened "
              "again around them without changing the formatting";
@@ -427,6 +456,7 @@ class Planner {
     MapUnits();
     // Sections whose field directives meet at one place share that boundary: one moves, all do.
     std::vector<std::pair<std::size_t, std::size_t>> meets;
+    std::map<std::size_t, std::size_t> bandAfter;  // section -> the one that begins where it ends
     for (auto it = sectionOf.begin(); it != sectionOf.end(); ++it) {
       const auto next = std::next(it);
       if (next == sectionOf.end() || next->first != it->first + 1) continue;
@@ -435,6 +465,10 @@ class Planner {
       if (it->second != next->second && VisibleAt(a.open) == VisibleAt(b.open) &&
           structure_.UnitOf(a.open) == structure_.UnitOf(b.open)) {
         meets.push_back({it->second, next->second});
+        if (sections[it->second].closeIndex == it->first &&
+            sections[next->second].openIndex == next->first) {
+          bandAfter[it->second] = next->second;
+        }
       }
     }
     for (bool grew = true; grew;) {
@@ -458,6 +492,7 @@ class Planner {
       if (plans[k].refusal.empty() && (Held(sections[k].openIndex) || Held(sections[k].closeIndex)))
         plans[k].refusal = kUnsettled;
     }
+    AlignBands(plans, bandAfter);
     // A refusal holds back the sections it meets, and a move may not change the order of the
     // directives.
     for (bool changed = true; changed;) {
@@ -505,6 +540,94 @@ class Planner {
     }
   }
 
+  // Bands copied one after another must each be written in the group of the one before: the
+  // sections of a band end and begin at one place, and all their ends lie in one group.
+  void AlignBands(std::vector<SectionPlan>& plans,
+                  const std::map<std::size_t, std::size_t>& bandAfter) const {
+    std::set<std::size_t> later;
+    for (const auto& [a, b] : bandAfter) later.insert(b);
+    for (const auto& [first, second] : bandAfter) {
+      if (later.count(first) != 0) continue;
+      std::vector<std::size_t> band{first};
+      for (auto next = bandAfter.find(first); next != bandAfter.end();
+           next = bandAfter.find(next->second)) {
+        band.push_back(next->second);
+      }
+      if (std::any_of(band.begin(), band.end(),
+                      [&](std::size_t k) { return !plans[k].refusal.empty(); })) {
+        continue;
+      }
+      if (!Aligned(plans, band)) {
+        // Every group the first section may begin in, outermost first; the one that closes
+        // fewest groups over the band wins.
+        std::vector<std::size_t> groups;
+        for (const Slot& slot : plans[first].opens) {
+          for (std::size_t i = 0; i < kSplitDepth && slot.groups[i] != kNone; ++i) {
+            if (std::find(groups.begin(), groups.end(), slot.groups[i]) == groups.end())
+              groups.push_back(slot.groups[i]);
+          }
+        }
+        std::sort(groups.begin(), groups.end());
+        std::size_t bestCost = kNone;
+        std::vector<SectionPlan> best;
+        for (const std::size_t group : groups) {
+          std::vector<SectionPlan> trial;
+          std::size_t cost = 0;
+          for (std::size_t n = 0; n < band.size(); ++n) {
+            SectionPlan plan = plans[band[n]];
+            const Unit& afterOpen = structure_.units[plan.openUnit];
+            const Unit& afterClose = structure_.units[plan.closeUnit];
+            if (!Choose(plan.opens, plan.closes, afterOpen, afterClose, plan, group,
+                        n == 0 ? nullptr : &trial.back().close)) {
+              break;
+            }
+            cost += plan.open.splits + plan.close.splits;
+            trial.push_back(plan);
+          }
+          if (trial.size() == band.size() && cost < bestCost) {
+            bestCost = cost;
+            best = std::move(trial);
+          }
+        }
+        if (best.empty()) {
+          std::string fields;
+          for (std::size_t n = 0; n < band.size(); ++n) {
+            fields += (n == 0                 ? ""
+                       : n + 1 == band.size() ? " and "
+                                              : ", ") +
+                      std::to_string(facts_.sections[band[n]].field);
+          }
+          for (const std::size_t k : band) {
+            plans[k].refusal = "sections " + fields +
+                               " follow one another at one place, as a grouped report's bands "
+                               "do, and no placement puts all their ends in one group without "
+                               "changing the formatting";
+          }
+          continue;
+        }
+        for (std::size_t n = 0; n < band.size(); ++n) plans[band[n]] = best[n];
+      }
+      for (std::size_t n = 0; n + 1 < band.size(); ++n) {
+        plans[band[n]].closeMeets = true;
+        plans[band[n + 1]].openMeets = true;
+      }
+    }
+  }
+
+  // Whether each section of the band closes at the place, and in the group, where the next one
+  // opens.
+  static bool Aligned(const std::vector<SectionPlan>& plans, const std::vector<std::size_t>& band) {
+    for (std::size_t n = 0; n + 1 < band.size(); ++n) {
+      const Placement& close = plans[band[n]].close;
+      const Placement& open = plans[band[n + 1]].open;
+      if (close.slot->offset != open.slot->offset || close.slot->depth != open.slot->depth ||
+          close.splits != open.splits) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   // Finds the first directive that a planned move would put out of order and refuses the move
   // that does it; kNone when every directive keeps its place in the order.
   std::size_t OutOfOrder(std::vector<SectionPlan>& plans,
@@ -549,14 +672,30 @@ class Planner {
     const std::size_t closeTo = SeparatorEnd(s.closeIndex);
     edits_.push_back({o.open, o.end, std::string(), 2 * facts_.directives.size(), o.delimiter});
     edits_.push_back({c.open, closeTo, std::string(), 2 * facts_.directives.size(), c.delimiter});
-    auto placed = [&](const Directive& d, const Placement& p) {
-      return std::string(p.slot->needsParagraphMark ? "\\par " : "") + std::string(p.splits, '}') +
-             FieldDirective(d) + std::string(p.splits, '{');
+    // Where two sections meet, the close before them and the reopening after them are written
+    // once, by the section before and the one after.
+    auto placed = [&](const Directive& d, const Placement& p, bool before, bool after) {
+      return std::string(before && p.slot->needsParagraphMark ? "\\par " : "") +
+             std::string(before ? p.splits : 0, '}') + FieldDirective(d) +
+             std::string(after ? p.splits : 0, '{');
     };
-    edits_.push_back({plan.open.slot->offset, plan.open.slot->offset, placed(o, plan.open),
-                      s.openIndex, o.delimiter});
-    edits_.push_back({plan.close.slot->offset, plan.close.slot->offset, placed(c, plan.close),
-                      s.closeIndex, c.delimiter});
+    edits_.push_back({plan.open.slot->offset, plan.open.slot->offset,
+                      placed(o, plan.open, !plan.openMeets, true), s.openIndex, o.delimiter});
+    edits_.push_back({plan.close.slot->offset, plan.close.slot->offset,
+                      placed(c, plan.close, true, !plan.closeMeets), s.closeIndex, c.delimiter});
+    std::string counted;
+    if (plan.typedNumber != kNone) {
+      const std::string sequence = "BrindaleList" + std::to_string(s.field);
+      edits_.push_back({plan.typedNumber, plan.typedNumber + 1,
+                        "{\\field{\\*\\fldinst SEQ " + sequence + " \\\\* ARABIC}{\\fldrslt 1}}",
+                        s.openIndex, o.delimiter});
+      counted =
+          "; the item's typed number 1 is written as a number the reader counts (the field "
+          "SEQ " +
+          sequence +
+          "), so the copies show 1, 2, 3 and on: LibreOffice counts when it opens the report, "
+          "Word when its fields are updated (F9)";
+    }
 
     const auto& units = structure_.units;
     const std::string n = std::to_string(s.field);
@@ -575,7 +714,7 @@ class Planner {
       split = ", with the groups around it closed before it and opened again after it";
     Note(o.open, true,
          "section " + n + " now begins at the start of " + where(plan.openUnit) +
-             (plan.open.splits > 0 ? split : std::string()) + PageBreakCaveat(plan));
+             (plan.open.splits > 0 ? split : std::string()) + counted + PageBreakCaveat(plan));
     Note(c.open, true,
          "section " + n + " now ends before " + where(plan.closeUnit) +
              (plan.close.splits > 0 ? split : std::string()) + Separator(s.closeIndex));
@@ -983,8 +1122,8 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
   std::string text;
   if (ReadWholeFile(platform, request.templateFile, text) != 0) return false;
   const auto owner =
-      std::make_shared<const TemplateFacts>(request.templateFile, std::move(text), platform);
-  const TemplateFacts& facts = *owner;
+      std::make_shared<TemplateFacts>(request.templateFile, std::move(text), platform);
+  TemplateFacts& facts = *owner;
   Diagnostics diagnostics(facts.positions);
   std::ostringstream discarded;
   std::unique_ptr<DataCheck> data;
@@ -992,6 +1131,8 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
     data = std::make_unique<DataCheck>(facts, request.dataFile, false, diagnostics, discarded);
     data->Run(platform);
   }
+  // The repair reads the template as saved, never the compiled text: one copy less.
+  std::string().swap(facts.inspected.compiled);
   repair = RepairFactsOf(facts);
   repair.owner = owner;
   if (data) {
@@ -1072,8 +1213,8 @@ bool AnyFixed(const std::vector<RepairNote>& notes) {
 // depends only on the names, and a name's rewrite on how it is written.
 RepairFacts FactsOfCopy(const RepairFacts& facts, std::string copy) {
   NoFilesPlatform platform;
-  const auto owner =
-      std::make_shared<const TemplateFacts>(std::string(), std::move(copy), platform);
+  const auto owner = std::make_shared<TemplateFacts>(std::string(), std::move(copy), platform);
+  std::string().swap(owner->inspected.compiled);
   RepairFacts out = RepairFactsOf(*owner);
   out.owner = owner;
   out.haveData = facts.haveData;

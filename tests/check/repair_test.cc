@@ -231,8 +231,32 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
        "{\\rtf1 {\\pard a\\par}{#D1#}{}\n{\\pard \\fi-360 \\bullet \\tab "
        "#N#\\par}{#D1#}{}\n{\\pard Total\\par}}",
        nullptr},
+      // A typed 1 becomes a number the reader counts, so that the copies count on.
       {"typed number",
        "{\\rtf1 {\\pard a\\par}\n{\\pard \\fi-360 1.\\tab #D1##N#\\par}\n{\\pard #D1#Total\\par}}",
+       "{\\rtf1 {\\pard a\\par}{#D1#}{}\n{\\pard \\fi-360 {\\field{\\*\\fldinst SEQ BrindaleList1 "
+       "\\\\* ARABIC}{\\fldrslt 1}}.\\tab #N#\\par}{#D1#}{}\n{\\pard Total\\par}}",
+       nullptr},
+      {"typed number and parenthesis, field 3",
+       "{\\rtf1 {\\pard a\\par}\n{\\pard\\b 1)\\tab #D3##N#\\par}\n{\\pard #D3#Total\\par}}",
+       "{\\rtf1 {\\pard a\\par}{#D3#}{}\n{\\pard\\b {\\field{\\*\\fldinst SEQ BrindaleList3 "
+       "\\\\* ARABIC}{\\fldrslt 1}})\\tab #N#\\par}{#D3#}{}\n{\\pard Total\\par}}",
+       nullptr},
+      // A list that counts from elsewhere, in letters, or in a table cell keeps its refusal.
+      {"typed number 2",
+       "{\\rtf1 {\\pard a\\par}\n{\\pard \\fi-360 2.\\tab #D1##N#\\par}\n{\\pard #D1#Total\\par}}",
+       nullptr, "the item's number is typed text in the paragraph (pandoc wri"},
+      {"typed number 10",
+       "{\\rtf1 {\\pard a\\par}\n{\\pard \\fi-360 10.\\tab #D1##N#\\par}\n{\\pard "
+       "#D1#Total\\par}}",
+       nullptr, "the item's number is typed text in the paragraph (pandoc wri"},
+      {"typed letter",
+       "{\\rtf1 {\\pard a\\par}\n{\\pard \\fi-360 a.\\tab #D1##N#\\par}\n{\\pard #D1#Total\\par}}",
+       nullptr, "the item's number is typed text in the paragraph (pandoc wri"},
+      {"typed number in a row",
+       "{\\rtf1 {\\pard a\\par}\n{\\trowd\\cellx1\\pard\\intbl 1.\\tab "
+       "#D1##N#\\cell\\row}\n{\\pard "
+       "#D1#Total\\par}}",
        nullptr, "the item's number is typed text in the paragraph (pandoc wri"},
       {"band keeps table end",
        "{\\rtf1 {\\trowd\\cellx1\\pard\\intbl #D1##I#\\cell\\row}\n{\\trowd\\cellx1\\pard\\intbl "
@@ -241,6 +265,24 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
        "#I#\\cell\\row}{#D1#}{}{#D2#}{}\n{\\trowd\\cellx1\\pard\\intbl Total\\cell\\row}\n{\\pard "
        "\\par}{#D2#}{}\n{\\pard x\\par}}",
        nullptr},
+      {"bands in the group of a table: where they meet, the table's group is closed before "
+       "both directives and opened again after both, so that every copy lies in the group of "
+       "the one before",
+       "{\\rtf1 \\pard\\b{#D1##G#}\\par{\n\\trowd\\cellx1\n\\pard\\plain\\intbl{H}\\cell\\row\n"
+       "\\trowd\\cellx1\n\\pard\\plain\\intbl{#D1##D2##I#}\\cell\\row\n\\trowd\\cellx1\n"
+       "\\pard\\plain\\intbl{#D2##D3#Total}\\cell\\row}\\par\n\\pard\\plain{#D3#}End\\par}",
+       "{\\rtf1 {#D1#}{}\\pard\\b{#G#}\\par{\n\\trowd\\cellx1\n\\pard\\plain\\intbl{H}\\cell\\row}"
+       "{#D1#}{}{#D2#}{}{\n\\trowd\\cellx1\n\\pard\\plain\\intbl{#I#}\\cell\\row}{#D2#}{}{#D3#}{}{"
+       "\n"
+       "\\trowd\\cellx1\n\\pard\\plain\\intbl{Total}\\cell\\row}\\par{#D3#}{}\n\\pard\\plain{}"
+       "End\\par}",
+       nullptr},
+      {"bands that cannot all lie in one group: the last row sets no paragraph of its own",
+       "{\\rtf1 \\pard\\b{#D1##G#}\\par{\\trowd\\cellx1\\pard\\plain\\intbl{H}\\cell\\row"
+       "\\trowd\\cellx1\\pard\\plain\\intbl{#D1##D2##I#}\\cell\\row\\trowd\\cellx1\\pard\\plain"
+       "\\intbl{#D2##D3#Total}\\cell\\row\\trowd\\cellx1\\intbl{#D3#}F\\cell\\row}\\pard\\plain "
+       "End\\par}",
+       nullptr, "sections 1, 2 and 3 follow one another at one place"},
       {"two strays", "{\\rtf1 #D#i#D#x}", "{\\rtf1 {#D#}{}i{#D#}{}x}", nullptr},
       {"textbefore", "{\\rtf1 \\pard Items: {#D1##A#}\\par\\pard\\b{#D1##B#}\\par}", nullptr,
        "text stands before the opening directive in its paragraph or row"},
