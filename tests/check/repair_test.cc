@@ -259,6 +259,12 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
        "\\intbl{#D2##D3#Total}\\cell\\row\\trowd\\cellx1\\intbl{#D3#}F\\cell\\row}\\pard\\plain "
        "End\\par}",
        nullptr, "sections 1, 2 and 3 follow one another at one place"},
+      {"bands that need no move stay as they are while another section moves",
+       "{\\rtf1 \\pard{#D1#}{}a\\par {#D1#}{}{#D2#}{}\\pard b\\par {#D2#}{}\\pard c\\par "
+       "\\pard\\b{#D3##X#}\\par\\pard\\plain{#D3#}y\\par}",
+       "{\\rtf1 \\pard{#D1#}{}a\\par {#D1#}{}{#D2#}{}\\pard b\\par {#D2#}{}\\pard c\\par "
+       "{#D3#}{}\\pard\\b{#X#}\\par{#D3#}{}\\pard\\plain{}y\\par}",
+       nullptr},
       {"AbiWord's labels in three columns: the last label's paragraph ends at the \\sect",
        "{\\rtf1 "
        "\\sectd\\sbknone\\colsx360\\ltrsect\n\\pard\\plain\\ql\\s30{\\s30\\b{\\*\\listtag0}#TITLE#}"
