@@ -1096,8 +1096,8 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
   std::string text;
   if (ReadWholeFile(platform, request.templateFile, text) != 0) return false;
   const auto owner =
-      std::make_shared<const TemplateFacts>(request.templateFile, std::move(text), platform);
-  const TemplateFacts& facts = *owner;
+      std::make_shared<TemplateFacts>(request.templateFile, std::move(text), platform);
+  TemplateFacts& facts = *owner;
   Diagnostics diagnostics(facts.positions);
   std::ostringstream discarded;
   std::unique_ptr<DataCheck> data;
@@ -1105,6 +1105,8 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
     data = std::make_unique<DataCheck>(facts, request.dataFile, false, diagnostics, discarded);
     data->Run(platform);
   }
+  // The repair reads the template as saved, never the compiled text: one copy less.
+  std::string().swap(facts.inspected.compiled);
   repair = RepairFactsOf(facts);
   repair.owner = owner;
   if (data) {
@@ -1182,8 +1184,8 @@ bool AnyFixed(const std::vector<RepairNote>& notes) {
 // depends only on the names, and a name's rewrite on how it is written.
 RepairFacts FactsOfCopy(const RepairFacts& facts, std::string copy) {
   NoFilesPlatform platform;
-  const auto owner =
-      std::make_shared<const TemplateFacts>(std::string(), std::move(copy), platform);
+  const auto owner = std::make_shared<TemplateFacts>(std::string(), std::move(copy), platform);
+  std::string().swap(owner->inspected.compiled);
   RepairFacts out = RepairFactsOf(*owner);
   out.owner = owner;
   out.haveData = facts.haveData;
