@@ -554,7 +554,7 @@ class Planner {
            next = bandAfter.find(next->second)) {
         band.push_back(next->second);
       }
-      // A band that stays where it is has nothing to align.
+      // A band that is not to move, or cannot, stays as it is.
       if (std::any_of(band.begin(), band.end(), [&](std::size_t k) {
             return plans[k].span == nullptr || !plans[k].refusal.empty();
           })) {
