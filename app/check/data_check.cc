@@ -756,8 +756,10 @@ void DataCheck::CheckUnsetParams() {
     if (setByParamLine_.count(name) != 0 || setByRecord_.count(name) != 0) continue;
     if (facts_.brokenNames.count(name) != 0) continue;  // reported with its hint
     if (escapedNameLines_.count(name) != 0) continue;   // reported with the data's spelling
-    if (std::any_of(cleanedEscapeLines_.begin(), cleanedEscapeLines_.end(),
-                    [&](const auto& entry) { return facts_.directives[entry.first].name == name; }))
+    const std::string& unset = name;
+    if (std::any_of(cleanedEscapeLines_.begin(), cleanedEscapeLines_.end(), [&](const auto& entry) {
+          return facts_.directives[entry.first].name == unset;
+        }))
       continue;
     std::string which;
     if (facts_.OnlyInsideSections(name)) {
