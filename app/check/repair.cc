@@ -553,8 +553,11 @@ class Planner {
            next = bandAfter.find(next->second)) {
         band.push_back(next->second);
       }
-      if (std::any_of(band.begin(), band.end(),
-                      [&](std::size_t k) { return !plans[k].refusal.empty(); })) {
+      // A section with no placement planned (nothing of it moves) has no ends to align.
+      if (std::any_of(band.begin(), band.end(), [&](std::size_t k) {
+            return !plans[k].refusal.empty() || plans[k].open.slot == nullptr ||
+                   plans[k].close.slot == nullptr;
+          })) {
         continue;
       }
       if (!Aligned(plans, band)) {
