@@ -554,10 +554,9 @@ class Planner {
            next = bandAfter.find(next->second)) {
         band.push_back(next->second);
       }
-      // A section with no placement planned (nothing of it moves) has no ends to align.
+      // A band that is not to move, or cannot, stays as it is.
       if (std::any_of(band.begin(), band.end(), [&](std::size_t k) {
-            return !plans[k].refusal.empty() || plans[k].open.slot == nullptr ||
-                   plans[k].close.slot == nullptr;
+            return plans[k].span == nullptr || !plans[k].refusal.empty();
           })) {
         continue;
       }
