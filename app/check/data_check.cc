@@ -845,10 +845,10 @@ void DataCheck::CheckUnsetParams() {
     if (setByParamLine_.count(name) != 0 || setByRecord_.count(name) != 0) continue;
     if (facts_.brokenNames.count(name) != 0) continue;  // reported with its hint
     if (escapedNameLines_.count(name) != 0) continue;   // reported with the data's spelling
-    const std::string& unset = name;
-    if (std::any_of(cleanedEscapeLines_.begin(), cleanedEscapeLines_.end(), [&](const auto& entry) {
-          return facts_.directives[entry.first].name == unset;
-        }))
+    if (std::any_of(cleanedEscapeLines_.begin(), cleanedEscapeLines_.end(),
+                    [this, &name = name](const auto& entry) {
+                      return facts_.directives[entry.first].name == name;
+                    }))
       continue;
     std::string which;
     if (facts_.OnlyInsideSections(name)) {
