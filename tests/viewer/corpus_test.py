@@ -50,7 +50,17 @@ class Office:
         self.n = 0
         self.lock = threading.Lock()
 
+    # soffice converts no more than about 250 files a call, and says nothing of the rest.
+    BATCH = 100
+
     def convert(self, target, outdir, files, infilter=None):
+        if len(files) > self.BATCH:
+            batches = [files[i:i + self.BATCH] for i in range(0, len(files), self.BATCH)]
+            with concurrent.futures.ThreadPoolExecutor(len(batches)) as pool:
+                for job in [pool.submit(self.convert, target, outdir, b, infilter)
+                            for b in batches]:
+                    job.result()
+            return
         if not files:
             return
         with self.lock:
