@@ -132,6 +132,15 @@ struct RepairInput {
 
 constexpr std::string_view kCyrillicCodePageWord = "\\ansicpg1251";
 
+// A list item's number 1 as a field that readers count through the copies of a section: one
+// count for each field.
+std::string SequenceName(std::int32_t field) {
+  return "BrindaleList" + std::to_string(field);
+}
+std::string CountedNumber(std::int32_t field) {
+  return "{\\field{\\*\\fldinst SEQ " + SequenceName(field) + " \\\\* ARABIC}{\\fldrslt 1}}";
+}
+
 // Why a place whose repair would not stay put is left as it was.
 constexpr char kUnsettled[] =
     "--fix could not find a placement here that stays put; move the directives by hand";
@@ -324,6 +333,16 @@ class Planner {
                  "word processor numbers, or give the number as a parameter";
         }
         plan.typedNumber = units[uo].from + numberFrom;
+        // The field's words must not spell the delimiter, alone or with the bytes around them.
+        const std::size_t k = o.delimiter.size() - 1;
+        const std::size_t at = plan.typedNumber;
+        const std::string around =
+            std::string(text_.substr(at - std::min(k, at), std::min(k, at))) +
+            CountedNumber(s.field) + std::string(text_.substr(at + 1, k));
+        if (around.find(o.delimiter) != kNone)
+          return "the item's number is typed text in the paragraph, and the field that would "
+                 "count it spells the delimiter " +
+                 o.delimiter + ": change the delimiter, or give the number as a parameter";
       } else if (marker != TypedMarker::kBullet) {
         return "text stands before the opening directive in its paragraph or row";
       }
@@ -685,10 +704,9 @@ class Planner {
                       placed(c, plan.close, true, !plan.closeMeets), s.closeIndex, c.delimiter});
     std::string counted;
     if (plan.typedNumber != kNone) {
-      const std::string sequence = "BrindaleList" + std::to_string(s.field);
-      edits_.push_back({plan.typedNumber, plan.typedNumber + 1,
-                        "{\\field{\\*\\fldinst SEQ " + sequence + " \\\\* ARABIC}{\\fldrslt 1}}",
-                        s.openIndex, o.delimiter});
+      const std::string sequence = SequenceName(s.field);
+      edits_.push_back({plan.typedNumber, plan.typedNumber + 1, CountedNumber(s.field), s.openIndex,
+                        o.delimiter});
       counted =
           "; the item's typed number 1 is written as a number the reader counts (the field "
           "SEQ " +

@@ -253,6 +253,10 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
       {"typed letter",
        "{\\rtf1 {\\pard a\\par}\n{\\pard \\fi-360 a.\\tab #D1##N#\\par}\n{\\pard #D1#Total\\par}}",
        nullptr, "the item's number is typed text in the paragraph (pandoc wri"},
+      {"typed number, delimiter in the field's words",
+       "{\\rtf1 #@L#{\\pard a\\par}\n{\\pard \\fi-360 1.\\tab LD1LLNL\\par}\n{\\pard "
+       "LD1LTota\\par}}",
+       nullptr, "the field that would count it spells the delimiter L"},
       {"typed number in a row",
        "{\\rtf1 {\\pard a\\par}\n{\\trowd\\cellx1\\pard\\intbl 1.\\tab "
        "#D1##N#\\cell\\row}\n{\\pard "
@@ -483,6 +487,8 @@ TEST(RepairTemplate, DeclaresTheCodePageTheDataNeeds) {
       // Letters of the template's own would turn Cyrillic too.
       {"{\\rtf1\\ansi" + fonts + "Ch\\'e8re #NAME#}", cyrillic, "", "a letter of 8 bits"},
       {"{\\rtf1\\ansi" + fonts + "Ch\xE8re #NAME#}", cyrillic, "", "a letter of 8 bits"},
+      {"{\\rtf1\\ansi" + fonts + "Wait\\'85 #NAME#}", cyrillic, "", "a letter of 8 bits"},
+      {"{\\rtf1\\ansi" + fonts + "\\'C8 #NAME#}", cyrillic, "", "a letter of 8 bits"},
       {"{\\rtf1\\mac" + fonts + "#NAME#}", cyrillic, "", "character set \\mac"},
       // Nothing to declare.
       {"{\\rtf1\\ansi\\ansicpg1252" + fonts + body, cyrillic, "", ""},
