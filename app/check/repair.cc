@@ -928,13 +928,13 @@ class Planner {
                         facts_.directives.size(), std::string()});
       Note(place.at, true,
            "the document now declares the Cyrillic code page (\\ansicpg1251): it declared none, "
-           "and its fonts no character set (\\fcharset), so viewers showed " +
+           "and the fonts the data is set in no character set (\\fcharset), so viewers showed " +
                data);
       return;
     }
     const std::string why =
-        "the document declares no code page (\\ansicpg) and its fonts no character set "
-        "(\\fcharset), so viewers show " +
+        "the document declares no code page (\\ansicpg) and the fonts the data is set in no "
+        "character set (\\fcharset), so viewers show " +
         data + "; --fix declares no code page, since ";
     if (!place.otherCharset.empty()) {
       Note(0, false,

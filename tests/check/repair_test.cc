@@ -466,6 +466,13 @@ TEST(RepairTemplate, DeclaresTheCodePageTheDataNeeds) {
   const Row rows[] = {
       {"{\\rtf1\\ansi\\deff0" + fonts + body, cyrillic,
        "{\\rtf1\\ansi\\ansicpg1251\\deff0" + fonts + body, "fixed: the document now declares"},
+      // A value in a font that declares no charset, beside fonts that do.
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Serif;}{\\f1 Sans;}}{\\f1 #NAME#}\\par}", cyrillic,
+       "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Serif;}{\\f1 Sans;}}{\\f1 "
+       "#NAME#}\\par}",
+       "fixed: the document now declares"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Serif;}{\\f1 Sans;}}{\\f1 x}#NAME#\\par}", cyrillic,
+       "", ""},
       // Converted from code page 866, the text is Windows-1251 as well.
       {"{\\rtf1\\ansi\\deff0" + fonts + body, "|DOS:\n|0:NAME:\x88\xA2\xA0\xAD\n",
        "{\\rtf1\\ansi\\ansicpg1251\\deff0" + fonts + body, "fixed: the document now declares"},
