@@ -335,7 +335,8 @@ void DataCheck::CheckUndeclaredCharset() {
       break;
     }
   }
-  const bool fixable = CodePageDeclarationPlace(facts_.original).at != std::string_view::npos;
+  const bool fixable =
+      CodePageDeclarationOf(facts_.original, facts_.directives).at != std::string_view::npos;
   diagnostics_.AddAt(
       at, Severity::kWarning,
       fonts +

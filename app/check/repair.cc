@@ -920,7 +920,7 @@ class Planner {
   // written, unless it would change the letters of the template's own text.
   void PlanCodePage() {
     if (facts_.cyrillicDataAt.empty()) return;
-    const CodePageDeclaration place = CodePageDeclarationPlace(text_);
+    const CodePageDeclaration place = CodePageDeclarationOf(text_, facts_.directives);
     const std::string data = "the data's Windows-1251 text (" + std::string(facts_.cyrillicDataAt) +
                              ") as Western letters";
     if (place.at != kNone) {
@@ -1157,7 +1157,8 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
     if (const std::int32_t line = data->UndeclaredCharsetLine(); line != 0) {
       repair.cyrillicDataAt = request.dataFile + ":" + std::to_string(line);
       // Names are written in the code page the copy declares.
-      if (CodePageDeclarationPlace(facts.original).at != kNone) repair.codePage = 1251;
+      if (CodePageDeclarationOf(facts.original, facts.directives).at != kNone)
+        repair.codePage = 1251;
     }
     for (const auto& [name, indices] : facts.params) {
       if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
@@ -1400,6 +1401,15 @@ std::vector<std::string> CodePageNames(std::string_view raw, std::int32_t codePa
     names.push_back(std::move(name));
   }
   return names;
+}
+
+CodePageDeclaration CodePageDeclarationOf(std::string_view text, const DirectiveList& directives) {
+  std::vector<std::pair<std::size_t, std::size_t>> skip;
+  for (const Directive& d : directives) {
+    if (d.open != kNone && (skip.empty() || d.open >= skip.back().second))
+      skip.emplace_back(d.open, d.end);
+  }
+  return CodePageDeclarationPlace(text, skip);
 }
 
 RepairFacts RepairFactsOf(const TemplateFacts& facts) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/check/check_request.h"
+#include "app/check/rtf_text.h"
 #include "app/check/structure.h"
 #include "platform/engine_platform.h"
 #include "platform/front_end_platform.h"
@@ -43,6 +44,10 @@ struct RepairFacts {
   // The facts text views, when CollectRepairFacts made them.
   std::shared_ptr<const TemplateFacts> owner;
 };
+
+// Where --fix writes the Cyrillic code page into a template that declares none, or why it may
+// not: the bytes of its directives are none of its text.
+CodePageDeclaration CodePageDeclarationOf(std::string_view text, const DirectiveList& directives);
 
 // The directives and sections of the checker's facts, which must outlive it; no data.
 RepairFacts RepairFactsOf(const TemplateFacts& facts);
