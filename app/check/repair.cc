@@ -1015,8 +1015,11 @@ class Planner {
   }
 
   std::string Apply() {
+    // At one offset what is only inserted goes before what replaces text from there, which
+    // would otherwise pass over it.
     std::stable_sort(edits_.begin(), edits_.end(), [](const Edit& a, const Edit& b) {
       if (a.from != b.from) return a.from < b.from;
+      if ((a.from == a.to) != (b.from == b.to)) return a.from == a.to;
       return a.rank < b.rank;
     });
     std::string out;

@@ -491,10 +491,15 @@ TEST(RepairTemplate, DeclaresTheCodePageTheDataNeeds) {
       {"{\\rtf1\\ansi" + fonts + "Dear #\\u1060?\\u1048?#}", "|0:\\'d4\\'c8:\xC8\xE2\n",
        "{\\rtf1\\ansi\\ansicpg1251" + fonts + "Dear #\\'d4\\'c8#}",
        "fixed: the document now declares"},
+      // At the place of another edit, the declaration comes first and both are made (the
+      // fuzzer found the second run declaring it).
+      {"{\\rtf1 #D#x" + fonts + "#NAME#}", cyrillic,
+       "{\\rtf1 \\ansicpg1251{#D#}{}x" + fonts + "#NAME#}", "fixed: the document now declares"},
       // Bytes in a directive are none of the text (the fuzzer found the second run declaring it
       // once the first had moved the directive).
       {"{\\rtf1\\ansi" + fonts + "Dear #NA\x99ME#}", cyrillic,
-       "{\\rtf1\\ansi\\ansicpg1251" + fonts + "Dear #NA\x99ME#}", "fixed: the document now declares"},
+       "{\\rtf1\\ansi\\ansicpg1251" + fonts + "Dear #NA\x99ME#}",
+       "fixed: the document now declares"},
       // Letters of the template's own would turn Cyrillic too.
       {"{\\rtf1\\ansi" + fonts + "Ch\\'e8re #NAME#}", cyrillic, "", "a letter of 8 bits"},
       {"{\\rtf1\\ansi" + fonts + "Ch\xE8re #NAME#}", cyrillic, "", "a letter of 8 bits"},
