@@ -51,6 +51,8 @@ EngineError InspectData(EnginePlatform& platform, FileId dataFile,
 struct InspectedLine {
   std::int32_t fieldNumber = 0;
   std::vector<std::string> names;
+  // For each name: its value holds a line break escape that the encoding turns into one.
+  std::vector<bool> lineBreaks;
 };
 InspectedLine InspectDataLine(std::string_view line);
 
@@ -69,6 +71,15 @@ struct ParamNameReading {
   bool symbol = false;
 };
 ParamNameReading ReadParamName(std::string_view name);
+
+// A template's parameter directives as a run compiles it (no font registered): each one's name
+// as written between its delimiters and the name of the marker it becomes. Empty, with compiled
+// false, when a directive is never closed.
+struct TemplateParam {
+  std::string rawName;
+  std::string name;
+};
+std::vector<TemplateParam> TemplateParams(std::string templateText, bool& compiled);
 
 // Whether value, written after a name on a data line whose prefix is prefix (a '|', the number
 // text and a ':'), is read whole: up to the next copy of the prefix and no further.

@@ -11,6 +11,7 @@
 #include "app/check/readable_text.h"
 #include "app/check/repair.h"  // CodePageNames: how --fix writes a name
 #include "app/check/rtf_text.h"
+#include "app/check/structure.h"
 #include "app/check/swapped_inputs.h"
 
 namespace brindale {
@@ -60,6 +61,10 @@ std::string KeywordMeaning(const std::string& name, DirectiveKind& kind, std::in
   return std::string();
 }
 
+// The data's side of a name the template spells in escapes, for a data file made from CSV.
+constexpr char kSpreadsheetNames[] =
+    " (brindale-data --template TEMPLATE writes a spreadsheet's columns so)";
+
 }  // namespace
 
 DataCheck::DataCheck(const TemplateFacts& facts, std::string dataFile, bool trace,
@@ -84,6 +89,19 @@ void DataCheck::FindEscapedNames() {
                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     if (letters && facts_.params.count(bytes) == 0) escapedNames_.try_emplace(bytes, name);
   }
+  // pandoc writes "\u1060?" and AbiWord "\uc0\u1060 ": with no hex escape in it the name is
+  // cleaned, to "u1060" or to nothing, and shows its letters nowhere but in the document.
+  for (std::size_t i = 0; i < facts_.directives.size(); ++i) {
+    const Directive d = facts_.directives[i];
+    if (d.kind != DirectiveKind::kParameter || d.rawName.find("\\u") == kNone ||
+        d.rawName.find("\\'") != kNone)
+      continue;
+    std::string bytes;
+    if (!ToCodePage(RtfCharacters(d.rawName, page), kCyrillicCodePage, bytes)) continue;
+    const bool letters = std::any_of(bytes.begin(), bytes.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (letters && facts_.params.count(bytes) == 0) cleanedEscapes_.try_emplace(bytes, i);
+  }
   // The names --fix writes in hex escapes of the code page, where a data line spells them so.
   for (const Directive& d : facts_.directives) {
     if (d.kind != DirectiveKind::kParameter || d.open == kNone || d.rawName.find("\\u") == kNone ||
@@ -107,7 +125,36 @@ bool DataCheck::NoteEscapedName(std::int32_t number, const std::string& plain) {
     escapedNameLines_.try_emplace(escaped->second, number, plain);
     return true;
   }
-  return false;
+  const auto cleaned = cleanedEscapes_.find(plain);
+  if (cleaned == cleanedEscapes_.end()) return false;
+  cleanedEscapeLines_.try_emplace(cleaned->second, number, plain);
+  return true;
+}
+
+void DataCheck::CheckCleanedEscapes() {
+  for (const auto& [index, line] : cleanedEscapeLines_) {
+    const Directive d = facts_.directives[index];
+    if (!d.name.empty() && (setByParamLine_.count(d.name) != 0 || setByRecord_.count(d.name) != 0))
+      continue;
+    const auto& [number, spelling] = line;
+    const std::string letters =
+        QuotedCharacters(RtfCharacters(d.rawName, ReadingCodePage(facts_.declaredCodePage)));
+    std::string text = "the parameter " + letters +
+                       " is saved as Unicode escapes without a hex "
+                       "escape (" +
+                       Quoted(d.rawName) + "), which the engine cleans ";
+    const std::string where = dataFile_ + ":" + std::to_string(number);
+    if (d.name.empty()) {
+      text += "to an empty name, so no data line can fill it and the data's " + letters + " (" +
+              where + ") fills nothing: name the parameter in Latin letters in both files";
+    } else {
+      text += "to " + ShownName(d.name) + ", so the data's " + letters + " (" + where +
+              ") does not fill it and the report leaves it out: write the name in the data as " +
+              ShownName(d.name) + kSpreadsheetNames +
+              ", or name the parameter in Latin letters in both files";
+    }
+    diagnostics_.AddAt(d.anchor, Severity::kWarning, std::move(text));
+  }
 }
 
 void DataCheck::CheckEscapedNames() {
@@ -134,7 +181,7 @@ void DataCheck::CheckEscapedNames() {
               ") does not fill it and the report leaves it out; Brindale reads letters outside A "
               "to Z in a name only as escapes: name the parameter in Latin letters in both files, "
               "or write the name in the data as " +
-              (spellings.empty() ? "the template has it, " + Quoted(name)
+              (spellings.empty() ? "the template has it, " + Quoted(name) + kSpreadsheetNames
                                  : Quoted(spellings.front()) +
                                        ", and brindale-check --fix OUT rewrites the template's "
                                        "name to match");
@@ -252,6 +299,7 @@ void DataCheck::CheckFieldsLine(std::int32_t number, const std::string& line) {
       return;
     }
     trace_.SetLabel("parameter");
+    if (parsed.lineBreaks.front()) lineBreakValues_.try_emplace({0, parsed.names.front()}, number);
     parsed.names.resize(1);  // a parameter line sets its first parameter only
     trace_.SetNames(parsed.names);
     CheckParamLine(number, parsed.names.front());
@@ -261,8 +309,10 @@ void DataCheck::CheckFieldsLine(std::int32_t number, const std::string& line) {
   trace_.SetLabel("record " + std::to_string(field));
   fieldsWithRecords_.insert(field);
   const bool hasSection = facts_.HasSection(field);
-  for (const std::string& plain : parsed.names) {
+  for (std::size_t k = 0; k < parsed.names.size(); ++k) {
+    const std::string& plain = parsed.names[k];
     setByRecord_.try_emplace(plain, number);
+    if (parsed.lineBreaks[k]) lineBreakValues_.try_emplace({field, plain}, number);
     if (NoteKeyword(number, plain) || !hasSection) continue;
     if (facts_.params.count(plain) == 0 && NoteEscapedName(number, plain)) continue;
     const auto in = facts_.paramSections.find(plain);
@@ -348,6 +398,90 @@ void DataCheck::CheckUndeclaredCharset() {
           "; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the template's first line" +
           (fixable ? " (--fix writes it)" : "") +
           ", or save the template as RTF from a word processor");
+}
+
+// The engine writes a line break of a value as "{\par}", which keeps the paragraph's properties:
+// in a paragraph with a page break before it, each line of the value starts a page. A copy of a
+// section that begins inside its first paragraph takes that paragraph's properties only the
+// first time; the copies after it go on in the properties the section ends in.
+void DataCheck::CheckPageBreakLines() {
+  if (lineBreakValues_.empty() || !facts_.inspected.rtfMode) return;
+  auto inSection = [](const SectionSpan& span, std::size_t k) {
+    return span.count >= 2 && k > span.openIndex && k < span.closeIndex;
+  };
+  struct Place {
+    std::int32_t field = 0;
+    const std::string* name = nullptr;
+    std::int32_t line = 0;
+    std::size_t directive = 0;
+    std::size_t query = 0;  // of the directive; then the section's open and close
+  };
+  std::vector<Place> places;
+  std::vector<std::size_t> queries;
+  for (const auto& [key, line] : lineBreakValues_) {
+    const auto& [field, name] = key;
+    const auto params = facts_.params.find(name);
+    if (params == facts_.params.end()) continue;
+    const auto span = facts_.fields.find(field);
+    if (field != 0 && (span == facts_.fields.end() || span->second.count < 2)) continue;
+    for (const std::size_t k : params->second) {
+      const Directive d = facts_.directives[k];
+      if (d.open == kNone) continue;
+      const bool lands = field != 0
+                             ? inSection(span->second, k)
+                             : std::none_of(facts_.fields.begin(), facts_.fields.end(),
+                                            [&](const auto& f) { return inSection(f.second, k); });
+      if (!lands) continue;
+      places.push_back({field, &name, line, k, queries.size()});
+      queries.push_back(d.open);
+      if (field == 0) continue;
+      const Directive open = facts_.directives[span->second.openIndex];
+      queries.push_back(std::max(open.keptFrom, open.end));
+      queries.push_back(facts_.directives[span->second.closeIndex].open);
+    }
+  }
+  if (places.empty()) return;
+  const Structure structure = MapFormatting(facts_.original, facts_.directives, queries);
+  std::set<std::pair<std::int32_t, std::string>> told;
+  for (const Place& place : places) {
+    const StructurePoint& at = structure.points[place.query];
+    bool first = BreaksPageBefore(at);
+    bool later = first;
+    if (place.field != 0) {
+      const StructurePoint& open = structure.points[place.query + 1];
+      const StructurePoint& close = structure.points[place.query + 2];
+      if (!open.atUnitStart && open.unitsEnded == at.unitsEnded && !at.atUnitStart)
+        later = BreaksPageBefore(close);
+    }
+    if ((!first && !later) || !told.insert({place.field, *place.name}).second) continue;
+    const Directive d = facts_.directives[place.directive];
+    const std::string n = std::to_string(place.field);
+    std::string copies;
+    if (place.field != 0) {
+      copies = first && later ? "in every copy of section " + n + " "
+               : first        ? "in the first copy of section " + n + " "
+                              : "in the copies of section " + n + " after the first ";
+    }
+    bool fixable = false;
+    if (place.field != 0 &&
+        facts_.fixedByRepair.count(
+            facts_.directives[facts_.fields.at(place.field).openIndex].open) != 0) {
+      for (const auto& [from, end] : facts_.pageBreaksFixedByRepair)
+        fixable = fixable || (d.open >= from && d.open < end);
+    }
+    diagnostics_.AddAt(
+        d.anchor, Severity::kWarning,
+        "the value of " + ShownName(*place.name) + " (" + dataFile_ + ":" +
+            std::to_string(place.line) +
+            ") has line breaks (|EOL:) and lands in a paragraph that breaks the page before it; "
+            "each line break begins a paragraph of the same formatting, so " +
+            copies + "every line of the value starts a page of its own" +
+            (fixable ? " (--fix writes the page break as a page break at the paragraph's start, "
+                       "which the lines do not repeat)"
+                     : "; keep the value out of that paragraph: give the paragraph with the page "
+                       "break text of its own (a date, a heading) and the value a paragraph "
+                       "after it"));
+  }
 }
 
 bool DataCheck::NoteKeyword(std::int32_t number, const std::string& plain) {
@@ -616,6 +750,26 @@ void DataCheck::OnMergeStep(const MergeStep& step) {
   FollowGaps(step);
 }
 
+std::string DataCheck::GapPuller(const Gap& gap) const {
+  // A parameter whose first directive is in the text pulls the template up to the next section.
+  for (std::size_t i = gap.closeIndex + 1; i < gap.openIndex; ++i) {
+    const Directive d = facts_.directives[i];
+    if (d.kind == DirectiveKind::kParameter && !d.name.empty() &&
+        facts_.params.at(d.name).front() == i)
+      return d.name;
+  }
+  return std::string();
+}
+
+std::set<std::string> DataCheck::NamesAskedFor() const {
+  std::set<std::string> names;
+  for (const Gap& gap : gaps_) {
+    if (gap.overtakenAt == 0 || gap.writtenOnItsOwn) continue;
+    if (std::string puller = GapPuller(gap); !puller.empty()) names.insert(std::move(puller));
+  }
+  return names;
+}
+
 void DataCheck::CheckOvertakenText() {
   for (const Gap& gap : gaps_) {
     if (gap.overtakenAt == 0) continue;
@@ -629,14 +783,7 @@ void DataCheck::CheckOvertakenText() {
     } else {
       text += "only the end of the data writes it, after every record from this line on";
     }
-    // A parameter whose first directive is in the text pulls the template up to the next section.
-    std::string puller;
-    for (std::size_t i = gap.closeIndex + 1; i < gap.openIndex && puller.empty(); ++i) {
-      const Directive& d = facts_.directives[i];
-      if (d.kind == DirectiveKind::kParameter && !d.name.empty() &&
-          facts_.params.at(d.name).front() == i)
-        puller = d.name;
-    }
+    const std::string puller = GapPuller(gap);
     if (gap.writtenOnItsOwn) {
       text += "; give line " + std::to_string(gap.writtenAt) + " before this line";
     } else if (!puller.empty()) {
@@ -690,7 +837,9 @@ void DataCheck::Finish(EnginePlatform& platform) {
   }
   CheckKeywordNames();
   CheckUndeclaredCharset();
+  CheckPageBreakLines();
   CheckEscapedNames();
+  CheckCleanedEscapes();
   CheckOvertakenText();
   CheckUnsetParams();
 }
@@ -712,6 +861,9 @@ void DataCheck::CheckUnsetParams() {
     if (setByParamLine_.count(name) != 0 || setByRecord_.count(name) != 0) continue;
     if (facts_.brokenNames.count(name) != 0) continue;  // reported with its hint
     if (escapedNameLines_.count(name) != 0) continue;   // reported with the data's spelling
+    if (std::any_of(cleanedEscapeLines_.begin(), cleanedEscapeLines_.end(),
+                    [&](const auto& entry) { return facts_.directives[entry.first].name == name; }))
+      continue;
     std::string which;
     if (facts_.OnlyInsideSections(name)) {
       // A section that receives no record is left out on purpose; its fields need no data.

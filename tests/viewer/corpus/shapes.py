@@ -354,6 +354,26 @@ def shape_letters_cover(t, data):
     return p('Standard', t.v('BATCH')) + body
 
 
+LETTERS_LONG = [
+    dict(ADDRESS=f'Получатель {i + 1}|EOL:ул. Садовая, д. {i + 2}|EOL:кв. {i * 7 + 1}'
+                 f'|EOL:{190000 + i} Санкт-Петербург', NAME=f'Клиент {i + 1}')
+    for i in range(5)
+]
+
+
+def shape_letters_direct(t, data):
+    """Letters per page after a cover, the page break set on the paragraph itself (not in its
+    style), an address of four lines in a paragraph of the same style as the lines after it."""
+    data.param('BATCH', 'Рассылка № 5')
+    data.records(1, LETTERS_LONG)
+    data.param('COUNT', '5')
+    out = p('Standard', t.v('BATCH'))
+    for r in t.each(LETTERS_LONG):
+        out += (p('Address_20_Break', t.d(1) + r['ADDRESS'], cont='Address')
+                + p('Standard', 'Уважаемый(ая) ' + r['NAME'] + '!'))
+    return out + p('Standard', t.d(1) + 'Писем: ' + t.v('COUNT'))
+
+
 PRICES = [dict(NAME='Бумага', BULK='300.00', RETAIL='320.00'),
           dict(NAME='Ручка', BULK='15.00', RETAIL='18.50')]
 
@@ -450,10 +470,14 @@ def shape_broken_names(t, data):
             + p('Standard', t.d(1) + name('SIGNATURE', 3)))
 
 
-def shape_separator(t, data):
-    """Two lists with a heading between them, closed by a parameter no line sets."""
+def shape_separator(t, data, line=False):
+    """Two lists with a heading between them after a separator parameter: as first written, no
+    line sets it; with `line`, a parameter line sets it between the groups of records, as the
+    checker's warning of the data order says."""
     data.param('TITLE', 'Программа')
     data.records(1, SPEAKERS)
+    if line:
+        data.param('END', '')
     data.records(2, [dict(NAME=r['NAME']) for r in PEOPLE])
     data.param('NOTE', 'Регистрация с 9:00.')
     return (h(t.v('TITLE'))
@@ -477,6 +501,7 @@ SHAPES = {
     'header': shape_header,
     'letters': shape_letters,
     'letters-cover': shape_letters_cover,
+    'letters-direct': shape_letters_direct,
     'merged': shape_merged,
     'picture': shape_picture,
     'cyrillic': shape_cyrillic,
@@ -484,8 +509,21 @@ SHAPES = {
     'cards': shape_cards,
     'broken-names': shape_broken_names,
     'separator': shape_separator,
+    'separator-line': lambda t, data: shape_separator(t, data, line=True),
+    'cyrillic-renamed': shape_cyrillic,
 }
 
+# What brindale-check must say of a shape's data as a user first writes it, for every producer:
+# what to do to get the report right.
+ADVICE = {
+    'cyrillic': r'write the name in the data as|name the parameter in Latin letters',
+    'separator': r'a parameter line for END before this line \("\|0:END:"',
+}
+
+# Shapes whose data file is another shape's with every name renamed as the checker's warnings
+# on that template tell the user ("write the name in the data as ..."), producer by producer.
+RENAMED = {'cyrillic-renamed': 'cyrillic'}
+
 # What pandoc's markdown cannot say: a page header, columns, frames, page breaks, merged cells.
-NOT_IN_MARKDOWN = {'labels', 'frame', 'header', 'letters', 'letters-cover', 'merged', 'cards',
-                   'broken-names'}
+NOT_IN_MARKDOWN = {'labels', 'frame', 'header', 'letters', 'letters-cover', 'letters-direct',
+                   'merged', 'cards', 'broken-names'}
