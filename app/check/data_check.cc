@@ -862,7 +862,9 @@ void DataCheck::CheckUnsetParams() {
     if (facts_.brokenNames.count(name) != 0) continue;  // reported with its hint
     if (escapedNameLines_.count(name) != 0) continue;   // reported with the data's spelling
     if (std::any_of(cleanedEscapeLines_.begin(), cleanedEscapeLines_.end(),
-                    [&](const auto& entry) { return facts_.directives[entry.first].name == name; }))
+                    [this, &name = name](const auto& entry) {
+                      return facts_.directives[entry.first].name == name;
+                    }))
       continue;
     std::string which;
     if (facts_.OnlyInsideSections(name)) {

@@ -443,6 +443,17 @@ TEST(RepairTemplate, KeepsWhatTheFuzzerFoundRepaired) {
        "\\f0\\sa0 \\li0\\fi0 #D2##IT#}}l}\n}\\row}\n{\\trowd "
        "\\trgaph120\n\\cellx4320\\cellx8640\n\\trkeep\\intbl\n{{{\\ql \\f0 \\sa0 \\li0\\fi0#D2#",
        nullptr, nullptr},
+      {"bands of which the last has text before its directive: in the copy, the bands that stay "
+       "have nothing to align",
+       "{\\rtf1 \\trowd\\cellx1\\pard\\intbl{#D1##H#}\\cell\\row "
+       "\\trowd\\cellx1\\pard\\intbl{#D1##D2##I#}\\cell\\row "
+       "\\trowd\\cellx2\\pard\\intbl{#D2#T#D3#otal}\\cell\\row "
+       "\\trowd\\cellx1\\pard\\intbl{#D3#}\\cell\\row \\pard T\\par}",
+       nullptr,
+       "{\\rtf1 {#D1#}{}\\trowd\\cellx1\\pard\\intbl{#H#}\\cell\\row "
+       "{#D1#}{}{#D2#}{}\\trowd\\cellx1\\pard\\intbl{#I#}\\cell\\row "
+       "{#D2#}{}\\trowd\\cellx2\\pard\\intbl{T#D3#otal}\\cell\\row "
+       "\\trowd\\cellx1\\pard\\intbl{#D3#}\\cell\\row \\pard T\\par}"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
