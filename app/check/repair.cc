@@ -818,8 +818,7 @@ class Planner {
     if (InDirective(b.wordFrom) || InDirective(b.wordTo - 1)) return;
     const std::string line = std::to_string(LineOf(b.wordFrom));
     if (Held(b.directive)) {
-      Note(d.open, false,
-           "the \\sbknone at line " + line + " is left as it was: " + kUnsettled);
+      Note(d.open, false, "the \\sbknone at line " + line + " is left as it was: " + kUnsettled);
       return;
     }
     edits_.push_back({b.wordFrom, b.wordTo, std::string(), b.directive, std::string()});
