@@ -69,10 +69,10 @@ SectionLayout& MergeState::FindSection(std::int32_t n) {
     const std::string marker = FieldMarkerText(n);
     section = SectionLayout();
     section.known = true;
-    section.open = workTemplate_.find(marker, front_);
+    section.open = FindText(workTemplate_, marker, front_);
     section.close = section.open == std::string::npos
                         ? std::string::npos
-                        : workTemplate_.find(marker, section.open + marker.size());
+                        : FindText(workTemplate_, marker, section.open + marker.size());
   }
   return section;
 }
@@ -155,7 +155,7 @@ std::size_t MergeState::FindParam(const std::string& marker) {
   const bool indexFits = workTemplate_.size() < (std::uint64_t{1} << 32);
   if (!IndexAnswers() || !indexFits ||
       (!paramIndexBuilt_ && paramSearched_ <= workTemplate_.size() - front_)) {
-    const std::size_t at = workTemplate_.find(marker, front_);
+    const std::size_t at = FindText(workTemplate_, marker, front_);
     paramSearched_ += (at == std::string::npos ? workTemplate_.size() : at) - front_;
     return at;
   }
@@ -186,7 +186,7 @@ std::size_t MergeState::FindParam(const std::string& marker) {
     const std::size_t place = static_cast<std::size_t>(*at & ~kHashHalf);
     if (text.compare(place, marker.size(), marker) == 0) return place;
     compared += marker.size();
-    if (compared > text.size() - front_) return workTemplate_.find(marker, place + 1);
+    if (compared > text.size() - front_) return FindText(workTemplate_, marker, place + 1);
   }
   return std::string::npos;
 }
