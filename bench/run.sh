@@ -208,14 +208,15 @@ memory_rows=("M1 100000 100000" "M1 1000000 1000000" "M2 100000 100000" "M2 1000
 # repaired copy's size.
 check_rows=("K1 10000" "K1 30000" "K1 100000" "K2 1000" "K2 10000" "K3 1000" "K3 10000"
   "K4 800" "K4 8000" "K5 10000000" "K5 100000000" "K6 20000000" "K6 200000000"
-  "K7 10000000" "K7 100000000" "K8 100000" "K8 1000000")
+  "K7 10000000" "K7 100000000" "K8 100000" "K8 1000000" "K9 100000" "K9 1000000"
+  "K10 100000" "K10 1000000" "K11 10000" "K11 100000")
 
 # brindale-check's arguments for row $1 on the inputs in $2, into args.
 check_args() {
   args=("$2/template.rtf")
   case "$1" in
     K6 | K8) args+=("$2/data.txt") ;;
-    K7) args+=(--fix "$2/fixed.rtf") ;;
+    K7 | K10) args+=(--fix "$2/fixed.rtf") ;;
   esac
 }
 
@@ -331,8 +332,9 @@ for s in "${check_rows[@]}"; do
     echo
     echo "brindale-check: K1 sections in a row, K2 nested, K3 overlapping, K4 nested RTF groups,"
     echo "K5 a directive every 28 bytes, K6 one data line of SIZE bytes, K7 --fix of split names,"
-    echo "K8 SIZE records ahead of the text between 999 sections"
-    printf '%-5s %10s %10s %10s %9s %10s %10s %10s %5s\n' row size median_s input_MB peak_MB peak/input output_MB fixed_MB exit
+    echo "K8 SIZE records ahead of the text between 999 sections, K9 SIZE distinct names, K10 --fix"
+    echo "of K9, K11 SIZE field directives of one field; budget: twice the largest input"
+    printf '%-5s %10s %10s %10s %9s %10s %10s %7s %10s %10s %5s\n' row size median_s input_MB peak_MB budget_MB peak/input verdict output_MB fixed_MB exit
     header=1
   fi
   dir=$build/workloads/$work-$size
@@ -368,7 +370,9 @@ for s in "${check_rows[@]}"; do
     mb = 1048576; fx = f == "-" ? "-" : sprintf("%.1f", f / mb);
     # A stopped run leaves no peak.
     pk = p > 0 ? sprintf("%.1f", p / 1024) : "-"; pr = p > 0 ? sprintf("%.2f", p * 1024 / i) : "-";
-    printf "%-5s %10d %10s %10.2f %9s %10s %10.1f %10s %5s\n", w, n, t, i / mb, pk, pr, o / mb, fx, rc }'
+    vd = p > 0 ? (p * 1024 <= 2 * i ? "PASS" : "OVER") : "-";
+    printf "%-5s %10d %10s %10.2f %9s %10.1f %10s %7s %10.1f %10s %5s\n", w, n, t, i / mb, pk, 2 * i / mb, pr, vd,
+      o / mb, fx, rc }'
   [ -z "${BENCH_KEEP:-}" ] && rm -rf "$dir"
 done
 if [ $header -eq 1 ]; then

@@ -21,7 +21,9 @@
 // SIZE sections overlapping. K4: SIZE nested RTF groups, each with a property of its own. K5: an
 // RTF template of SIZE bytes, a directive every 28 bytes. K6: one data line of SIZE bytes. K7: an
 // RTF template of SIZE bytes whose names hold formatting, for --fix. K8: SIZE records over 999
-// sections with text between them, given in an order that writes them ahead of that text.
+// sections with text between them, given in an order that writes them ahead of that text. K9:
+// SIZE parameters of as many names, a few bytes each. K10: K9 for --fix. K11: SIZE field
+// directives of field 1, each in a paragraph of its own.
 #include "shapes.h"
 
 #include <algorithm>
@@ -380,6 +382,28 @@ bool RecordsAheadOfText(std::size_t records, const std::string& dir) {
   return CheckOnly(dir, text + "}\r\n", data);
 }
 
+// What the checker keeps a directive and a name: nothing else in the template costs memory.
+bool DistinctNames(std::size_t n, const std::string& dir) {
+  std::string text = RtfHead();
+  for (std::size_t i = 0; i < n; ++i) {
+    text += "#N" + std::to_string(i) + "# ";
+    if (i % 8 == 7) text += "\\par\r\n";
+  }
+  return CheckOnly(dir, text + "}\r\n", "");
+}
+
+// One section and every other directive of its field outside it: each is a place --fix would
+// write safely.
+bool RepeatedField(std::size_t n, const std::string& dir) {
+  std::string text = RtfHead();
+  char line[32];
+  for (std::size_t i = 0; i < n; ++i) {
+    std::snprintf(line, sizeof line, "\\par #D1# text %04zu\r\n", i % 10000);
+    text += line;
+  }
+  return CheckOnly(dir, text + "}\r\n", "");
+}
+
 }  // namespace
 
 bool WriteBrindaleOnly(const std::string& dir, const std::string& templateText,
@@ -425,6 +449,8 @@ bool GenerateShape(const std::string& shape, std::size_t size, const std::string
   if (shape == "K6") return CheckLongLine(size, dir);
   if (shape == "K7") return BrokenNames(size, dir);
   if (shape == "K8") return RecordsAheadOfText(size, dir);
+  if (shape == "K9" || shape == "K10") return DistinctNames(size, dir);
+  if (shape == "K11") return RepeatedField(size, dir);
   found = false;
   return false;
 }

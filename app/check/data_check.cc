@@ -10,6 +10,7 @@
 #include "app/check/edit_distance.h"
 #include "app/check/readable_text.h"
 #include "app/check/repair.h"  // CodePageNames: how --fix writes a name
+#include "app/check/rtf_text.h"
 #include "app/check/swapped_inputs.h"
 
 namespace brindale {
@@ -310,12 +311,17 @@ void DataCheck::NoteAnsiText(std::int32_t number, std::string_view line) {
   ansiTextSample_ = std::string(line.substr(from, to - from));
 }
 
-void DataCheck::CheckUndeclaredCharset() {
+std::int32_t DataCheck::UndeclaredCharsetLine() const {
   if (firstAnsiTextLine_ == 0 || !facts_.inspected.rtfMode || facts_.declaredCodePage != 0 ||
-      facts_.original.find("\\fcharset") != kNone)
-    return;
+      facts_.original.find("\\fcharset") != kNone || facts_.original.find("\\fonttbl") == kNone)
+    return 0;
+  return firstAnsiTextLine_;
+}
+
+void DataCheck::CheckUndeclaredCharset() {
+  if (UndeclaredCharsetLine() == 0) return;
   const std::size_t fonts = facts_.original.find("\\fonttbl");
-  if (fonts == kNone) return;
+  const bool fixable = CodePageDeclarationPlace(facts_.original).at != std::string_view::npos;
   diagnostics_.AddAt(
       fonts, Severity::kWarning,
       "the fonts declare no character set (\\fcharset) and the document no code page "
@@ -323,8 +329,9 @@ void DataCheck::CheckUndeclaredCharset() {
           QuotedCharacters(CodePageText(ansiTextSample_, kCyrillicCodePage)) + " (" + dataFile_ +
           ":" + std::to_string(firstAnsiTextLine_) + ") shows as " +
           QuotedCharacters(CodePageText(ansiTextSample_, kWesternCodePage)) +
-          "; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the template's first line, or "
-          "save the template as RTF from a word processor");
+          "; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the template's first line" +
+          (fixable ? " (--fix writes it)" : "") +
+          ", or save the template as RTF from a word processor");
 }
 
 bool DataCheck::NoteKeyword(std::int32_t number, const std::string& plain) {

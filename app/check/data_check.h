@@ -35,6 +35,10 @@ class DataCheck final : public MergeObserver {
   // The first data line that sets name, by a parameter line or else by a record; 0 for none.
   std::int32_t LineSetting(const std::string& name) const;
 
+  // The first line of Windows-1251 text when the template declares neither a code page nor a
+  // character set of its fonts, so that viewers show that text as Western letters; 0 for none.
+  std::int32_t UndeclaredCharsetLine() const;
+
   void OnMergeStep(const MergeStep& step) override;
 
  private:

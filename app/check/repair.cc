@@ -100,6 +100,14 @@ struct SectionPlan {
   Placement close;
   std::size_t openUnit = 0;
   std::size_t closeUnit = 0;
+  // The places each end may take, kept for choosing again with the sections it meets.
+  std::span<const Slot> opens;
+  std::span<const Slot> closes;
+  // It ends where the next section begins, or begins where the one before ends: the groups
+  // closed there are closed before both directives and opened again after both, since the text
+  // between two sections is written only with the tail.
+  bool closeMeets = false;
+  bool openMeets = false;
   bool docSections = false;
   std::size_t closeTo = 0;  // the closing directive's text ends here (a separator with it)
   std::string refusal;      // empty: planned
@@ -116,7 +124,10 @@ struct RepairInput {
   bool haveData = false;
   const std::set<std::string>& namesSet;
   const std::map<std::size_t, std::string>& nameRewrites;
+  std::string_view cyrillicDataAt;
 };
+
+constexpr std::string_view kCyrillicCodePageWord = "\\ansicpg1251";
 
 // Why a place whose repair would not stay put is left as it was.
 constexpr char kUnsettled[] =
@@ -126,9 +137,10 @@ constexpr char kUnsettledName[] =
 
 class Planner {
  public:
-  // Without write, only the notes are made.
-  Planner(const RepairInput& facts, bool write)
-      : facts_(facts), text_(facts.text), positions_(facts.text), write_(write) {}
+  // Without write, only the notes are made; without texts, the notes hold only their places,
+  // since a plan made to learn them would otherwise keep a sentence for every directive.
+  Planner(const RepairInput& facts, bool write, bool texts = true)
+      : facts_(facts), text_(facts.text), positions_(facts.text), write_(write), texts_(texts) {}
 
   // The directives whose repair would not stay put, left as they are with a note; all of them
   // when every is set.
@@ -143,7 +155,7 @@ class Planner {
     std::size_t to = 0;
     std::size_t directive = kNone;  // the one the edit is about
   };
-  const std::vector<Written>& WrittenEdits() const { return written_; }
+  std::vector<Written> TakeWrittenEdits() { return std::move(written_); }
 
   Repair Plan() {
     Repair repair;
@@ -158,6 +170,7 @@ class Planner {
       PlanStrayFields();
       PlanNames();
       PlanCodePageNames();
+      PlanCodePage();
     }
     if (write_) repair.text = Apply();
     std::stable_sort(notes_.begin(), notes_.end(),
@@ -168,7 +181,7 @@ class Planner {
 
  private:
   void Note(std::size_t offset, bool fixed, std::string text) {
-    notes_.push_back({offset, fixed, std::move(text)});
+    notes_.push_back({offset, fixed, texts_ ? std::move(text) : std::string()});
   }
 
   bool Held(std::size_t directive) const {
@@ -243,14 +256,21 @@ class Planner {
   }
 
   // Places for the two ends in one group, closing as few groups as possible; false when none.
+  // With group, both ends lie in the group of that opening brace; with open, the opening
+  // directive takes that place.
   bool Choose(std::span<const Slot> opens, std::span<const Slot> closes, const Unit& afterOpen,
-              const Unit& afterClose, SectionPlan& plan) const {
+              const Unit& afterClose, SectionPlan& plan, std::size_t group = kNone,
+              const Placement* open = nullptr) const {
     // Fewest groups closed first; then whole groups, outside them, rather than inside one.
     std::pair<std::size_t, int> best(kNone, 0);
     for (auto o = opens.rbegin(); o != opens.rend(); ++o) {
+      if (open != nullptr && (o->offset != open->slot->offset || o->depth != open->slot->depth))
+        continue;
       for (const Slot& c : closes) {
         for (std::size_t i = 0; i < kSplitDepth; ++i) {
           if (o->groups[i] == kNone) break;
+          if ((open != nullptr && i != open->splits) || (group != kNone && o->groups[i] != group))
+            continue;
           for (std::size_t j = 0; j < kSplitDepth; ++j) {
             const std::pair<std::size_t, int> cost(i + j, o->depth - static_cast<int>(i));
             if (c.groups[j] != o->groups[i] || !(cost < best)) continue;
@@ -337,6 +357,8 @@ class Planner {
       if (!units[uc].last && parts[units[uc].docSection].before.count != 0)
         closes = structure_.Slots(parts[units[uc].docSection].before);
     }
+    plan.opens = opens;
+    plan.closes = closes;
     if (!Choose(opens, closes, units[uo], units[uc], plan))
       return "its new ends would lie in different groups, which cannot be closed and opened "
              "again around them without changing the formatting";
@@ -422,6 +444,7 @@ class Planner {
     MapUnits();
     // Sections whose field directives meet at one place share that boundary: one moves, all do.
     std::vector<std::pair<std::size_t, std::size_t>> meets;
+    std::map<std::size_t, std::size_t> bandAfter;  // section -> the one that begins where it ends
     for (auto it = sectionOf.begin(); it != sectionOf.end(); ++it) {
       const auto next = std::next(it);
       if (next == sectionOf.end() || next->first != it->first + 1) continue;
@@ -430,6 +453,10 @@ class Planner {
       if (it->second != next->second && VisibleAt(a.open) == VisibleAt(b.open) &&
           structure_.UnitOf(a.open) == structure_.UnitOf(b.open)) {
         meets.push_back({it->second, next->second});
+        if (sections[it->second].closeIndex == it->first &&
+            sections[next->second].openIndex == next->first) {
+          bandAfter[it->second] = next->second;
+        }
       }
     }
     for (bool grew = true; grew;) {
@@ -453,6 +480,7 @@ class Planner {
       if (plans[k].refusal.empty() && (Held(sections[k].openIndex) || Held(sections[k].closeIndex)))
         plans[k].refusal = kUnsettled;
     }
+    AlignBands(plans, bandAfter);
     // A refusal holds back the sections it meets, and a move may not change the order of the
     // directives.
     for (bool changed = true; changed;) {
@@ -500,6 +528,94 @@ class Planner {
     }
   }
 
+  // Bands copied one after another must each be written in the group of the one before: the
+  // sections of a band end and begin at one place, and all their ends lie in one group.
+  void AlignBands(std::vector<SectionPlan>& plans,
+                  const std::map<std::size_t, std::size_t>& bandAfter) const {
+    std::set<std::size_t> later;
+    for (const auto& [a, b] : bandAfter) later.insert(b);
+    for (const auto& [first, second] : bandAfter) {
+      if (later.count(first) != 0) continue;
+      std::vector<std::size_t> band{first};
+      for (auto next = bandAfter.find(first); next != bandAfter.end();
+           next = bandAfter.find(next->second)) {
+        band.push_back(next->second);
+      }
+      if (std::any_of(band.begin(), band.end(),
+                      [&](std::size_t k) { return !plans[k].refusal.empty(); })) {
+        continue;
+      }
+      if (!Aligned(plans, band)) {
+        // Every group the first section may begin in, outermost first; the one that closes
+        // fewest groups over the band wins.
+        std::vector<std::size_t> groups;
+        for (const Slot& slot : plans[first].opens) {
+          for (std::size_t i = 0; i < kSplitDepth && slot.groups[i] != kNone; ++i) {
+            if (std::find(groups.begin(), groups.end(), slot.groups[i]) == groups.end())
+              groups.push_back(slot.groups[i]);
+          }
+        }
+        std::sort(groups.begin(), groups.end());
+        std::size_t bestCost = kNone;
+        std::vector<SectionPlan> best;
+        for (const std::size_t group : groups) {
+          std::vector<SectionPlan> trial;
+          std::size_t cost = 0;
+          for (std::size_t n = 0; n < band.size(); ++n) {
+            SectionPlan plan = plans[band[n]];
+            const Unit& afterOpen = structure_.units[plan.openUnit];
+            const Unit& afterClose = structure_.units[plan.closeUnit];
+            if (!Choose(plan.opens, plan.closes, afterOpen, afterClose, plan, group,
+                        n == 0 ? nullptr : &trial.back().close)) {
+              break;
+            }
+            cost += plan.open.splits + plan.close.splits;
+            trial.push_back(plan);
+          }
+          if (trial.size() == band.size() && cost < bestCost) {
+            bestCost = cost;
+            best = std::move(trial);
+          }
+        }
+        if (best.empty()) {
+          std::string fields;
+          for (std::size_t n = 0; n < band.size(); ++n) {
+            fields += (n == 0                 ? ""
+                       : n + 1 == band.size() ? " and "
+                                              : ", ") +
+                      std::to_string(facts_.sections[band[n]].field);
+          }
+          for (const std::size_t k : band) {
+            plans[k].refusal = "sections " + fields +
+                               " follow one another at one place, as a grouped report's bands "
+                               "do, and no placement puts all their ends in one group without "
+                               "changing the formatting";
+          }
+          continue;
+        }
+        for (std::size_t n = 0; n < band.size(); ++n) plans[band[n]] = best[n];
+      }
+      for (std::size_t n = 0; n + 1 < band.size(); ++n) {
+        plans[band[n]].closeMeets = true;
+        plans[band[n + 1]].openMeets = true;
+      }
+    }
+  }
+
+  // Whether each section of the band closes at the place, and in the group, where the next one
+  // opens.
+  static bool Aligned(const std::vector<SectionPlan>& plans, const std::vector<std::size_t>& band) {
+    for (std::size_t n = 0; n + 1 < band.size(); ++n) {
+      const Placement& close = plans[band[n]].close;
+      const Placement& open = plans[band[n + 1]].open;
+      if (close.slot->offset != open.slot->offset || close.slot->depth != open.slot->depth ||
+          close.splits != open.splits) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   // Finds the first directive that a planned move would put out of order and refuses the move
   // that does it; kNone when every directive keeps its place in the order.
   std::size_t OutOfOrder(std::vector<SectionPlan>& plans,
@@ -544,14 +660,17 @@ class Planner {
     const std::size_t closeTo = SeparatorEnd(s.closeIndex);
     edits_.push_back({o.open, o.end, std::string(), 2 * facts_.directives.size(), o.delimiter});
     edits_.push_back({c.open, closeTo, std::string(), 2 * facts_.directives.size(), c.delimiter});
-    auto placed = [&](const Directive& d, const Placement& p) {
-      return std::string(p.slot->needsParagraphMark ? "\\par " : "") + std::string(p.splits, '}') +
-             FieldDirective(d) + std::string(p.splits, '{');
+    // Where two sections meet, the close before them and the reopening after them are written
+    // once, by the section before and the one after.
+    auto placed = [&](const Directive& d, const Placement& p, bool before, bool after) {
+      return std::string(before && p.slot->needsParagraphMark ? "\\par " : "") +
+             std::string(before ? p.splits : 0, '}') + FieldDirective(d) +
+             std::string(after ? p.splits : 0, '{');
     };
-    edits_.push_back({plan.open.slot->offset, plan.open.slot->offset, placed(o, plan.open),
-                      s.openIndex, o.delimiter});
-    edits_.push_back({plan.close.slot->offset, plan.close.slot->offset, placed(c, plan.close),
-                      s.closeIndex, c.delimiter});
+    edits_.push_back({plan.open.slot->offset, plan.open.slot->offset,
+                      placed(o, plan.open, !plan.openMeets, true), s.openIndex, o.delimiter});
+    edits_.push_back({plan.close.slot->offset, plan.close.slot->offset,
+                      placed(c, plan.close, true, !plan.closeMeets), s.closeIndex, c.delimiter});
 
     const auto& units = structure_.units;
     const std::string n = std::to_string(s.field);
@@ -753,6 +872,40 @@ class Planner {
     }
   }
 
+  // A template that declares no code page and no character set of its fonts (pandoc's) shows
+  // the data's Windows-1251 bytes as Western letters: the declaration the warning asks for is
+  // written, unless it would change the letters of the template's own text.
+  void PlanCodePage() {
+    if (facts_.cyrillicDataAt.empty()) return;
+    const CodePageDeclaration place = CodePageDeclarationPlace(text_);
+    const std::string data = "the data's Windows-1251 text (" + std::string(facts_.cyrillicDataAt) +
+                             ") as Western letters";
+    if (place.at != kNone) {
+      edits_.push_back({place.at, place.at, std::string(kCyrillicCodePageWord),
+                        facts_.directives.size(), std::string()});
+      Note(place.at, true,
+           "the document now declares the Cyrillic code page (\\ansicpg1251): it declared none, "
+           "and its fonts no character set (\\fcharset), so viewers showed " +
+               data);
+      return;
+    }
+    const std::string why =
+        "the document declares no code page (\\ansicpg) and its fonts no character set "
+        "(\\fcharset), so viewers show " +
+        data + "; --fix declares no code page, since ";
+    if (!place.otherCharset.empty()) {
+      Note(0, false,
+           why + "the header names the character set \\" + std::string(place.otherCharset) +
+               ": save the template as RTF from a word processor");
+    } else {
+      Note(place.ownText, false,
+           why +
+               "the template's own text holds a letter of 8 bits here, which would then show "
+               "as a Cyrillic one: declare the character set of the fonts the data is set in "
+               "(\\fcharset204), or save the template as RTF from a word processor");
+    }
+  }
+
   // Names that LibreOffice saved as Unicode escapes: the data spells code page bytes.
   void PlanCodePageNames() {
     for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
@@ -857,6 +1010,7 @@ class Planner {
   const std::string_view text_;
   const TextPositions positions_;
   const bool write_;
+  const bool texts_;
   const std::set<std::size_t>* held_ = nullptr;
   bool holdEvery_ = false;
   std::vector<Written> written_;
@@ -955,6 +1109,11 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
   repair.owner = owner;
   if (data) {
     repair.haveData = true;
+    if (const std::int32_t line = data->UndeclaredCharsetLine(); line != 0) {
+      repair.cyrillicDataAt = request.dataFile + ":" + std::to_string(line);
+      // Names are written in the code page the copy declares.
+      if (CodePageDeclarationPlace(facts.original).at != kNone) repair.codePage = 1251;
+    }
     for (const auto& [name, indices] : facts.params) {
       if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
     }
@@ -1010,9 +1169,9 @@ class NoFilesPlatform : public EnginePlatform {
 };
 
 RepairInput InputOf(const RepairFacts& facts) {
-  return RepairInput{facts.text,       facts.rtf,      facts.unclosed,
-                     facts.directives, facts.sections, facts.codePage,
-                     facts.haveData,   facts.namesSet, facts.nameRewrites};
+  return RepairInput{facts.text,         facts.rtf,           facts.unclosed, facts.directives,
+                     facts.sections,     facts.codePage,      facts.haveData, facts.namesSet,
+                     facts.nameRewrites, facts.cyrillicDataAt};
 }
 
 bool AnyFixed(const std::vector<RepairNote>& notes) {
@@ -1079,7 +1238,7 @@ bool KeepsTheTemplate(const RepairFacts& facts, const RepairFacts& copy) {
 std::set<std::size_t> Unsettled(const RepairFacts& facts, const Repair& repair,
                                 const std::vector<Planner::Written>& written, bool& whole) {
   const RepairFacts copy = FactsOfCopy(facts, repair.text);
-  const Repair again = Planner(InputOf(copy), true).Plan();
+  const Repair again = Planner(InputOf(copy), true, false).Plan();
   std::vector<std::size_t> places;
   for (const RepairNote& note : again.notes) {
     if (note.fixed) places.push_back(note.offset);
@@ -1121,28 +1280,38 @@ std::set<std::size_t> Unsettled(const RepairFacts& facts, const Repair& repair,
 // facts of a copy.
 constexpr int kSettleRounds = 4;
 
-}  // namespace
-
 // A repair whose copy --fix would change again is no repair: the places to blame are held back
-// and the rest planned again, and when that does not settle, nothing moves.
-Repair RepairTemplate(const RepairFacts& facts) {
+// and the rest planned again, and when that does not settle, nothing moves. Each plan is let go
+// before the next is made, so that no more than two are held at once.
+Repair RepairOf(const RepairFacts& facts, bool texts) {
   const RepairInput input = InputOf(facts);
   std::set<std::size_t> held;
   for (int round = 0; round < kSettleRounds; ++round) {
-    Planner planner(input, true);
-    planner.Hold(held, false);
-    Repair repair = planner.Plan();
+    Repair repair;
+    std::vector<Planner::Written> written;
+    {
+      Planner planner(input, true, texts);
+      planner.Hold(held, false);
+      repair = planner.Plan();
+      written = planner.TakeWrittenEdits();
+    }
     if (!AnyFixed(repair.notes)) return repair;
     bool whole = false;
-    const std::set<std::size_t> unsettled = Unsettled(facts, repair, planner.WrittenEdits(), whole);
+    const std::set<std::size_t> unsettled = Unsettled(facts, repair, written, whole);
     if (unsettled.empty() && !whole) return repair;
     const std::size_t before = held.size();
     held.insert(unsettled.begin(), unsettled.end());
     if (whole || held.size() == before) break;
   }
-  Planner planner(input, true);
+  Planner planner(input, true, texts);
   planner.Hold(held, true);
   return planner.Plan();
+}
+
+}  // namespace
+
+Repair RepairTemplate(const RepairFacts& facts) {
+  return RepairOf(facts, true);
 }
 
 std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts) {
@@ -1154,10 +1323,10 @@ std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts) {
       facts.unclosed, facts.directives,
       sections,       facts.declaredCodePage > 0 ? facts.declaredCodePage : 1252,
       false,          noNames,
-      noRewrites};
-  std::vector<RepairNote> notes = Planner(input, false).Plan().notes;
+      noRewrites,     std::string_view()};
+  std::vector<RepairNote> notes = Planner(input, false, false).Plan().notes;
   // Where it would repair, only the repair itself tells which places stay put.
-  if (AnyFixed(notes)) notes = RepairTemplate(RepairFactsOf(facts)).notes;
+  if (AnyFixed(notes)) notes = RepairOf(RepairFactsOf(facts), false).notes;
   std::set<std::size_t> places;
   for (const RepairNote& note : notes) {
     if (note.fixed) places.insert(note.offset);

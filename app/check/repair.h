@@ -36,6 +36,10 @@ struct RepairFacts {
   // Parameter directive -> its name with Unicode escapes written as code page bytes, where the
   // engine then reads a name a data line sets.
   std::map<std::size_t, std::string> nameRewrites;
+  // Where the data's Windows-1251 text is first seen ("data.txt:3") when the template declares
+  // neither a code page nor its fonts' character set, so that viewers show that text as Western
+  // letters: --fix then declares the Cyrillic code page. Empty otherwise.
+  std::string cyrillicDataAt;
   // The facts text views, when CollectRepairFacts made them.
   std::shared_ptr<const TemplateFacts> owner;
 };

@@ -4,6 +4,7 @@
 #include "app/check/rtf_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "engine/probe.h"
@@ -271,6 +272,58 @@ bool UnicodeEscapeAt(std::string_view rtf, std::size_t at, std::uint32_t& code, 
   code = static_cast<std::uint32_t>(value);
   end = i;
   return true;
+}
+
+CodePageDeclaration CodePageDeclarationPlace(std::string_view rtf) {
+  CodePageDeclaration place;
+  if (rtf.substr(0, 5) != "{\\rtf") return place;
+  std::size_t at = ControlEnd(rtf, 1);
+  if (rtf.substr(at, 1) == "\\" && at + 1 < rtf.size() && IsRtfLetter(rtf[at + 1])) {
+    std::size_t letters = at + 1;
+    while (letters < rtf.size() && IsRtfLetter(rtf[letters])) ++letters;
+    const std::string_view word = rtf.substr(at + 1, letters - at - 1);
+    if (word == "mac" || word == "pc" || word == "pca") {
+      place.otherCharset = word;
+      return place;
+    }
+    if (word == "ansi") at = ControlEnd(rtf, at);
+  }
+  for (std::size_t i = 0; i < rtf.size();) {
+    const auto c = static_cast<unsigned char>(rtf[i]);
+    if (c >= 0x80) {
+      place.ownText = i;
+      return place;
+    }
+    if (c != '\\' || i + 1 >= rtf.size()) {
+      ++i;
+      continue;
+    }
+    std::uint32_t code = 0;
+    std::size_t end = i;
+    if (rtf[i + 1] == '\'') {
+      if (i + 4 <= rtf.size() && static_cast<unsigned char>(rtf[i + 2]) >= '8' &&
+          std::isxdigit(static_cast<unsigned char>(rtf[i + 2])) != 0) {
+        place.ownText = i;
+        return place;
+      }
+      i += 2;
+    } else if (UnicodeEscapeAt(rtf, i, code, end)) {
+      i = end;
+    } else if (rtf.substr(i + 1, 3) == "bin" && i + 4 < rtf.size() && rtf[i + 4] >= '0' &&
+               rtf[i + 4] <= '9') {
+      // Raw bytes of the length its number gives.
+      std::size_t j = i + 4;
+      std::size_t length = 0;
+      while (j < rtf.size() && rtf[j] >= '0' && rtf[j] <= '9' && length < rtf.size())
+        length = length * 10 + static_cast<std::size_t>(rtf[j++] - '0');
+      if (j < rtf.size() && rtf[j] == ' ') ++j;
+      i = j + std::min(length, rtf.size() - j);
+    } else {
+      i = ControlEnd(rtf, i);
+    }
+  }
+  place.at = at;
+  return place;
 }
 
 std::string Utf8Of(std::uint32_t code) {

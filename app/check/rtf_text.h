@@ -64,6 +64,18 @@ unsigned char CodePageByte(std::int32_t codePage, std::uint32_t code);
 // there.
 bool UnicodeEscapeAt(std::string_view rtf, std::size_t at, std::uint32_t& code, std::size_t& end);
 
+// Where a code page declaration goes in an RTF document's header that has none: after "\rtfN"
+// and its character set word "\ansi", with their delimiters. at is npos when the header names
+// another character set (otherCharset: "mac", "pc", "pca"), or when the document's own text
+// holds a character of 0x80 or above (ownText: its offset) whose letter the declaration would
+// change; the fallback of a Unicode escape and picture data are no such text.
+struct CodePageDeclaration {
+  std::size_t at = std::string_view::npos;
+  std::size_t ownText = std::string_view::npos;
+  std::string_view otherCharset;
+};
+CodePageDeclaration CodePageDeclarationPlace(std::string_view rtf);
+
 // UTF-8 of a character code, for messages.
 std::string Utf8Of(std::uint32_t code);
 

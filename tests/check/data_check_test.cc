@@ -276,7 +276,8 @@ TEST(DataCheck, WarnsOfCyrillicDataUnderFontsWithoutACharset) {
        "t:1:19: warning: the fonts declare no character set (\\fcharset) and the document no code "
        "page (\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: "
        "\"Иванов\" (d:1) shows as \"Èâàíîâ\"; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the "
-       "template's first line, or save the template as RTF from a word processor\n"
+       "template's first line (--fix writes it), or save the template as RTF from a word "
+       "processor\n"
        "0 errors, 1 warning, 0 notes\n"},
       {"the same after |DOS:",
        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 \\fswiss Helvetica;}}\n{\\pard Dear #NAME#,\\par}\n}",
@@ -291,6 +292,20 @@ TEST(DataCheck, WarnsOfCyrillicDataUnderFontsWithoutACharset) {
        "t:1:19: warning: the fonts declare no character set (\\fcharset) and the document no code "
        "page (\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: "
        "\"Иванов\" (d:2) shows as \"Èâàíîâ\"; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the "
+       "template's first line (--fix writes it), or save the template as RTF from a word "
+       "processor\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      // Its own letter would change with the code page, so --fix leaves it.
+      {"a Western letter of the template's own",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 \\fswiss Helvetica;}}\n{\\pard Ch\\'e8re #NAME#,"
+       "\\par}\n}",
+       "|0:NAME:\xC8"
+       "\xE2"
+       "\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:19: warning: the fonts declare no character set (\\fcharset) and the document no code "
+       "page (\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: "
+       "\"Ив\" (d:1) shows as \"Èâ\"; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the "
        "template's first line, or save the template as RTF from a word processor\n"
        "0 errors, 1 warning, 0 notes\n"},
       {"a declared code page",

@@ -241,6 +241,24 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
        "#I#\\cell\\row}{#D1#}{}{#D2#}{}\n{\\trowd\\cellx1\\pard\\intbl Total\\cell\\row}\n{\\pard "
        "\\par}{#D2#}{}\n{\\pard x\\par}}",
        nullptr},
+      {"bands in the group of a table: where they meet, the table's group is closed before "
+       "both directives and opened again after both, so that every copy lies in the group of "
+       "the one before",
+       "{\\rtf1 \\pard\\b{#D1##G#}\\par{\n\\trowd\\cellx1\n\\pard\\plain\\intbl{H}\\cell\\row\n"
+       "\\trowd\\cellx1\n\\pard\\plain\\intbl{#D1##D2##I#}\\cell\\row\n\\trowd\\cellx1\n"
+       "\\pard\\plain\\intbl{#D2##D3#Total}\\cell\\row}\\par\n\\pard\\plain{#D3#}End\\par}",
+       "{\\rtf1 {#D1#}{}\\pard\\b{#G#}\\par{\n\\trowd\\cellx1\n\\pard\\plain\\intbl{H}\\cell\\row}"
+       "{#D1#}{}{#D2#}{}{\n\\trowd\\cellx1\n\\pard\\plain\\intbl{#I#}\\cell\\row}{#D2#}{}{#D3#}{}{"
+       "\n"
+       "\\trowd\\cellx1\n\\pard\\plain\\intbl{Total}\\cell\\row}\\par{#D3#}{}\n\\pard\\plain{}"
+       "End\\par}",
+       nullptr},
+      {"bands that cannot all lie in one group: the last row sets no paragraph of its own",
+       "{\\rtf1 \\pard\\b{#D1##G#}\\par{\\trowd\\cellx1\\pard\\plain\\intbl{H}\\cell\\row"
+       "\\trowd\\cellx1\\pard\\plain\\intbl{#D1##D2##I#}\\cell\\row\\trowd\\cellx1\\pard\\plain"
+       "\\intbl{#D2##D3#Total}\\cell\\row\\trowd\\cellx1\\intbl{#D3#}F\\cell\\row}\\pard\\plain "
+       "End\\par}",
+       nullptr, "sections 1, 2 and 3 follow one another at one place"},
       {"two strays", "{\\rtf1 #D#i#D#x}", "{\\rtf1 {#D#}{}i{#D#}{}x}", nullptr},
       {"textbefore", "{\\rtf1 \\pard Items: {#D1##A#}\\par\\pard\\b{#D1##B#}\\par}", nullptr,
        "text stands before the opening directive in its paragraph or row"},
@@ -402,6 +420,75 @@ TEST(RepairTemplate, WritesUnicodeNamesAsTheDataSpellsThem) {
       RepairTemplate(FactsOf("{\\rtf1\\ansicpg1251 #\\u945\\'3f#\\par}", "|0:x:y\n"));
   ASSERT_EQ(greek.notes.size(), 1u);
   EXPECT_NE(greek.notes[0].text.find("lacks"), std::string::npos) << greek.notes[0].text;
+}
+
+// A template that declares no code page and no character set of its fonts (pandoc -s) shows
+// Windows-1251 data as Western letters: --fix declares the Cyrillic code page, where that changes
+// no letter of the template's own.
+TEST(RepairTemplate, DeclaresTheCodePageTheDataNeeds) {
+  const std::string fonts = "{\\fonttbl{\\f0 \\fswiss Helvetica;}}";
+  const std::string body = "\n{\\pard Dear #NAME#,\\par}\n}";
+  const std::string cyrillic = "|0:NAME:\xC8\xE2\xE0\xED\n";
+  struct Row {
+    std::string rtf;
+    std::string data;
+    std::string repaired;  // empty: as it was
+    const char* note;      // empty: none
+  };
+  const Row rows[] = {
+      {"{\\rtf1\\ansi\\deff0" + fonts + body, cyrillic,
+       "{\\rtf1\\ansi\\ansicpg1251\\deff0" + fonts + body, "fixed: the document now declares"},
+      // Converted from code page 866, the text is Windows-1251 as well.
+      {"{\\rtf1\\ansi\\deff0" + fonts + body, "|DOS:\n|0:NAME:\x88\xA2\xA0\xAD\n",
+       "{\\rtf1\\ansi\\ansicpg1251\\deff0" + fonts + body, "fixed: the document now declares"},
+      // The delimiting space stays with the word it ended.
+      {"{\\rtf1\\ansi " + fonts + "Dear #NAME#}", cyrillic,
+       "{\\rtf1\\ansi \\ansicpg1251" + fonts + "Dear #NAME#}", "fixed: the document now declares"},
+      {"{\\rtf1 " + fonts + "Dear #NAME#}", cyrillic,
+       "{\\rtf1 \\ansicpg1251" + fonts + "Dear #NAME#}", "fixed: the document now declares"},
+      {"{\\rtf1\\ansi Caf\\u233\\'e9 " + fonts + "#NAME#}", cyrillic,
+       "{\\rtf1\\ansi \\ansicpg1251 Caf\\u233\\'e9 " + fonts + "#NAME#}",
+       "fixed: the document now declares"},
+      {"{\\rtf1\\ansi" + fonts + "{\\pict\\bin2 \xE8\xE9}#NAME#}", cyrillic,
+       "{\\rtf1\\ansi\\ansicpg1251" + fonts + "{\\pict\\bin2 \xE8\xE9}#NAME#}",
+       "fixed: the document now declares"},
+      // A Cyrillic name saved in Unicode escapes is written in the code page declared with it.
+      {"{\\rtf1\\ansi" + fonts + "Dear #\\u1060?\\u1048?#}", "|0:\\'d4\\'c8:\xC8\xE2\n",
+       "{\\rtf1\\ansi\\ansicpg1251" + fonts + "Dear #\\'d4\\'c8#}",
+       "fixed: the document now declares"},
+      // Letters of the template's own would turn Cyrillic too.
+      {"{\\rtf1\\ansi" + fonts + "Ch\\'e8re #NAME#}", cyrillic, "", "a letter of 8 bits"},
+      {"{\\rtf1\\ansi" + fonts + "Ch\xE8re #NAME#}", cyrillic, "", "a letter of 8 bits"},
+      {"{\\rtf1\\mac" + fonts + "#NAME#}", cyrillic, "", "character set \\mac"},
+      // Nothing to declare.
+      {"{\\rtf1\\ansi\\ansicpg1252" + fonts + body, cyrillic, "", ""},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Helvetica;}}" + body, cyrillic, "", ""},
+      {"{\\rtf1\\ansi" + fonts + body, "|0:NAME:Ivan\n", "", ""},
+      {"{\\rtf1\\ansi" + fonts + body, "|0:NAME:\xD0\x98\n", "", ""},
+      {"{\\rtf1\\ansi" + fonts + body, "", "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(ShowMarkers(row.rtf + " / " + row.data));
+    const Repair repair = RepairTemplate(FactsOf(row.rtf, row.data));
+    EXPECT_EQ(ShowMarkers(repair.text), ShowMarkers(row.repaired.empty() ? row.rtf : row.repaired));
+    std::string notes;
+    for (const RepairNote& note : repair.notes)
+      notes += (note.fixed ? "fixed: " : "not fixed: ") + note.text + "\n";
+    if (*row.note == '\0') {
+      EXPECT_EQ(notes, "");
+    } else {
+      EXPECT_NE(notes.find(row.note), std::string::npos) << notes;
+    }
+    // The copy checks clean of it, and a second run leaves it.
+    const RepairFacts after = FactsOf(repair.text, row.data);
+    const Repair again = RepairTemplate(after);
+    EXPECT_EQ(ShowMarkers(again.text), ShowMarkers(repair.text));
+    if (!row.repaired.empty()) {
+      for (const RepairNote& note : again.notes) EXPECT_FALSE(note.fixed) << note.text;
+      const std::string findings = Findings(repair.text, row.data.c_str());
+      EXPECT_EQ(findings.find("\\fcharset) and"), std::string::npos) << findings;
+    }
+  }
 }
 
 // The repaired templates check clean, so the repair and the check agree on what is sound.
