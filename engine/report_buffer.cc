@@ -13,15 +13,6 @@
 namespace brindale {
 namespace {
 
-// Starts loading the cache line at address; only a hint.
-inline void PrefetchAt(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
-
 // Slots beyond this many, a text longer than this, or a name longer than this, would not fit the
 // tables' fields.
 constexpr std::size_t kMostNames = 0xFFFFFFF0u;
@@ -81,6 +72,20 @@ void ReportBuffer::Prefetch(std::uint64_t hash) const {
   names_.Prefetch(hash);
 }
 
+std::string_view ReportBuffer::NameText(std::size_t id) const {
+  const Slot& slot = slots_[id];
+  const std::size_t from = slot.open + 1;
+  const std::size_t size = slot.close - from;
+  std::size_t v = 0;
+  if (views_.size() > 1) {
+    v = static_cast<std::size_t>(
+        std::upper_bound(viewStarts_.begin(), viewStarts_.end(), from) - viewStarts_.begin() - 1);
+  }
+  const std::size_t offset = from - viewStarts_[v];
+  if (offset + size <= views_[v].size()) return views_[v].substr(offset, size);
+  return spanningNames_.find(static_cast<std::uint32_t>(id))->second;
+}
+
 void ReportBuffer::ExtendTail(std::string_view text) {
   if (lastLive_ != kNone && pendingOpen_ == kNone) tailSize_ += text.size();
 }
@@ -119,7 +124,7 @@ void ReportBuffer::Tokenize() {
       continue;
     }
     const std::size_t slots = slots_.size() + count / 2 + 1;
-    if (slots > kMostNames || size_ > kMostNames) {
+    if (slots > NameTable::kMostSlots || size_ > kMostNames) {
       Flatten();
       return;
     }
@@ -134,15 +139,16 @@ void ReportBuffer::Tokenize() {
     };
     Found batch[kBatch];
     std::size_t batched = 0;
+    const auto nameOf = [this](std::size_t slot) { return NameText(slot); };
     const auto enter = [&] {
       for (std::size_t k = 0; k < batched; ++k) {
         const Found& found = batch[k];
         bool added = false;
-        NameTable::Name& entry = names_.Enter(found.name, found.hash, found.slot, added);
+        NameTable::Name& entry = names_.Enter(found.name, found.hash, found.slot, added, nameOf);
         if (!added) {
           // Filling does not depend on the order of a name's slots: newest first.
-          slots_[found.slot].nextSameName = entry.first;
-          entry.first = found.slot;
+          slots_[found.slot].nextSameName = entry.First();
+          entry.SetFirst(found.slot);
         }
       }
       batched = 0;
@@ -168,15 +174,15 @@ void ReportBuffer::Tokenize() {
         pendingOpen_ = at;
       } else {
         std::string_view name;
+        const std::size_t id = slots_.size();
         if (pendingOpen_ >= base) {
           name = std::string_view(data + (pendingOpen_ + 1 - base), at - pendingOpen_ - 1);
         } else {
-          std::string& copy = spanningNames_.emplace_back();
+          std::string& copy = spanningNames_[static_cast<std::uint32_t>(id)];
           StringOut out{copy};
           EmitRange(pendingOpen_ + 1, at, out);
           name = copy;
         }
-        const std::size_t id = slots_.size();
         slots_.push_back(Slot{pendingOpen_, at, kNone, lastLive_, kNone, kNone, 0, {0, 0}});
         if (lastLive_ != kNone) slots_[lastLive_].nextLive = id;
         lastLive_ = id;
@@ -313,8 +319,8 @@ bool ReportBuffer::SpannedMarkerAbsent(std::string_view name) {
   for (const std::string_view part : {first, last}) {
     Watch(part.size());
     const std::uint64_t hash = HashName(part);
-    const NameTable::Name* entry = names_.Lookup(part, hash);
-    if ((entry == nullptr || entry->first == kNone) && !StretchSpells(hash)) return true;
+    const NameTable::Name* entry = LookupName(part, hash);
+    if ((entry == nullptr || !entry->Unfilled()) && !StretchSpells(hash)) return true;
   }
   return false;
 }
@@ -325,10 +331,8 @@ bool ReportBuffer::Contains(std::string_view marker, std::uint64_t hash) {
   if (!HasParamMarkerByte(name) && Split()) {
     Watch(name.size());
     if (!StretchSpells(hash)) {
-      const NameTable::Name* entry = names_.Lookup(name, hash);
-      if (entry == nullptr || entry->first == kNone) return false;
-      PrefetchAt(&slots_[entry->first]);  // the fill that follows writes there
-      return true;
+      const NameTable::Name* entry = LookupName(name, hash);
+      return entry != nullptr && entry->Unfilled();
     }
     ++spelledSteps_;
   }
@@ -392,20 +396,21 @@ void ReportBuffer::ReplaceAll(std::string_view marker, std::uint64_t hash, std::
   if (HasParamMarkerByte(name) && Split() && SpannedMarkerAbsent(name)) return;
   if (!HasParamMarkerByte(name) && Split()) {
     Watch(name.size());
-    NameTable::Name* entry = names_.Lookup(name, hash);
-    const bool unfilled = entry != nullptr && entry->first != kNone;
+    NameTable::Name* entry = LookupName(name, hash);
+    const bool unfilled = entry != nullptr && entry->Unfilled();
     const bool spelled = StretchSpells(hash);
     if (!spelled && !unfilled) return;
     if (!spelled && !HasParamMarkerByte(value)) {
       fills_.PushBack(values_.Keep(value, keep));
       const std::size_t fill = fills_.Size() - 1;
       valueHasFieldByte_ = valueHasFieldByte_ || HasFieldMarkerByte(value);
-      for (std::size_t id = entry->first; id != kNone;) {
+      const std::size_t first = entry->First();
+      for (std::size_t id = first; id != kNone;) {
         const std::size_t next = slots_[id].nextSameName;
         FillSlot(id, fill);
         id = next;
       }
-      entry->first = kNone;
+      entry->SetFilled(first);
       return;
     }
     if (spelled) ++spelledSteps_;
@@ -427,13 +432,14 @@ void ReportBuffer::CollectStored(const ParamStore& store, std::size_t from) {
   if (store.Size() - std::min(from, store.Size()) <= names_.Count() + stretches_.Count()) {
     for (std::size_t index = from; index < store.Size(); ++index) {
       const std::uint64_t hash = store.Hash(index);
-      const NameTable::Name* entry = names_.Lookup(InnerName(store.Name(index)), hash);
-      if ((entry != nullptr && entry->first != kNone) || StretchSpells(hash)) add(index);
+      const NameTable::Name* entry = LookupName(InnerName(store.Name(index)), hash);
+      if ((entry != nullptr && entry->Unfilled()) || StretchSpells(hash)) add(index);
     }
   } else {
-    names_.EachName([&store, &add](const NameTable::Name& entry) {
-      if (entry.first != kNone) store.EachWithHash(HashName({entry.text, entry.size}), add);
-    });
+    names_.EachName([this](std::size_t slot) { return NameText(slot); },
+                    [&store, &add](std::string_view name, const NameTable::Name& entry) {
+                      if (entry.Unfilled()) store.EachWithHash(HashName(name), add);
+                    });
     stretches_.Each([&store, &add](std::uint64_t key) { store.EachWithHash(key, add); });
   }
   // A marker whose name holds k bytes 0x03 spans k + 2 of the text's; the split text has two

@@ -149,6 +149,25 @@ class ReportBuffer {
   // Exact only while no view and no value holds a 0x02 byte.
   template <typename Out>
   void RenderStripped(Out& out) const;
+  // The name between the two bytes of slot id.
+  std::string_view NameText(std::size_t id) const;
+  // A name found is mostly filled next: its live neighbours start loading while its bytes are
+  // compared.
+  NameTable::Name* LookupName(std::string_view name, std::uint64_t hash) {
+    return names_.Lookup(name, hash, [this](std::size_t id) {
+      const Slot& slot = slots_[id];
+      if (slot.prevLive != kNone) PrefetchSlot(slot.prevLive);
+      if (slot.nextLive != kNone) PrefetchSlot(slot.nextLive);
+      return NameText(id);
+    });
+  }
+  void PrefetchSlot(std::size_t id) const {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&slots_[id]);
+#else
+    (void)id;
+#endif
+  }
   // Finds the markers of the views appended since the last call.
   void Tokenize();
   // Counts text of the current stretch (after the last live 0x03 byte).
@@ -187,8 +206,8 @@ class ReportBuffer {
   std::vector<std::shared_ptr<const void>> keptValues_;
   bool valueHasFieldByte_ = false;
   NameTable names_;
-  // Names whose text spans two views, copied; a deque keeps them in place as it grows.
-  std::deque<std::string> spanningNames_;
+  // Names whose text spans two views, copied, by slot; a node keeps its text in place.
+  std::unordered_map<std::uint32_t, std::string> spanningNames_;
   std::size_t unfilledCount_ = 0;
   std::size_t filledCount_ = 0;
   std::size_t pendingOpen_ = kNone;

@@ -3,22 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace brindale {
 namespace {
 
-// Names entered and looked up against a std::map, through several clears. The hashes are chosen
-// by the test: many names share one, so the table must tell them apart by their bytes, names
-// that differ only after their first eight bytes included.
+// Names entered and looked up against a std::map, through several clears and fills. The hashes
+// are chosen by the test: many names share one, so the table must tell them apart by the bytes
+// its slots bear, names that differ only after their first eight bytes included.
 TEST(NameTable, AgreesWithAMapWhateverTheHashes) {
   for (std::uint64_t seed = 1; seed <= 20; ++seed) {
     std::mt19937_64 random(seed);
-    std::deque<std::string> texts;  // the names' bytes stay in place, as the ReportBuffer's do
+    std::map<std::size_t, std::string> texts;  // what each slot bears
+    const auto nameOf = [&texts](std::size_t slot) -> std::string_view { return texts.at(slot); };
     NameTable table;
+    // The first unfilled slot, or kNone once all of the name's are filled.
     std::map<std::string, std::size_t> plain;
     const auto hashOf = [seed](const std::string& name) -> std::uint64_t {
       // Seeds 1 to 5: one hash for all; then a few; then the real spread.
@@ -36,31 +38,45 @@ TEST(NameTable, AgreesWithAMapWhateverTheHashes) {
       name += std::to_string(random() % 300);
       if (random() % 10 == 0) name += std::string(1, '\0');
       const std::uint64_t hash = hashOf(name);
-      if (random() % 2 == 0) {
-        texts.push_back(name);
+      const int action = static_cast<int>(random() % 5);
+      if (action < 2) {
         const std::size_t slot = static_cast<std::size_t>(step);
+        texts[slot] = name;
         bool added = false;
-        NameTable::Name& entry = table.Enter(texts.back(), hash, slot, added);
+        NameTable::Name& entry = table.Enter(name, hash, slot, added, nameOf);
         const bool isNew = plain.count(name) == 0;
         ASSERT_EQ(added, isNew) << name;
         if (isNew) plain[name] = slot;
-        ASSERT_EQ(entry.first, plain[name]);
-        ASSERT_EQ(std::string(entry.text, entry.size), name);
+        if (!added) entry.SetFirst(slot);
+        plain[name] = slot;
+        ASSERT_EQ(entry.First(), slot);
+        ASSERT_TRUE(entry.Unfilled());
+      } else if (action == 2) {
+        // All of the name's slots filled: the slot that bore it still gives its bytes.
+        NameTable::Name* entry = table.Lookup(name, hash, nameOf);
+        ASSERT_EQ(entry != nullptr, plain.count(name) != 0) << name;
+        if (entry != nullptr && entry->Unfilled()) {
+          entry->SetFilled(entry->First());
+          plain[name] = NameTable::kNone;
+        }
       } else {
-        const NameTable::Name* entry = table.Lookup(name, hash);
+        const NameTable::Name* entry = table.Lookup(name, hash, nameOf);
         const auto found = plain.find(name);
         ASSERT_EQ(entry != nullptr, found != plain.end()) << name;
         if (entry != nullptr) {
-          ASSERT_EQ(entry->first, found->second);
+          ASSERT_EQ(entry->First(), found->second);
+          ASSERT_EQ(entry->Unfilled(), found->second != NameTable::kNone);
         }
       }
       ASSERT_EQ(table.Empty(), plain.empty());
       ASSERT_EQ(table.Count(), plain.size());
     }
     std::size_t names = 0;
-    table.EachName([&](const NameTable::Name& entry) {
+    table.EachName(nameOf, [&](std::string_view text, const NameTable::Name& entry) {
       ++names;
-      EXPECT_EQ(plain.count(std::string(entry.text, entry.size)), 1u);
+      const auto found = plain.find(std::string(text));
+      ASSERT_NE(found, plain.end());
+      EXPECT_EQ(entry.First(), found->second);
     });
     EXPECT_EQ(names, plain.size());
   }
