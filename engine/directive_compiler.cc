@@ -1,7 +1,8 @@
 // The directive compiler: one left-to-right pass that turns each delimited name into its
-// replacement (escape, marker, date, time, page break) and rescans the replacement. Text is
-// copied into a new string as the pass goes; a replacement that must be rescanned is written
-// back into the free space just before the unread input, so the pass stays linear.
+// replacement (escape, marker, date, time, page break) and rescans the replacement. The output
+// is written into the text's own memory behind the read position; a replacement that must be
+// rescanned is written back into the free space just before the unread input, so the pass stays
+// linear.
 #include "engine/directive_compiler.h"
 
 #include <algorithm>
@@ -54,6 +55,14 @@ class BraceFinder {
  public:
   explicit BraceFinder(const std::string& text) : text_(text) {}
 
+  // The unread text from position on has moved gap bytes on; nothing before it is asked again.
+  void Moved(std::size_t position, std::size_t gap) {
+    if (!valid_ || (cachedAt_ != std::string::npos && cachedAt_ < position)) return;
+    // No brace lies between the old start and the answer, so none between position and it.
+    cachedFrom_ = std::max(cachedFrom_, position) + gap;
+    if (cachedAt_ != std::string::npos) cachedAt_ += gap;
+  }
+
   std::size_t Find(std::size_t from, std::size_t writtenUpTo) {
     if (from < writtenUpTo) return text_.find('}', from);
     if (valid_ && cachedFrom_ <= from && (cachedAt_ == std::string::npos || cachedAt_ >= from)) {
@@ -86,55 +95,63 @@ std::size_t EndOfFieldDrop(const std::string& text, std::size_t from, const std:
   return delimiterAt == std::string_view::npos ? brace : from + delimiterAt;
 }
 
-// The compiled text. It is written into the input's own memory, behind the read position, for
-// as long as it stays behind it: most directives are no longer than what replaces them. Once a
-// write would reach input not yet read, what is written so far moves to a string of its own.
+// The compiled text, written into the input's own memory behind the read position. Most
+// directives are no longer than what replaces them; where output would reach input not yet read,
+// that input moves further back (a gap), so the template is held once, not twice, whatever it
+// holds.
 class CompiledText {
  public:
   explicit CompiledText(std::string& input) : input_(input) {}
 
   // input[from, from + size), where from is not before the read position.
   void Copy(std::size_t from, std::size_t size) {
-    if (inPlace_) {
-      std::memmove(input_.data() + written_, input_.data() + from, size);
-      written_ += size;
-    } else {
-      separate_.append(input_, from, size);
-    }
+    std::memmove(input_.data() + written_, input_.data() + from, size);
+    written_ += size;
   }
-  // text, with reading going on at readFrom.
-  void Add(const std::string& text, std::size_t readFrom) {
-    KeepBefore(readFrom, text.size());
-    if (inPlace_) {
-      std::memcpy(input_.data() + written_, text.data(), text.size());
-      written_ += text.size();
-    } else {
-      separate_ += text;
-    }
+  // text, with reading going on at readFrom. Returns how far the unread input moved.
+  std::size_t Add(const std::string& text, std::size_t readFrom) {
+    const std::size_t gap = KeepBefore(readFrom, text.size());
+    std::memcpy(input_.data() + written_, text.data(), text.size());
+    written_ += text.size();
+    return gap;
   }
-  // Input bytes from position on are still to be read, after size more bytes of output.
-  void KeepBefore(std::size_t position, std::size_t size = 0) {
-    if (!inPlace_ || written_ + size <= position) return;
-    separate_.reserve(input_.size() - kSlack);
-    separate_.assign(input_, 0, written_);
-    inPlace_ = false;
+  // Input bytes from position on are still to be read, after size more bytes of output: they
+  // move on when the output would reach them. Returns how far they moved (0 as a rule).
+  std::size_t KeepBefore(std::size_t position, std::size_t size = 0) {
+    if (written_ + size <= position) return 0;
+    const std::size_t tail = input_.size() - position;
+    // Each gap at least doubles the last, and also takes in what the output grew by so far over
+    // the rest (up to an eighth of it), so a long text moves a few times, not once per
+    // directive.
+    const std::size_t need = written_ + size - position;
+    const std::size_t consumed = position > moved_ + kSlack ? position - moved_ - kSlack : 0;
+    const std::size_t grown = written_ + size > consumed ? written_ + size - consumed : 0;
+    const double rate =
+        consumed == 0 ? 0.0 : static_cast<double>(grown) / static_cast<double>(consumed);
+    const std::size_t ahead = static_cast<std::size_t>(
+        std::min(static_cast<double>(tail / 8), rate * static_cast<double>(tail)));
+    const std::size_t gap = std::max({need + ahead, 2 * lastGap_, kFirstGap});
+    input_.resize(input_.size() + gap);
+    std::memmove(input_.data() + position + gap, input_.data() + position, tail);
+    lastGap_ = gap;
+    moved_ += gap;
+    return gap;
   }
+  // How far the input not yet read has moved in all.
+  std::size_t Moved() const { return moved_; }
   // Makes text the compiled text; the input is given up.
   void MoveTo(std::string& text) {
-    if (inPlace_) {
-      input_.resize(written_);
-      text.swap(input_);
-    } else {
-      text.swap(separate_);
-    }
+    input_.resize(written_);
+    text.swap(input_);
     std::string().swap(input_);
   }
 
  private:
+  static constexpr std::size_t kFirstGap = 4096;
   std::string& input_;
-  bool inPlace_ = true;
   std::size_t written_ = 0;
-  std::string separate_;
+  std::size_t lastGap_ = 0;
+  std::size_t moved_ = 0;
 };
 
 struct Replacement {
@@ -179,17 +196,18 @@ Replacement ReplaceDirective(std::string name, bool rtfMode, std::string& direct
   return {DirectiveKind::kParameter, ParamMarkerText(name)};
 }
 
-// Only called with an observer; the offsets are those of the text without the slack in front.
-void ReportDirective(DirectiveObserver& observer, const std::string& input, std::size_t open,
-                     std::size_t delimiterSize, std::size_t close, std::size_t resume,
-                     std::size_t writtenUpTo, const Replacement& replacement,
+// Only called with an observer; the offsets are those of the text as given: base is the slack
+// in front and how far the unread text has moved.
+void ReportDirective(DirectiveObserver& observer, const std::string& input, std::size_t base,
+                     std::size_t open, std::size_t delimiterSize, std::size_t close,
+                     std::size_t resume, std::size_t writtenUpTo, const Replacement& replacement,
                      const std::string& newDelimiter) {
   const bool original = open >= writtenUpTo;
   const std::string_view text(input);
   DirectiveEvent event;
-  event.open = original ? open - kSlack : std::string::npos;
-  event.end = original ? close + delimiterSize - kSlack : std::string::npos;
-  event.keptFrom = original ? resume - kSlack : std::string::npos;
+  event.open = original ? open - base : std::string::npos;
+  event.end = original ? close + delimiterSize - base : std::string::npos;
+  event.keptFrom = original ? resume - base : std::string::npos;
   event.delimiter = text.substr(open, delimiterSize);
   event.rawName = text.substr(open + delimiterSize, close - open - delimiterSize);
   event.kind = replacement.kind;
@@ -313,9 +331,8 @@ EngineError CompileDirectives(std::string& templateText, bool rtfMode,
   // Everything before the read position has been copied out, so a replacement fits in the bytes
   // before the end of its directive; kSlack covers the short directives at the very start.
   //
-  // One copy of the template as a rule, two at most: the input (the text itself, moved along in
-  // its own memory when it has the room) and, once it cannot share the input's memory, the
-  // output being built.
+  // One copy of the template: the text itself, in its own memory when it has the room; unread
+  // text moves on wherever the output would reach it.
   std::string input;
   input.swap(templateText);
   input.insert(0, kSlack, '\0');
@@ -331,7 +348,10 @@ EngineError CompileDirectives(std::string& templateText, bool rtfMode,
     const std::size_t nameStart = open + delimiterSize;
     const std::size_t close = input.find(directiveDelimiter, nameStart);
     if (close == std::string::npos) {
-      if (observer) observer->OnUnclosed(open >= writtenUpTo ? open - kSlack : std::string::npos);
+      if (observer) {
+        observer->OnUnclosed(open >= writtenUpTo ? open - kSlack - output.Moved()
+                                                 : std::string::npos);
+      }
       output.Copy(open, input.size() - open);
       output.MoveTo(templateText);
       return kErrStructure;
@@ -344,21 +364,30 @@ EngineError CompileDirectives(std::string& templateText, bool rtfMode,
       resume = EndOfFieldDrop(input, directiveEnd, directiveDelimiter, writtenUpTo, braces);
     }
     if (observer) {
-      ReportDirective(*observer, input, open, delimiterSize, close, resume, writtenUpTo,
-                      replacement, directiveDelimiter);
+      ReportDirective(*observer, input, kSlack + output.Moved(), open, delimiterSize, close, resume,
+                      writtenUpTo, replacement, directiveDelimiter);
     }
     const std::string& text = replacement.text;
     const bool reproducesItself =
         (replacement.kind == DirectiveKind::kEscape && directiveDelimiter == "3") ||
         std::string_view(input).substr(open, directiveEnd - open) == text;
+    // Offsets from position on name text that has moved gap bytes on.
+    auto moved = [&](std::size_t position, std::size_t gap) {
+      if (writtenUpTo >= position) writtenUpTo += gap;
+      braces.Moved(position, gap);
+      resume += gap;
+    };
     if (reproducesItself) {
-      output.Add(text, resume);
+      if (const std::size_t gap = output.Add(text, resume); gap != 0) moved(resume, gap);
       read = resume;
       continue;
     }
     // Rescan the replacement: put it back just before the text that follows the directive.
     read = resume - text.size();
-    output.KeepBefore(read);
+    if (const std::size_t gap = output.KeepBefore(read); gap != 0) {
+      moved(read, gap);
+      read += gap;
+    }
     std::memcpy(input.data() + read, text.data(), text.size());
     writtenUpTo = std::max(writtenUpTo, resume);
   }

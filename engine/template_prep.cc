@@ -2,6 +2,7 @@
 // neither parses RTF.
 #include "engine/template_prep.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "engine/replace_all.h"
@@ -23,6 +24,47 @@ bool NextItem(std::string_view& list, std::string_view delimiter, std::string_vi
   item = list.substr(0, at);
   list.remove_prefix(at + delimiter.size());
   return true;
+}
+
+// Whether some proper prefix of text is also its suffix: without one, occurrences cannot
+// overlap, and those found from the right are those found from the left.
+bool HasBorder(std::string_view text) {
+  for (std::size_t n = 1; n < text.size(); ++n) {
+    if (text.substr(0, n) == text.substr(text.size() - n)) return true;
+  }
+  return false;
+}
+
+// ReplaceAll in the text's own memory when the longer text fits in it, filled from the back, so
+// that a large template is not held twice and keeps the room the compiler wants ahead of it.
+void ReplaceEvery(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty() || to.size() < from.size() || HasBorder(from)) {
+    ReplaceAll(text, from, to);
+    return;
+  }
+  std::size_t count = 0;
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + from.size())) {
+    ++count;
+  }
+  const std::size_t grown = to.size() - from.size();
+  if (count == 0 || text.capacity() - text.size() < count * grown) {
+    if (count != 0) ReplaceAll(text, from, to);
+    return;
+  }
+  std::size_t end = text.size();  // what is left to move: [0, end)
+  text.resize(end + count * grown);
+  char* const bytes = text.data();
+  std::size_t write = text.size();
+  while (count > 0) {
+    const std::size_t at = std::string_view(bytes, end).rfind(from);
+    const std::size_t after = at + from.size();
+    std::memmove(bytes + write - (end - after), bytes + after, end - after);
+    write -= end - after + to.size();
+    std::memcpy(bytes + write, to.data(), to.size());
+    end = at;
+    --count;
+  }
 }
 
 }  // namespace
@@ -47,7 +89,7 @@ void PrepareTemplate(std::string& templateText, const std::string& directiveDeli
     if (from == to) continue;
     // One left-to-right pass equals "replace, then search again from the first byte": no
     // to-item contains its from-item or forms one with the text around it.
-    ReplaceAll(templateText, from, to);
+    ReplaceEvery(templateText, from, to);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "app/check/check.h"
 
 #include <memory>
+#include <utility>
 
 #include "app/check/data_check.h"
 #include "app/check/diagnostics.h"
@@ -100,6 +101,11 @@ int RunCheck(const CheckRequest& request, EnginePlatform& platform, std::ostream
         << ReasonOf(request.errorText, error) << "\n";
     return kCheckErrors;
   }
+  return RunCheckOf(request, std::move(text), platform, out);
+}
+
+int RunCheckOf(const CheckRequest& request, std::string text, EnginePlatform& platform,
+               std::ostream& out) {
   if (const std::string_view kind = SavedDocumentKind(text); !kind.empty()) {
     const TextPositions positions(text);
     Diagnostics diagnostics(positions);

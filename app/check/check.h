@@ -25,6 +25,12 @@ bool ParseCheckArguments(const std::vector<std::string>& arguments, CheckRequest
 // that request.errorText gives.
 int RunCheck(const CheckRequest& request, EnginePlatform& platform, std::ostream& out);
 
+// RunCheck on text as the bytes of request.templateFile, which is not read: the copy --fix has
+// just written, checked as this run wrote it even when another run replaces the file meanwhile,
+// and held once, not once more as it is read back.
+int RunCheckOf(const CheckRequest& request, std::string text, EnginePlatform& platform,
+               std::ostream& out);
+
 }  // namespace brindale
 
 #endif  // BRINDALE_APP_CHECK_CHECK_H_

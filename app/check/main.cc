@@ -59,11 +59,10 @@ int Check(int argc, char** argv) {
                  request, platform, brindale::RealFrontEndPlatform(), std::cout, &written)) {
     // What this run wrote is checked as any template would be, also when another run has
     // replaced OUT since; that check is the exit code.
-    platform.Serve(request.fixOutput, std::move(written));
     brindale::CheckRequest check = request;
     check.templateFile = request.fixOutput;
     check.fixOutput.clear();
-    code = brindale::RunCheck(check, platform, std::cout);
+    code = brindale::RunCheckOf(check, std::move(written), platform, std::cout);
   }
   std::cout.flush();
   if (!std::cout) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "app/check/diagnostics.h"
@@ -299,7 +300,16 @@ TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform&
       positions(original),
       shift(original, kCharsetFrom, kCharsetTo) {
   DirectiveRecorder recorder(shift);
-  inspected = InspectTemplate(original, platform, recorder);
+  // The engine's copy, with room for what preparing and compiling add: given none, it would be
+  // copied again as it grows. Memory asked for and never written costs nothing resident.
+  std::string work;
+  try {
+    work.reserve(original.size() + original.size() / 2 + kCompileRoom);
+  } catch (const std::bad_alloc&) {
+    // Only a hint: the copy grows as it must.
+  }
+  work.assign(original);
+  inspected = InspectTemplate(std::move(work), platform, recorder);
   directives = std::move(recorder.directives);
   unclosed = inspected.code == kErrStructure && recorder.unclosed;
   unclosedAt = recorder.unclosedAt;

@@ -382,8 +382,9 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        "in a name only as escapes: name the parameter in Latin letters in both files, or write the "
        "name in the data as the template has it, \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\"\n"
        "d:1:1: warning: bytes of 0x80 and above are read in ANSI mode and copied as they are, "
-       "while the template declares code page 1252 (t:1:12): they will show as that code page's "
-       "letters\n"
+       "while the template declares code page 1252 (t:1:12), and the font of "
+       "\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f (t:1:30) declares no character set: they will show "
+       "as that code page's letters\n"
        "0 errors, 2 warnings, 1 note\n"},
       {"a record field", "{\\rtf1 #D1#{}#\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f##D1#{}}",
        "|1:\xD4"
@@ -462,8 +463,9 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        "t:1:30: warning: no data line sets the parameter \\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\n"
        "d:1:1: warning: the template has no parameter \\xC8\\xCC\\xDF; this line sets nothing\n"
        "d:1:1: warning: bytes of 0x80 and above are read in ANSI mode and copied as they are, "
-       "while the template declares code page 1252 (t:1:12): they will show as that code page's "
-       "letters\n"
+       "while the template declares code page 1252 (t:1:12), and the font of "
+       "\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f (t:1:30) declares no character set: they will show "
+       "as that code page's letters\n"
        "0 errors, 3 warnings, 1 note\n"},
   };
   for (const Row& row : rows) {

@@ -535,6 +535,119 @@ class TemplateMaker {
   std::mt19937 rng_;
 };
 
+// Where the output outgrows the text read so far (escapes, dates, field directives and their
+// drops, rescanned replacements), the unread text moves on in the text's own memory. Each
+// template is compiled with and without spare capacity, and must give the reference's text and,
+// for every directive told with an offset, the bytes of that directive in the text as given.
+class DirectiveSpans final : public DirectiveObserver {
+ public:
+  explicit DirectiveSpans(const std::string& text) : text_(text) {}
+  void OnDirective(const DirectiveEvent& event) override {
+    events.push_back(std::to_string(event.open) + "-" + std::to_string(event.end) + "-" +
+                     std::to_string(event.keptFrom) + " " + std::string(event.rawName));
+    if (event.open == std::string::npos) return;
+    const std::string spelled =
+        std::string(event.delimiter) + std::string(event.rawName) + std::string(event.delimiter);
+    if (text_.compare(event.open, event.end - event.open, spelled) != 0 ||
+        event.keptFrom < event.end || event.keptFrom > text_.size()) {
+      ++misplaced;
+    }
+  }
+  void OnUnclosed(std::size_t open) override {
+    events.push_back("unclosed " + std::to_string(open));
+    if (open != std::string::npos && std::string_view("#.$").find(text_.at(open)) == kNone) {
+      ++misplaced;
+    }
+  }
+  std::vector<std::string> events;
+  int misplaced = 0;
+
+ private:
+  static constexpr std::size_t kNone = std::string::npos;
+  const std::string& text_;
+};
+
+TEST(DirectiveCompiler, OutputThatOutgrowsTheInputMovesWhatIsUnread) {
+  // Growing pieces first, then what rescans (under the delimiter ".", the date's "03"), drops,
+  // braces, marker bytes and plain text.
+  static constexpr const char* kPieces[] = {"##",
+                                            "#DATE#",
+                                            "#@.#.DATE..@#.",
+                                            "#D1#",
+                                            "#1D#",
+                                            "{\\b #D2#}x}",
+                                            "#TIME#",
+                                            "#EOP#",
+                                            "#N#",
+                                            "#{\\b N}#",
+                                            "text",
+                                            " ",
+                                            "{",
+                                            "}",
+                                            "\x02",
+                                            "\x03",
+                                            "\x03\x03",
+                                            "\\'e9",
+                                            "0",
+                                            "\r\n",
+                                            "#\x03#",
+                                            "#@$$#$$D3$$$$@#$$"};
+  std::mt19937 rng(20270103);
+  auto pick = [&rng](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  for (int round = 0; round < 60; ++round) {
+    const bool rtf = round % 2 == 0;
+    std::string text = rtf ? "{\\rtf1 " : "";
+    // Only growing pieces in some rounds, so that the gaps come one after another.
+    const std::size_t choices = round % 3 == 0 ? 2 : round % 3 == 1 ? 4 : std::size(kPieces);
+    const std::size_t pieces = 200 + pick(3000);
+    for (std::size_t i = 0; i < pieces; ++i) text += kPieces[pick(choices)];
+    if (round % 5 == 4) text += "#unclosed";
+    SCOPED_TRACE("round " + std::to_string(round));
+
+    std::string referenceText = text;
+    std::string referenceDelimiter = "#";
+    FakePlatform referenceFake;
+    const EngineError referenceCode =
+        ReferenceCompileDirectives(referenceText, rtf, referenceDelimiter, referenceFake);
+    std::vector<std::string> firstEvents;
+    for (const bool spare : {false, true}) {
+      std::string compiled;
+      if (spare) compiled.reserve(3 * text.size() + 64);
+      compiled += text;
+      std::string delimiter = "#";
+      FakePlatform fake;
+      DirectiveSpans spans(text);
+      const EngineError code = CompileDirectives(compiled, rtf, delimiter, fake, &spans);
+      EXPECT_EQ(code, referenceCode) << (spare ? "with room" : "without room");
+      EXPECT_EQ(ShowMarkers(compiled), ShowMarkers(referenceText))
+          << (spare ? "with room" : "without room");
+      EXPECT_EQ(delimiter, referenceDelimiter);
+      EXPECT_EQ(spans.misplaced, 0);
+      if (spare) {
+        EXPECT_EQ(spans.events, firstEvents);
+      } else {
+        firstEvents = spans.events;
+      }
+    }
+  }
+}
+
+// The brace that ended the search for a field directive's drop is remembered; after the text
+// moved on it must still be found where it now is, not where it was.
+TEST(DirectiveCompiler, DropsEndAtTheirBraceAfterTheUnreadTextMoved) {
+  std::string text = "{\\rtf1 #D1#" + Repeat("##", 6000) + "#D1#" + std::string(50000, 'x') + "}y";
+  std::string referenceText = text;
+  std::string referenceDelimiter = "#";
+  FakePlatform fake;
+  ASSERT_EQ(ReferenceCompileDirectives(referenceText, true, referenceDelimiter, fake), kOk);
+  const Compiled got = Compile(text, true, fake);
+  EXPECT_EQ(got.code, kOk);
+  EXPECT_EQ(got.text, referenceText);
+  EXPECT_EQ(got.text.substr(got.text.size() - 6), F("001") + "}y");
+}
+
 TEST(DirectiveCompiler, AgreesWithThePlainReferenceOnGeneratedTemplates) {
   TemplateMaker maker(20240305);
   int disagreements = 0;

@@ -68,10 +68,19 @@ TEST(TemplatePrep, EveryCharsetZeroBecomesCyrillic) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string text = c.text;
-    bool rtfMode = false;
-    PrepareTemplate(text, "#", rtfMode);
-    EXPECT_EQ(ShowMarkers(text), ShowMarkers(c.expected));
+    // Without room the text is built anew; with room it is substituted where it lies.
+    for (const bool room : {false, true}) {
+      std::string text;
+      text.reserve(room ? 2 * c.text.size() + 64 : c.text.size());
+      text = c.text;
+      const char* const before = text.data();
+      bool rtfMode = false;
+      PrepareTemplate(text, "#", rtfMode);
+      EXPECT_EQ(ShowMarkers(text), ShowMarkers(c.expected)) << (room ? "with room" : "without");
+      if (room) {
+        EXPECT_EQ(text.data(), before) << "not substituted in place";
+      }
+    }
   }
 }
 
@@ -100,10 +109,18 @@ TEST(TemplatePrep, LargeTemplateIsSubstitutedThroughout) {
     text += "{\\f1\\fcharset0 A;}";
     expected += "{\\f1\\fcharset204 A;}";
   }
+  std::string roomy;
+  roomy.reserve(expected.size() + 16);
+  roomy = text;
+  const char* const before = roomy.data();
   bool rtfMode = true;
   PrepareTemplate(text, "#", rtfMode);
   EXPECT_FALSE(rtfMode);
   EXPECT_EQ(text, expected);
+  PrepareTemplate(roomy, "#", rtfMode);
+  EXPECT_EQ(roomy, expected);
+  EXPECT_EQ(roomy.data(), before);
+  EXPECT_GE(roomy.capacity() - roomy.size(), 16u) << "the compiler's room is kept";
 }
 
 TEST(TemplatePrep, DataValuesAreNotSubstituted) {
