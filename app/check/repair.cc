@@ -971,7 +971,8 @@ class Planner {
         Note(d.open, false,
              "the name " + shown + " is saved as Unicode escapes of letters that code page " +
                  std::to_string(facts_.codePage) +
-                 " lacks, and no data line can spell it: name the parameter in Latin letters");
+                 " lacks, so no hex escape spells it: write the name in the data as the template "
+                 "has it, or name the parameter in Latin letters");
       } else {
         Note(d.open, false,
              "the name " + shown + " is saved as Unicode escapes, which " +
@@ -1144,6 +1145,9 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
     for (const auto& [name, indices] : facts.params) {
       if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
     }
+    // A separator that the data order's warning asks a parameter line for stays, so that the
+    // copy still holds the parameter that line sets.
+    for (const std::string& name : data->NamesAskedFor()) repair.namesSet.insert(name);
     for (std::size_t k = 0; k < facts.directives.size(); ++k) {
       const Directive& d = facts.directives[k];
       if (d.kind != DirectiveKind::kParameter || d.rawName.find("\\u") == kNone) continue;
