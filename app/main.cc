@@ -1,3 +1,4 @@
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,12 @@
 namespace {
 
 // An exception that escapes after all ends like any other failure without a code of its own.
+// With nothing in flight, a throw found no memory even for itself (right at the start under a
+// tight limit, before the C++ library could set its reserve aside).
 void EndAfterEscape() {
-  brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, brindale::kUnexpectedText);
+  brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, std::current_exception()
+                                                                      ? brindale::kUnexpectedText
+                                                                      : brindale::kOutOfMemoryText);
 }
 
 }  // namespace
