@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/check/text_positions.h"
@@ -123,6 +124,9 @@ struct TemplateFacts {
   // Offsets of the directives --fix moves or rewrites, so that a warning offers it only there;
   // set by the caller from the repair.
   std::set<std::size_t> fixedByRepair;
+  // The paragraphs [from, end) whose page break before --fix writes as one the lines of a value
+  // do not repeat.
+  std::vector<std::pair<std::size_t, std::size_t>> pageBreaksFixedByRepair;
 
  private:
   // Names of paramSections with a directive outside every section body.
