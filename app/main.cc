@@ -12,9 +12,9 @@
 namespace {
 
 // An exception that escapes after all ends like any other failure without a code of its own.
-// With nothing in flight, a throw found no memory even for itself (right at the start under a
-// tight limit, before the C++ library could set its reserve aside).
 void EndAfterEscape() {
+  // With nothing in flight, a throw found no memory even for itself (right at the start under a
+  // tight limit): memory ran out, as the checker says too.
   brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, std::current_exception()
                                                                       ? brindale::kUnexpectedText
                                                                       : brindale::kOutOfMemoryText);
