@@ -203,6 +203,19 @@ def value_texts(line):
     return out
 
 
+def data_lines(path):
+    """The data file's lines as text: Windows-1251, or code page 866 after "|DOS:"."""
+    oem = False
+    lines = []
+    with open(path, 'rb') as f:
+        for raw in f.read().split(b'\n'):
+            if raw.rstrip(b'\r') in (b'|DOS:', b'|WIN:'):
+                oem = raw.startswith(b'|DOS:')
+                continue
+            lines.append(raw.decode('cp866' if oem else 'cp1251'))
+    return lines
+
+
 def read_table(path):
     table = {}
     if not os.path.exists(path):
@@ -275,8 +288,8 @@ def main():
             unjudged[(shape, producer)] = 'LibreOffice could not read the expected document'
             continue
         shown = '\n'.join(oracle.render([oracle.outline(expected)])[0])
-        with open(os.path.join(work, 'src', f'{shape}.txt'), encoding='cp1251') as f:
-            values = [v for line in f for v in value_texts(line)]
+        values = [v for line in data_lines(os.path.join(work, 'src', f'{shape}.txt'))
+                  for v in value_texts(line)]
         lost = [v for v in values if v not in shown]
         if lost:
             unjudged[(shape, producer)] = ('LibreOffice does not show the expected document\'s '
