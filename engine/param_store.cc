@@ -9,19 +9,18 @@
 namespace brindale {
 
 // At most three quarters of the table in use, so that a search ends soon at a free place.
-// The old table is freed before the new one is made, and the hashes made again from the names,
-// which lie in the order of the entries: the store never holds two tables.
+// The places come from the high halves the table keeps, so no name is read or hashed again.
 void ParamStore::Grow() {
   std::size_t size = 16;
   while (4 * (entered_ + 1) > 3 * size) size *= 2;
-  std::vector<std::uint64_t>().swap(table_);
-  table_.assign(size, 0);
+  std::vector<std::uint64_t> old(size, 0);
+  old.swap(table_);
   const std::size_t mask = table_.size() - 1;
-  for (std::size_t i = 0; i < entered_; ++i) {
-    const std::uint64_t hash = Hash(i);
-    std::size_t place = PlaceOf(hash);
+  for (const std::uint64_t item : old) {
+    if (item == 0) continue;
+    std::size_t place = PlaceOf(item);
     while (table_[place] != 0) place = (place + 1) & mask;
-    table_[place] = (hash & kHashHalf) | (i + 1);
+    table_[place] = item;
   }
 }
 
