@@ -11,7 +11,8 @@
 // parameter line after one whose name holds a 0x03 byte. H8: SIZE names of which 3 sqrt(SIZE)
 // have lengths of their own, spread over the run. H9: one data line of SIZE bytes whose field
 // prefix and value are vertical bars. H10: SIZE names the template lacks, stored, then SIZE
-// names it has.
+// names it has. H11: SIZE lines whose text between two markers is the name of a parameter the
+// data sets, in shuffled order.
 //
 // Memory rows: M1: a template of SIZE markers, one every 10 bytes, every one set. M2: the same
 // with one set. M3: a parameter value of SIZE bytes with a brace every 10 bytes, in RTF. M4: a
@@ -23,7 +24,9 @@
 // RTF template of SIZE bytes whose names hold formatting, for --fix. K8: SIZE records over 999
 // sections with text between them, given in an order that writes them ahead of that text. K9:
 // SIZE parameters of as many names, a few bytes each. K10: K9 for --fix. K11: SIZE field
-// directives of field 1, each in a paragraph of its own.
+// directives of field 1, each in a paragraph of its own. K12: three bands in the group of a table,
+// as AbiWord writes it, with SIZE empty groups before the paragraph and the row they begin at,
+// for --fix.
 #include "shapes.h"
 
 #include <algorithm>
@@ -246,6 +249,28 @@ bool StoredNames(std::size_t n, const std::string& dir) {
   return WriteBrindaleOnly(dir, text, data, {filled});
 }
 
+// Each line's text between the markers of Ai and Bi is the name Ni, which the data sets: the
+// stretch goes with its markers' names, and they pair up, so the line keeps only Vi's value.
+bool SpelledNames(std::size_t n, const std::string& dir) {
+  InputRandom random(kShapeSeed);
+  std::vector<std::string> values(n);
+  for (std::string& value : values) value = random.Words(4);
+  std::string text;
+  std::string expected;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string line = "Line " + std::to_string(i) + ": ";
+    text += line + "#" + Numbered('V', i) + "# #" + Numbered('A', i) + "#" + Numbered('N', i) +
+            "#" + Numbered('B', i) + "# end\n";
+    expected += line + values[i] + "  end\n";
+  }
+  std::string data;
+  for (const std::size_t i : Shuffled(n, random)) {
+    data += "|0:" + Numbered('N', i) + ":x\n";
+    data += "|0:" + Numbered('V', i) + ":" + values[i] + "\n";
+  }
+  return WriteBrindaleOnly(dir, text, data, {expected});
+}
+
 // One marker every 10 bytes: "#F000123#" and one byte of text.
 bool DenseMarkers(std::size_t n, bool everySet, const std::string& dir) {
   InputRandom random(kShapeSeed);
@@ -404,6 +429,19 @@ bool RepeatedField(std::size_t n, const std::string& dir) {
   return CheckOnly(dir, text + "}\r\n", "");
 }
 
+// Every empty group is a place of its own where a directive may stand.
+bool BandsInAGroup(std::size_t n, const std::string& dir) {
+  std::string empty;
+  for (std::size_t i = 0; i < n; ++i) empty += "{}";
+  const std::string text =
+      "{\\rtf1 " + empty + "\\pard\\b{#D1##G#}\\par{\n\\trowd\\cellx1\n" +
+      "\\pard\\plain\\intbl{H}\\cell\\row\n" + empty +
+      "\\trowd\\cellx1\n\\pard\\plain\\intbl{#D1##D2##I#}\\cell\\row\n" +
+      "\\trowd\\cellx1\n\\pard\\plain\\intbl{#D2##D3#Total}\\cell\\row}\\par\n" +
+      "\\pard\\plain{#D3#}End\\par}\r\n";
+  return CheckOnly(dir, text, "");
+}
+
 }  // namespace
 
 bool WriteBrindaleOnly(const std::string& dir, const std::string& templateText,
@@ -437,6 +475,7 @@ bool GenerateShape(const std::string& shape, std::size_t size, const std::string
   if (shape == "H8") return ManyNameLengths(size, dir);
   if (shape == "H9") return BarPrefix(size, dir);
   if (shape == "H10" || shape == "M5") return StoredNames(size, dir);
+  if (shape == "H11") return SpelledNames(size, dir);
   if (shape == "M1") return DenseMarkers(size, true, dir);
   if (shape == "M2") return DenseMarkers(size, false, dir);
   if (shape == "M3") return BraceValue(size, dir);
@@ -451,6 +490,7 @@ bool GenerateShape(const std::string& shape, std::size_t size, const std::string
   if (shape == "K8") return RecordsAheadOfText(size, dir);
   if (shape == "K9" || shape == "K10") return DistinctNames(size, dir);
   if (shape == "K11") return RepeatedField(size, dir);
+  if (shape == "K12") return BandsInAGroup(size, dir);
   found = false;
   return false;
 }

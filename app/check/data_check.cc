@@ -61,6 +61,26 @@ std::string KeywordMeaning(const std::string& name, DirectiveKind& kind, std::in
   return std::string();
 }
 
+bool HasLettersBeyondAscii(std::string_view name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// A name of the data as it reads in Windows-1251, the data's code page, quoted; others as
+// ShownName writes them.
+std::string DataNameShown(const std::string& name) {
+  if (!HasLettersBeyondAscii(name)) return ShownName(name);
+  return QuotedCharacters(CodePageText(name, kCyrillicCodePage));
+}
+
+// For a name of the data with letters outside ASCII that the template holds in no spelling.
+std::string LettersHint(const std::string& name) {
+  if (!HasLettersBeyondAscii(name)) return std::string();
+  return "; a template's parameter name holds letters outside A to Z only as RTF escapes, "
+         "which the data line must then spell: name the parameter in Latin letters in both "
+         "files";
+}
+
 // The data's side of a name the template spells in escapes, for a data file made from CSV.
 constexpr char kSpreadsheetNames[] =
     " (brindale-data --template TEMPLATE writes a spreadsheet's columns so)";
@@ -331,9 +351,10 @@ void DataCheck::CheckParamLine(std::int32_t number, const std::string& plain) {
     if (!reportedAbsent_.insert(plain).second) return;
     std::string hint = BrokenSource(plain);
     if (hint.empty()) hint = SimilarTemplateName(plain);
-    diagnostics_.AddLine(
-        number, Severity::kWarning,
-        "the template has no parameter " + ShownName(plain) + "; this line sets nothing" + hint);
+    if (hint.empty()) hint = LettersHint(plain);
+    diagnostics_.AddLine(number, Severity::kWarning,
+                         "the template has no parameter " + DataNameShown(plain) +
+                             "; this line sets nothing" + hint);
     return;
   }
   if (facts_.paramSections.count(plain) == 0 || !checkedInsideOnly_.insert(plain).second) return;
@@ -363,19 +384,35 @@ void DataCheck::NoteAnsiText(std::int32_t number, std::string_view line) {
 
 std::int32_t DataCheck::UndeclaredCharsetLine() const {
   if (firstAnsiTextLine_ == 0 || !facts_.inspected.rtfMode || facts_.declaredCodePage != 0 ||
-      facts_.original.find("\\fcharset") != kNone || facts_.original.find("\\fonttbl") == kNone)
+      facts_.original.find("\\fonttbl") == kNone)
     return 0;
-  return firstAnsiTextLine_;
+  if (facts_.original.find("\\fcharset") == kNone) return firstAnsiTextLine_;
+  // Where some fonts declare one, a value in a font that declares none is read as Western.
+  for (const ValueFont& font : ValueFonts(facts_)) {
+    if (font.charset < 0) return firstAnsiTextLine_;
+  }
+  return 0;
 }
 
 void DataCheck::CheckUndeclaredCharset() {
   if (UndeclaredCharsetLine() == 0) return;
-  const std::size_t fonts = facts_.original.find("\\fonttbl");
-  const bool fixable = CodePageDeclarationPlace(facts_.original).at != std::string_view::npos;
+  std::size_t at = facts_.original.find("\\fonttbl");
+  std::string fonts = "the fonts declare";
+  if (facts_.original.find("\\fcharset") != kNone) {
+    for (const ValueFont& font : ValueFonts(facts_)) {
+      if (font.charset >= 0) continue;
+      at = font.at;
+      fonts = "the font of " + ShownName(font.name) + " declares";
+      break;
+    }
+  }
+  const bool fixable =
+      CodePageDeclarationOf(facts_.original, facts_.directives).at != std::string_view::npos;
   diagnostics_.AddAt(
-      fonts, Severity::kWarning,
-      "the fonts declare no character set (\\fcharset) and the document no code page "
-      "(\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: " +
+      at, Severity::kWarning,
+      fonts +
+          " no character set (\\fcharset) and the document no code page "
+          "(\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: " +
           QuotedCharacters(CodePageText(ansiTextSample_, kCyrillicCodePage)) + " (" + dataFile_ +
           ":" + std::to_string(firstAnsiTextLine_) + ") shows as " +
           QuotedCharacters(CodePageText(ansiTextSample_, kWesternCodePage)) +
@@ -402,6 +439,9 @@ void DataCheck::CheckPageBreakLines() {
   };
   std::vector<Place> places;
   std::vector<std::size_t> queries;
+  // Each point of the walk costs memory; a template holds few directives of one name, so one
+  // dense with directives is looked at in its first ones only.
+  constexpr std::size_t kMaxQueries = 3 * 1024;
   for (const auto& [key, line] : lineBreakValues_) {
     const auto& [field, name] = key;
     const auto params = facts_.params.find(name);
@@ -416,6 +456,7 @@ void DataCheck::CheckPageBreakLines() {
                              : std::none_of(facts_.fields.begin(), facts_.fields.end(),
                                             [&](const auto& f) { return inSection(f.second, k); });
       if (!lands) continue;
+      if (queries.size() + 3 > kMaxQueries) break;
       places.push_back({field, &name, line, k, queries.size()});
       queries.push_back(d.open);
       if (field == 0) continue;
@@ -812,12 +853,12 @@ void DataCheck::Finish(EnginePlatform& platform) {
     const std::string n = std::to_string(key.first);
     const bool inTemplate = facts_.params.count(key.second) != 0;
     diagnostics_.AddLine(lines.front(), Severity::kWarning,
-                         inTemplate
-                             ? ShownName(key.second) + " is not in section " + n +
-                                   ", so it fills no record's copy (" + LineList(lines) + ")"
-                             : "the template has no parameter " + ShownName(key.second) +
-                                   ": this field of records of field " + n + " fills nothing (" +
-                                   LineList(lines) + ")" + BrokenSource(key.second));
+                         inTemplate ? ShownName(key.second) + " is not in section " + n +
+                                          ", so it fills no record's copy (" + LineList(lines) + ")"
+                                    : "the template has no parameter " + DataNameShown(key.second) +
+                                          ": this field of records of field " + n +
+                                          " fills nothing (" + LineList(lines) + ")" +
+                                          BrokenSource(key.second) + LettersHint(key.second));
   }
   CheckKeywordNames();
   CheckUndeclaredCharset();
@@ -846,7 +887,9 @@ void DataCheck::CheckUnsetParams() {
     if (facts_.brokenNames.count(name) != 0) continue;  // reported with its hint
     if (escapedNameLines_.count(name) != 0) continue;   // reported with the data's spelling
     if (std::any_of(cleanedEscapeLines_.begin(), cleanedEscapeLines_.end(),
-                    [&](const auto& entry) { return facts_.directives[entry.first].name == name; }))
+                    [this, &name = name](const auto& entry) {
+                      return facts_.directives[entry.first].name == name;
+                    }))
       continue;
     std::string which;
     if (facts_.OnlyInsideSections(name)) {

@@ -132,6 +132,15 @@ struct RepairInput {
 
 constexpr std::string_view kCyrillicCodePageWord = "\\ansicpg1251";
 
+// A list item's number 1 as a field that readers count through the copies of a section: one
+// count for each field.
+std::string SequenceName(std::int32_t field) {
+  return "BrindaleList" + std::to_string(field);
+}
+std::string CountedNumber(std::int32_t field) {
+  return "{\\field{\\*\\fldinst SEQ " + SequenceName(field) + " \\\\* ARABIC}{\\fldrslt 1}}";
+}
+
 // Why a place whose repair would not stay put is left as it was.
 constexpr char kUnsettled[] =
     "--fix could not find a placement here that stays put; move the directives by hand";
@@ -265,25 +274,33 @@ class Planner {
   bool Choose(std::span<const Slot> opens, std::span<const Slot> closes, const Unit& afterOpen,
               const Unit& afterClose, SectionPlan& plan, std::size_t group = kNone,
               const Placement* open = nullptr) const {
-    // Fewest groups closed first; then whole groups, outside them, rather than inside one.
+    // For each group, the close that reaches it closing fewest groups, the first of equals:
+    // one pass over each side, however many places a gap holds.
+    std::map<std::size_t, Placement> closeIn;
+    for (const Slot& c : closes) {
+      for (std::size_t j = 0; j < kSplitDepth && c.groups[j] != kNone; ++j) {
+        if (group != kNone && c.groups[j] != group) continue;
+        const auto known = closeIn.find(c.groups[j]);
+        if (known != closeIn.end() && known->second.splits <= j) continue;
+        if (Splittable(c, j, afterClose)) closeIn[c.groups[j]] = {&c, j};
+      }
+    }
+    // Fewest groups closed first; then whole groups, outside them, rather than inside one; then
+    // the last open of equals.
     std::pair<std::size_t, int> best(kNone, 0);
     for (auto o = opens.rbegin(); o != opens.rend(); ++o) {
       if (open != nullptr && (o->offset != open->slot->offset || o->depth != open->slot->depth))
         continue;
-      for (const Slot& c : closes) {
-        for (std::size_t i = 0; i < kSplitDepth; ++i) {
-          if (o->groups[i] == kNone) break;
-          if ((open != nullptr && i != open->splits) || (group != kNone && o->groups[i] != group))
-            continue;
-          for (std::size_t j = 0; j < kSplitDepth; ++j) {
-            const std::pair<std::size_t, int> cost(i + j, o->depth - static_cast<int>(i));
-            if (c.groups[j] != o->groups[i] || !(cost < best)) continue;
-            if (!Splittable(*o, i, afterOpen) || !Splittable(c, j, afterClose)) continue;
-            best = cost;
-            plan.open = {&*o, i};
-            plan.close = {&c, j};
-          }
-        }
+      for (std::size_t i = 0; i < kSplitDepth && o->groups[i] != kNone; ++i) {
+        if (open != nullptr && i != open->splits) continue;
+        const auto c = closeIn.find(o->groups[i]);
+        if (c == closeIn.end()) continue;
+        const std::pair<std::size_t, int> cost(i + c->second.splits,
+                                               o->depth - static_cast<int>(i));
+        if (!(cost < best) || !Splittable(*o, i, afterOpen)) continue;
+        best = cost;
+        plan.open = {&*o, i};
+        plan.close = c->second;
       }
     }
     return best.first != kNone;
@@ -325,6 +342,16 @@ class Planner {
                  "word processor numbers, or give the number as a parameter";
         }
         plan.typedNumber = units[uo].from + numberFrom;
+        // The field's words must not spell the delimiter, alone or with the bytes around them.
+        const std::size_t k = o.delimiter.size() - 1;
+        const std::size_t at = plan.typedNumber;
+        const std::string around =
+            std::string(text_.substr(at - std::min(k, at), std::min(k, at))) +
+            CountedNumber(s.field) + std::string(text_.substr(at + 1, k));
+        if (around.find(o.delimiter) != kNone)
+          return "the item's number is typed text in the paragraph, and the field that would "
+                 "count it spells the delimiter " +
+                 o.delimiter + ": change the delimiter, or give the number as a parameter";
       } else if (marker != TypedMarker::kBullet) {
         return "text stands before the opening directive in its paragraph or row";
       }
@@ -561,16 +588,14 @@ class Planner {
         continue;
       }
       if (!Aligned(plans, band)) {
-        // Every group the first section may begin in, outermost first; the one that closes
-        // fewest groups over the band wins.
+        // The groups the sections would lie in each on its own, outermost first; the one that
+        // closes fewest groups over the band wins. (Any group the first may begin in would be
+        // as many trials as the places before it.)
         std::vector<std::size_t> groups;
-        for (const Slot& slot : plans[first].opens) {
-          for (std::size_t i = 0; i < kSplitDepth && slot.groups[i] != kNone; ++i) {
-            if (std::find(groups.begin(), groups.end(), slot.groups[i]) == groups.end())
-              groups.push_back(slot.groups[i]);
-          }
-        }
+        for (const std::size_t k : band)
+          groups.push_back(plans[k].open.slot->groups[plans[k].open.splits]);
         std::sort(groups.begin(), groups.end());
+        groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
         std::size_t bestCost = kNone;
         std::vector<SectionPlan> best;
         for (const std::size_t group : groups) {
@@ -688,10 +713,9 @@ class Planner {
                       placed(c, plan.close, true, !plan.closeMeets), s.closeIndex, c.delimiter});
     std::string counted;
     if (plan.typedNumber != kNone) {
-      const std::string sequence = "BrindaleList" + std::to_string(s.field);
-      edits_.push_back({plan.typedNumber, plan.typedNumber + 1,
-                        "{\\field{\\*\\fldinst SEQ " + sequence + " \\\\* ARABIC}{\\fldrslt 1}}",
-                        s.openIndex, o.delimiter});
+      const std::string sequence = SequenceName(s.field);
+      edits_.push_back({plan.typedNumber, plan.typedNumber + 1, CountedNumber(s.field), s.openIndex,
+                        o.delimiter});
       counted =
           "; the item's typed number 1 is written as a number the reader counts (the field "
           "SEQ " +
@@ -936,7 +960,7 @@ class Planner {
   // written, unless it would change the letters of the template's own text.
   void PlanCodePage() {
     if (facts_.cyrillicDataAt.empty()) return;
-    const CodePageDeclaration place = CodePageDeclarationPlace(text_);
+    const CodePageDeclaration place = CodePageDeclarationOf(text_, facts_.directives);
     const std::string data = "the data's Windows-1251 text (" + std::string(facts_.cyrillicDataAt) +
                              ") as Western letters";
     if (place.at != kNone) {
@@ -944,13 +968,13 @@ class Planner {
                         facts_.directives.size(), std::string()});
       Note(place.at, true,
            "the document now declares the Cyrillic code page (\\ansicpg1251): it declared none, "
-           "and its fonts no character set (\\fcharset), so viewers showed " +
+           "and the fonts the data is set in no character set (\\fcharset), so viewers showed " +
                data);
       return;
     }
     const std::string why =
-        "the document declares no code page (\\ansicpg) and its fonts no character set "
-        "(\\fcharset), so viewers show " +
+        "the document declares no code page (\\ansicpg) and the fonts the data is set in no "
+        "character set (\\fcharset), so viewers show " +
         data + "; --fix declares no code page, since ";
     if (!place.otherCharset.empty()) {
       Note(0, false,
@@ -965,7 +989,7 @@ class Planner {
     }
   }
 
-  // Names that LibreOffice saved as Unicode escapes: the data spells code page bytes.
+  // Names saved as Unicode escapes: the data spells code page bytes, or what the engine reads.
   void PlanCodePageNames() {
     for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
       const Directive& d = facts_.directives[k];
@@ -981,11 +1005,22 @@ class Planner {
         if (UnicodeEscapeAt(d.rawName, i, code, end)) {
           shown += Utf8Of(code);
           i = end;
+        } else if (d.rawName.compare(i, 3, "\\uc") == 0) {
+          // The count of fallback bytes (AbiWord's \uc0) shows nothing.
+          for (i += 3; i < d.rawName.size() && d.rawName[i] >= '0' && d.rawName[i] <= '9';) ++i;
+          if (i < d.rawName.size() && d.rawName[i] == ' ') ++i;
         } else {
           if (IsNameByte(d.rawName[i])) shown += d.rawName[i];
           ++i;
         }
       }
+      // What the data line must spell where no hex escape does: the name as the engine reads
+      // it, which is the escapes themselves only when a hex escape keeps them from the cleaning.
+      const std::string asRead =
+          d.name.empty() ? std::string(
+                               "; the engine's cleaning of names leaves nothing of it, so no data "
+                               "line can fill it")
+                         : ": write the name in the data as the engine reads it, " + d.name + ",";
       const std::vector<std::string> rewrites = CodePageNames(d.rawName, facts_.codePage);
       const auto rewrite = facts_.nameRewrites.find(k);
       if (rewrite != facts_.nameRewrites.end() && d.delimiter.find_first_of("{}\\") == kNone &&
@@ -1004,9 +1039,8 @@ class Planner {
       if (rewrites.empty()) {
         Note(d.open, false,
              "the name " + shown + " is saved as Unicode escapes of letters that code page " +
-                 std::to_string(facts_.codePage) +
-                 " lacks, so no hex escape spells it: write the name in the data as the template "
-                 "has it, or name the parameter in Latin letters");
+                 std::to_string(facts_.codePage) + " lacks, so no hex escape spells it" + asRead +
+                 (d.name.empty() ? ": " : " or ") + "name the parameter in Latin letters");
       } else {
         Note(d.open, false,
              "the name " + shown + " is saved as Unicode escapes, which " +
@@ -1032,8 +1066,11 @@ class Planner {
   }
 
   std::string Apply() {
+    // At one offset what is only inserted goes before what replaces text from there, which
+    // would otherwise pass over it.
     std::stable_sort(edits_.begin(), edits_.end(), [](const Edit& a, const Edit& b) {
       if (a.from != b.from) return a.from < b.from;
+      if ((a.from == a.to) != (b.from == b.to)) return a.from == a.to;
       return a.rank < b.rank;
     });
     std::string out;
@@ -1177,7 +1214,8 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
     if (const std::int32_t line = data->UndeclaredCharsetLine(); line != 0) {
       repair.cyrillicDataAt = request.dataFile + ":" + std::to_string(line);
       // Names are written in the code page the copy declares.
-      if (CodePageDeclarationPlace(facts.original).at != kNone) repair.codePage = 1251;
+      if (CodePageDeclarationOf(facts.original, facts.directives).at != kNone)
+        repair.codePage = 1251;
     }
     for (const auto& [name, indices] : facts.params) {
       if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
@@ -1428,6 +1466,15 @@ std::vector<std::string> CodePageNames(std::string_view raw, std::int32_t codePa
     names.push_back(std::move(name));
   }
   return names;
+}
+
+CodePageDeclaration CodePageDeclarationOf(std::string_view text, const DirectiveList& directives) {
+  std::vector<std::pair<std::size_t, std::size_t>> skip;
+  for (const Directive& d : directives) {
+    if (d.open != kNone && (skip.empty() || d.open >= skip.back().second))
+      skip.emplace_back(d.open, d.end);
+  }
+  return CodePageDeclarationPlace(text, skip);
 }
 
 RepairFacts RepairFactsOf(const TemplateFacts& facts) {

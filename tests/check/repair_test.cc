@@ -280,6 +280,10 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
       {"typed letter",
        "{\\rtf1 {\\pard a\\par}\n{\\pard \\fi-360 a.\\tab #D1##N#\\par}\n{\\pard #D1#Total\\par}}",
        nullptr, "the item's number is typed text in the paragraph (pandoc wri"},
+      {"typed number, delimiter in the field's words",
+       "{\\rtf1 #@L#{\\pard a\\par}\n{\\pard \\fi-360 1.\\tab LD1LLNL\\par}\n{\\pard "
+       "LD1LTota\\par}}",
+       nullptr, "the field that would count it spells the delimiter L"},
       {"typed number in a row",
        "{\\rtf1 {\\pard a\\par}\n{\\trowd\\cellx1\\pard\\intbl 1.\\tab "
        "#D1##N#\\cell\\row}\n{\\pard "
@@ -439,6 +443,17 @@ TEST(RepairTemplate, KeepsWhatTheFuzzerFoundRepaired) {
        "\\f0\\sa0 \\li0\\fi0 #D2##IT#}}l}\n}\\row}\n{\\trowd "
        "\\trgaph120\n\\cellx4320\\cellx8640\n\\trkeep\\intbl\n{{{\\ql \\f0 \\sa0 \\li0\\fi0#D2#",
        nullptr, nullptr},
+      {"bands of which the last has text before its directive: in the copy, the bands that stay "
+       "have nothing to align",
+       "{\\rtf1 \\trowd\\cellx1\\pard\\intbl{#D1##H#}\\cell\\row "
+       "\\trowd\\cellx1\\pard\\intbl{#D1##D2##I#}\\cell\\row "
+       "\\trowd\\cellx2\\pard\\intbl{#D2#T#D3#otal}\\cell\\row "
+       "\\trowd\\cellx1\\pard\\intbl{#D3#}\\cell\\row \\pard T\\par}",
+       nullptr,
+       "{\\rtf1 {#D1#}{}\\trowd\\cellx1\\pard\\intbl{#H#}\\cell\\row "
+       "{#D1#}{}{#D2#}{}\\trowd\\cellx1\\pard\\intbl{#I#}\\cell\\row "
+       "{#D2#}{}\\trowd\\cellx2\\pard\\intbl{T#D3#otal}\\cell\\row "
+       "\\trowd\\cellx1\\pard\\intbl{#D3#}\\cell\\row \\pard T\\par}"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -492,6 +507,27 @@ TEST(RepairTemplate, WritesUnicodeNamesAsTheDataSpellsThem) {
       RepairTemplate(FactsOf("{\\rtf1\\ansicpg1251 #\\u945\\'3f#\\par}", "|0:x:y\n"));
   ASSERT_EQ(greek.notes.size(), 1u);
   EXPECT_NE(greek.notes[0].text.find("lacks"), std::string::npos) << greek.notes[0].text;
+  // Without a hex escape the name is cleaned: the data must spell what is left, if anything.
+  const struct {
+    const char* rtf;
+    const char* note;
+  } cleaned[] = {
+      {"{\\rtf1\\ansicpg1252 #\\u1060?\\u1048?#\\par}",
+       "the name ФИ is saved as Unicode escapes of letters that code page 1252 lacks, so no hex "
+       "escape spells it: write the name in the data as the engine reads it, u1060u1048, or name "
+       "the parameter in Latin letters"},
+      {"{\\rtf1\\ansicpg1252 #\\uc0\\u1060 \\uc0\\u1048 #\\par}",
+       "the name ФИ is saved as Unicode escapes of letters that code page 1252 lacks, so no hex "
+       "escape spells it; the engine's cleaning of names leaves nothing of it, so no data line "
+       "can fill it: name the parameter in Latin letters"},
+      {"{\\rtf1\\ansicpg1252 #\\u1060\\'3f#\\par}",
+       "write the name in the data as the engine reads it, \\u1060\\'3f, or"},
+  };
+  for (const auto& row : cleaned) {
+    const Repair repair = RepairTemplate(FactsOf(row.rtf, "|0:x:y\n"));
+    ASSERT_EQ(repair.notes.size(), 1u) << row.rtf;
+    EXPECT_NE(repair.notes[0].text.find(row.note), std::string::npos) << repair.notes[0].text;
+  }
 }
 
 // A template that declares no code page and no character set of its fonts (pandoc -s) shows
@@ -510,6 +546,13 @@ TEST(RepairTemplate, DeclaresTheCodePageTheDataNeeds) {
   const Row rows[] = {
       {"{\\rtf1\\ansi\\deff0" + fonts + body, cyrillic,
        "{\\rtf1\\ansi\\ansicpg1251\\deff0" + fonts + body, "fixed: the document now declares"},
+      // A value in a font that declares no charset, beside fonts that do.
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Serif;}{\\f1 Sans;}}{\\f1 #NAME#}\\par}", cyrillic,
+       "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Serif;}{\\f1 Sans;}}{\\f1 "
+       "#NAME#}\\par}",
+       "fixed: the document now declares"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Serif;}{\\f1 Sans;}}{\\f1 x}#NAME#\\par}", cyrillic,
+       "", ""},
       // Converted from code page 866, the text is Windows-1251 as well.
       {"{\\rtf1\\ansi\\deff0" + fonts + body, "|DOS:\n|0:NAME:\x88\xA2\xA0\xAD\n",
        "{\\rtf1\\ansi\\ansicpg1251\\deff0" + fonts + body, "fixed: the document now declares"},
@@ -528,9 +571,20 @@ TEST(RepairTemplate, DeclaresTheCodePageTheDataNeeds) {
       {"{\\rtf1\\ansi" + fonts + "Dear #\\u1060?\\u1048?#}", "|0:\\'d4\\'c8:\xC8\xE2\n",
        "{\\rtf1\\ansi\\ansicpg1251" + fonts + "Dear #\\'d4\\'c8#}",
        "fixed: the document now declares"},
+      // At the place of another edit, the declaration comes first and both are made (the
+      // fuzzer found the second run declaring it).
+      {"{\\rtf1 #D#x" + fonts + "#NAME#}", cyrillic,
+       "{\\rtf1 \\ansicpg1251{#D#}{}x" + fonts + "#NAME#}", "fixed: the document now declares"},
+      // Bytes in a directive are none of the text (the fuzzer found the second run declaring it
+      // once the first had moved the directive).
+      {"{\\rtf1\\ansi" + fonts + "Dear #NA\x99ME#}", cyrillic,
+       "{\\rtf1\\ansi\\ansicpg1251" + fonts + "Dear #NA\x99ME#}",
+       "fixed: the document now declares"},
       // Letters of the template's own would turn Cyrillic too.
       {"{\\rtf1\\ansi" + fonts + "Ch\\'e8re #NAME#}", cyrillic, "", "a letter of 8 bits"},
       {"{\\rtf1\\ansi" + fonts + "Ch\xE8re #NAME#}", cyrillic, "", "a letter of 8 bits"},
+      {"{\\rtf1\\ansi" + fonts + "Wait\\'85 #NAME#}", cyrillic, "", "a letter of 8 bits"},
+      {"{\\rtf1\\ansi" + fonts + "\\'C8 #NAME#}", cyrillic, "", "a letter of 8 bits"},
       {"{\\rtf1\\mac" + fonts + "#NAME#}", cyrillic, "", "character set \\mac"},
       // Nothing to declare.
       {"{\\rtf1\\ansi\\ansicpg1252" + fonts + body, cyrillic, "", ""},

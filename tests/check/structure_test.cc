@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,90 @@ TEST(SectionFaults, SeeDifferencesOnEitherSide) {
     EXPECT_EQ(FindSectionFaults(facts.text, facts.directives, facts.sections).size(),
               row.fault ? 1u : 0u)
         << row.name;
+  }
+}
+
+// A part of the document that runs on from the page before, and the word that says so, which the
+// repair takes out of the first part.
+TEST(MapStructure, FindsThePartsThatRunOnAndTheirWords) {
+  struct Row {
+    const char* name;
+    const char* rtf;
+    std::vector<const char*> runsOn;  // of each part: its word, or "" when it breaks the page
+  };
+  const Row rows[] = {
+      {"LibreOffice's first part",
+       "{\\rtf1 \\sectd\\sbknone\\pgndec \\pard a\\par}",
+       {"\\sbknone"}},
+      {"its delimiting space goes with it",
+       "{\\rtf1 \\sectd\\sbknone \\pard a\\par}",
+       {"\\sbknone "}},
+      {"the last word counts", "{\\rtf1 \\sectd\\sbknone\\sbkpage \\pard a\\par}", {""}},
+      {"a column break runs on too",
+       "{\\rtf1 \\pard a\\par \\sect\\sectd\\sbkcol \\pard b\\par}",
+       {"", "\\sbkcol "}},
+      {"a word in a destination is none of the part's",
+       "{\\rtf1 {\\*\\x \\sbknone}\\pard a\\par}",
+       {""}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string rtf = row.rtf;
+    const Structure s = MapStructure(rtf, {}, {});
+    ASSERT_EQ(s.docSections.size(), row.runsOn.size());
+    for (std::size_t k = 0; k < s.docSections.size(); ++k) {
+      const DocSection& part = s.docSections[k];
+      EXPECT_EQ(part.breaksPage, *row.runsOn[k] == 0);
+      EXPECT_EQ(part.runsOnFrom == kNone
+                    ? std::string()
+                    : rtf.substr(part.runsOnFrom, part.runsOnTo - part.runsOnFrom),
+                row.runsOn[k]);
+    }
+  }
+}
+
+// The formatting walk stops after its last point: every point is the one a walk over the whole
+// text finds, on random templates over the bytes of control words, groups, directives and text.
+TEST(MapFormatting, StopsAfterItsLastPointWithTheSamePoints) {
+  const std::vector<std::string> pieces = {
+      "\\pard", "\\pagebb", "\\b",    "\\b0",      "\\trowd", "\\cellx1", "\\intbl", "\\cell",
+      "\\row",  "\\par",    "\\sect", "\\sbknone", "\\qc",    "{",        "}",       "{\\*\\x ",
+      " ",      "a",        "#A#",    "#D1#",      "#D2#",    "\\'41",    "\\\n",    "1",
+      "-",      "\x02",     "\x03",   "\xe9",      "#@$#",    "$B$"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 500; ++round) {
+    std::string rtf = "{\\rtf1 ";
+    const std::size_t count = random() % 40;
+    for (std::size_t k = 0; k < count; ++k) rtf += pieces[random() % pieces.size()];
+    const RepairFacts facts = FactsOf(rtf);
+    std::vector<std::size_t> queries;
+    for (std::size_t k = random() % 4; k > 0; --k) queries.push_back(random() % (rtf.size() + 1));
+    std::vector<SkippedRange> skip;
+    for (const Directive& d : facts.directives) {
+      if (d.open == kNone) continue;
+      const bool field = d.kind == DirectiveKind::kField;
+      skip.push_back({d.open, field ? std::max(d.keptFrom, d.end) : d.end,
+                      !field && d.kind != DirectiveKind::kDelimiter});
+    }
+    const Structure whole = MapStructure(facts.text, skip, queries, Keep::kFormatting);
+    const Structure cut = MapFormatting(facts.text, facts.directives, queries);
+    ASSERT_EQ(cut.points.size(), queries.size());
+    for (std::size_t k = 0; k < queries.size(); ++k) {
+      const StructurePoint& a = whole.points[k];
+      const StructurePoint& b = cut.points[k];
+      SCOPED_TRACE(rtf + " at " + std::to_string(queries[k]));
+      EXPECT_EQ(a.paragraph, b.paragraph);
+      EXPECT_EQ(a.character, b.character);
+      EXPECT_EQ(a.rowDef.data(), b.rowDef.data());
+      EXPECT_EQ(a.rowDef.size(), b.rowDef.size());
+      EXPECT_EQ(a.inRow, b.inRow);
+      EXPECT_EQ(a.atUnitStart, b.atUnitStart);
+      EXPECT_EQ(a.inBody, b.inBody);
+      EXPECT_EQ(a.depth, b.depth);
+      EXPECT_EQ(a.group, b.group);
+      EXPECT_EQ(a.visible, b.visible);
+      EXPECT_EQ(a.unitsEnded, b.unitsEnded);
+    }
   }
 }
 
