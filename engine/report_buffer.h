@@ -27,10 +27,11 @@ namespace brindale {
 
 // Its text is views into the WorkTemplate (which never changes) with the parameter markers found
 // once and filled in place. A value holding 0x03 bytes is filled in place too: its bytes become
-// markers of their own, in a piece of the text cut out where it goes, so it costs its own size.
-// The text is handled literally (one string, the plain ReplaceAll) only for the lines where
-// filling in place could differ from the plain rules: a name holding a 0x03 byte that can occur,
-// or a stretch between two markers that spells the name being filled.
+// markers of their own, in a piece of the text cut out where it goes, so it costs its own size;
+// and so is a stretch between two markers that spells the name being filled. The text is handled
+// literally (one string, the plain ReplaceAll) only for the lines where filling in place could
+// differ from the plain rules: a name holding a 0x03 byte that can occur, or a spelling stretch
+// that ends at the last unpaired 0x03 byte.
 class ReportBuffer {
  public:
   // literalOnly: every step on the literal text, for tests that compare the two ways.
