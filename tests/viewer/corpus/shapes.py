@@ -37,6 +37,7 @@ class Data:
     def __init__(self):
         self.lines = []
         self.params = {}
+        self.oem = False  # saved in code page 866 after a "|DOS:" line, as DOS programs write it
 
     def param(self, name, value):
         self.lines.append(f'|0:{name}:{value}')
@@ -50,6 +51,8 @@ class Data:
             self.record(field, rec)
 
     def encoded(self):
+        if self.oem:
+            return b'|DOS:\n' + ''.join(line + '\n' for line in self.lines).encode('cp866')
         return ''.join(line + '\n' for line in self.lines).encode('cp1251')
 
 
@@ -239,15 +242,17 @@ def shape_bands(t, data):
     return out + p('Standard', t.d(3) + 'Всего: ' + t.v('TOTAL'))
 
 
-def list_shape(style, people=PEOPLE):
+def list_shape(style, people=PEOPLE, oem=False):
     def shape(t, data):
+        data.oem = oem
         data.param('TITLE', 'Участники семинара')
         data.records(1, people)
         data.param('COUNT', str(len(people)))
         items = [t.d(1) + r['NAME'] + ', ' + r['CITY'] for r in t.each(people)]
         return (h(t.v('TITLE')) + lst(style, items)
                 + p('Standard', t.d(1) + 'Всего участников: ' + t.v('COUNT')))
-    shape.__doc__ = f'A list ({style}), one item per record ({len(people)}).'
+    shape.__doc__ = (f'A list ({style}), one item per record ({len(people)})'
+                     + (', the data in code page 866.' if oem else '.'))
     return shape
 
 
@@ -285,6 +290,24 @@ def shape_labels(t, data):
                      for r in t.each(LABELS))
     return (h(t.v('TITLE'))
             + f'<text:section text:style-name="Cols2" text:name="Labels">{labels}</text:section>'
+            + p('Standard', t.d(1) + t.v('NOTE')))
+
+
+STREETS = ['ул. Ленина, 1', 'пр. Мира, 12', 'ул. Садовая, 5', 'наб. Реки, 30', 'ул. Лесная, 7',
+           'пер. Тихий, 2', 'ул. Новая, 44', 'ш. Южное, 9']
+
+
+def shape_labels_3(t, data):
+    """Labels of three lines in a section of three columns, more labels than columns."""
+    people = [dict(NAME=r['NAME'], STREET=s, CITY=r['CITY'])
+              for r, s in zip(LABELS + PEOPLE, STREETS)]
+    data.param('TITLE', 'Наклейки')
+    data.records(1, people)
+    data.param('NOTE', 'Конец листа.')
+    labels = ''.join(p('Label', t.d(1) + r['NAME']) + p('Address', r['STREET'])
+                     + p('Label_20_Last', r['CITY']) for r in t.each(people))
+    return (h(t.v('TITLE'))
+            + f'<text:section text:style-name="Cols3" text:name="Labels">{labels}</text:section>'
             + p('Standard', t.d(1) + t.v('NOTE')))
 
 
@@ -494,8 +517,10 @@ SHAPES = {
     'numbered': list_shape('Numbering_20_123'),
     'numbered-long': list_shape('Numbering_20_123', MANY_PEOPLE),
     'bulleted': list_shape('List_20_1'),
+    'bulleted-oem': list_shape('List_20_1', oem=True),
     'two-lists': shape_two_lists,
     'labels': shape_labels,
+    'labels-3': shape_labels_3,
     'frame': shape_frame,
     'footnotes': shape_footnotes,
     'header': shape_header,
@@ -525,5 +550,5 @@ ADVICE = {
 RENAMED = {'cyrillic-renamed': 'cyrillic'}
 
 # What pandoc's markdown cannot say: a page header, columns, frames, page breaks, merged cells.
-NOT_IN_MARKDOWN = {'labels', 'frame', 'header', 'letters', 'letters-cover', 'letters-direct',
+NOT_IN_MARKDOWN = {'labels', 'labels-3', 'frame', 'header', 'letters', 'letters-cover', 'letters-direct',
                    'merged', 'cards', 'broken-names'}
