@@ -99,7 +99,7 @@ class ParamStore {
   std::size_t PlaceOf(std::uint64_t hash) const {
     return static_cast<std::size_t>(((hash >> 32) * table_.size()) >> 32);
   }
-  static constexpr std::size_t kSmallTable = std::size_t{1} << 20;
+  static constexpr std::size_t kSmallTable = std::size_t{1} << 16;
   std::size_t NextPlace(std::size_t place) const {
     return place + 1 == table_.size() ? 0 : place + 1;
   }
