@@ -120,8 +120,8 @@ int RunCheckOf(const CheckRequest& request, std::string text, EnginePlatform& pl
   // order stays, since the data's findings before them are all on lines of the data.
   bool templateChecked = false;
   const auto checkTemplate = [&](const RepairFacts* read) {
-    facts.fixedByRepair = RepairedPlaces(facts, &facts.pageBreaksFixedByRepair,
-                                         &facts.runsOnFixedByRepair, read);
+    facts.fixedByRepair =
+        RepairedPlaces(facts, &facts.pageBreaksFixedByRepair, &facts.runsOnFixedByRepair, read);
     CheckTemplate(facts, diagnostics);
     CheckSectionBoundaries(facts, diagnostics);
     CheckPageBreaksRunningOn(facts, diagnostics);

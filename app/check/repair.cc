@@ -1227,8 +1227,7 @@ void AddDataFacts(const TemplateFacts& facts, const DataCheck& data, const std::
   if (const std::int32_t line = data.UndeclaredCharsetLine(); line != 0) {
     repair.cyrillicDataAt = dataFile + ":" + std::to_string(line);
     // Names are written in the code page the copy declares.
-    if (CodePageDeclarationOf(facts.original, facts.directives).at != kNone)
-      repair.codePage = 1251;
+    if (CodePageDeclarationOf(facts.original, facts.directives).at != kNone) repair.codePage = 1251;
   }
   for (const auto& [name, indices] : facts.params) {
     if (data.LineSetting(name) != 0) repair.namesSet.insert(name);
@@ -1460,11 +1459,10 @@ std::set<std::size_t> RepairedPlaces(
   RepairFacts none;
   if (facts.declaredCodePage > 0) none.codePage = facts.declaredCodePage;
   const RepairFacts& read = data != nullptr ? *data : none;
-  const RepairInput input{facts.original, facts.inspected.rtfMode,
-                          facts.unclosed, facts.directives,
-                          sections,       read.codePage,
-                          read.haveData,  read.namesSet,
-                          read.nameRewrites, read.cyrillicDataAt};
+  const RepairInput input{
+      facts.original,    facts.inspected.rtfMode, facts.unclosed, facts.directives,
+      sections,          read.codePage,           read.haveData,  read.namesSet,
+      read.nameRewrites, read.cyrillicDataAt};
   std::vector<RepairNote> notes = Planner(input, false, false).Plan().notes;
   // Where it would repair, only the repair itself tells which places stay put.
   if (AnyFixed(notes)) {
