@@ -114,10 +114,12 @@ int RunCheckOf(const CheckRequest& request, std::string text, EnginePlatform& pl
     return diagnostics.ExitCode();
   }
   TemplateFacts facts(request.templateFile, std::move(text), platform);
-  facts.fixedByRepair = RepairedPlaces(facts, &facts.pageBreaksFixedByRepair);
+  facts.fixedByRepair =
+      RepairedPlaces(facts, &facts.pageBreaksFixedByRepair, &facts.runsOnFixedByRepair);
   Diagnostics diagnostics(facts.positions);
   CheckTemplate(facts, diagnostics);
   CheckSectionBoundaries(facts, diagnostics);
+  CheckPageBreaksRunningOn(facts, diagnostics);
   if (!request.quiet) ListDirectives(facts, out);
   std::unique_ptr<DataCheck> data;
   if (!request.dataFile.empty() && !facts.unclosed) {
