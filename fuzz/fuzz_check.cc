@@ -79,7 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const brindale::Repair repair = brindale::RepairTemplate(facts);
   const brindale::TextPositions positions(facts.text);
   std::set<std::string> fixedPlaces;
+  bool rewritesAName = false;
   for (const brindale::RepairNote& note : repair.notes) {
+    rewritesAName = rewritesAName ||
+                    (note.fixed && note.text.find("is written as the data line spells it") !=
+                                       std::string::npos);
     if (note.fixed)
       fixedPlaces.insert("t:" + std::to_string(positions.Line(note.offset)) + ":" +
                          std::to_string(positions.Column(note.offset)) + ":");
@@ -102,6 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        "which the lines do not repeat)") &&
         repair.pageBreakUnits.empty())
       Fail("offers --fix for a page break where it writes none", output);
+    if (EndsWith(line, "brindale-check --fix OUT rewrites the name as the data spells it") &&
+        !rewritesAName)
+      Fail("offers --fix for a name it does not rewrite", output);
     if (!offers || line.rfind("t:", 0) != 0) continue;
     const std::size_t end = line.find(": ");
     if (end == std::string::npos || fixedPlaces.count(line.substr(0, end + 1)) == 0)
