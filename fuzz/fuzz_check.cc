@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool rewritesAName = false;
   for (const brindale::RepairNote& note : repair.notes) {
     rewritesAName = rewritesAName ||
-                    (note.fixed && note.text.find("is written as the data line spells it") !=
-                                       std::string::npos);
+                    (note.fixed &&
+                     note.text.find("is written as the data line spells it") != std::string::npos);
     if (note.fixed)
       fixedPlaces.insert("t:" + std::to_string(positions.Line(note.offset)) + ":" +
                          std::to_string(positions.Column(note.offset)) + ":");
@@ -98,12 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  "(--fix writes the directive so that it drops nothing that "
                                  "shows)");
     // Offers for the document as a whole: the repair must make that change somewhere.
-    if (EndsWith(line, "(--fix takes \\sbknone out of the document's first part, where it shows "
-                       "nothing)") &&
+    if (EndsWith(line,
+                 "(--fix takes \\sbknone out of the document's first part, where it shows "
+                 "nothing)") &&
         repair.runsOnWord == brindale::kNone)
       Fail("offers --fix for running on where it takes none out", output);
-    if (EndsWith(line, "(--fix writes the page break as a page break at the paragraph's start, "
-                       "which the lines do not repeat)") &&
+    if (EndsWith(line,
+                 "(--fix writes the page break as a page break at the paragraph's start, "
+                 "which the lines do not repeat)") &&
         repair.pageBreakUnits.empty())
       Fail("offers --fix for a page break where it writes none", output);
     if (EndsWith(line, "brindale-check --fix OUT rewrites the name as the data spells it") &&
