@@ -53,6 +53,17 @@ class DirectiveList final : public DirectiveObserver {
   bool unclosed = false;
 };
 
+class ParamList final : public DirectiveObserver {
+ public:
+  void OnDirective(const DirectiveEvent& event) override {
+    if (event.kind == DirectiveKind::kParameter)
+      params.push_back({std::string(event.rawName), std::string(event.name)});
+  }
+  void OnUnclosed(std::size_t) override { unclosed = true; }
+  std::vector<TemplateParam> params;
+  bool unclosed = false;
+};
+
 }  // namespace
 
 InspectedTemplate InspectTemplate(std::string templateText, EnginePlatform& platform,
@@ -112,6 +123,14 @@ ParamNameReading ReadParamName(std::string_view name) {
   reading.whole = templateWhole && dataWhole;
   reading.symbol = dataWhole && record.fields[0].symbolName;
   return reading;
+}
+
+std::vector<TemplateParam> TemplateParams(std::string templateText, bool& compiled) {
+  NameOnlyPlatform platform;
+  ParamList list;
+  compiled = InspectTemplate(std::move(templateText), platform, list).code == kOk && !list.unclosed;
+  if (!compiled) list.params.clear();
+  return std::move(list.params);
 }
 
 bool CarriedWhole(std::string_view prefix, std::string_view value) {

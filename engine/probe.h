@@ -71,6 +71,15 @@ struct ParamNameReading {
 };
 ParamNameReading ReadParamName(std::string_view name);
 
+// A template's parameter directives as a run compiles it (no font registered): each one's name
+// as written between its delimiters and the name of the marker it becomes. Empty, with compiled
+// false, when a directive is never closed.
+struct TemplateParam {
+  std::string rawName;
+  std::string name;
+};
+std::vector<TemplateParam> TemplateParams(std::string templateText, bool& compiled);
+
 // Whether value, written after a name on a data line whose prefix is prefix (a '|', the number
 // text and a ':'), is read whole: up to the next copy of the prefix and no further.
 bool CarriedWhole(std::string_view prefix, std::string_view value);

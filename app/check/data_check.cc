@@ -60,6 +60,10 @@ std::string KeywordMeaning(const std::string& name, DirectiveKind& kind, std::in
   return std::string();
 }
 
+// The data's side of a name the template spells in escapes, for a data file made from CSV.
+constexpr char kSpreadsheetNames[] =
+    " (brindale-data --template TEMPLATE writes a spreadsheet's columns so)";
+
 }  // namespace
 
 DataCheck::DataCheck(const TemplateFacts& facts, std::string dataFile, bool trace,
@@ -84,6 +88,19 @@ void DataCheck::FindEscapedNames() {
                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     if (letters && facts_.params.count(bytes) == 0) escapedNames_.try_emplace(bytes, name);
   }
+  // pandoc writes "\u1060?" and AbiWord "\uc0\u1060 ": with no hex escape in it the name is
+  // cleaned, to "u1060" or to nothing, and shows its letters nowhere but in the document.
+  for (std::size_t i = 0; i < facts_.directives.size(); ++i) {
+    const Directive d = facts_.directives[i];
+    if (d.kind != DirectiveKind::kParameter || d.rawName.find("\\u") == kNone ||
+        d.rawName.find("\\'") != kNone)
+      continue;
+    std::string bytes;
+    if (!ToCodePage(RtfCharacters(d.rawName, page), kCyrillicCodePage, bytes)) continue;
+    const bool letters = std::any_of(bytes.begin(), bytes.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (letters && facts_.params.count(bytes) == 0) cleanedEscapes_.try_emplace(bytes, i);
+  }
   // The names --fix writes in hex escapes of the code page, where a data line spells them so.
   for (const Directive& d : facts_.directives) {
     if (d.kind != DirectiveKind::kParameter || d.open == kNone || d.rawName.find("\\u") == kNone ||
@@ -107,7 +124,36 @@ bool DataCheck::NoteEscapedName(std::int32_t number, const std::string& plain) {
     escapedNameLines_.try_emplace(escaped->second, number, plain);
     return true;
   }
-  return false;
+  const auto cleaned = cleanedEscapes_.find(plain);
+  if (cleaned == cleanedEscapes_.end()) return false;
+  cleanedEscapeLines_.try_emplace(cleaned->second, number, plain);
+  return true;
+}
+
+void DataCheck::CheckCleanedEscapes() {
+  for (const auto& [index, line] : cleanedEscapeLines_) {
+    const Directive d = facts_.directives[index];
+    if (!d.name.empty() && (setByParamLine_.count(d.name) != 0 || setByRecord_.count(d.name) != 0))
+      continue;
+    const auto& [number, spelling] = line;
+    const std::string letters =
+        QuotedCharacters(RtfCharacters(d.rawName, ReadingCodePage(facts_.declaredCodePage)));
+    std::string text = "the parameter " + letters +
+                       " is saved as Unicode escapes without a hex "
+                       "escape (" +
+                       Quoted(d.rawName) + "), which the engine cleans ";
+    const std::string where = dataFile_ + ":" + std::to_string(number);
+    if (d.name.empty()) {
+      text += "to an empty name, so no data line can fill it and the data's " + letters + " (" +
+              where + ") fills nothing: name the parameter in Latin letters in both files";
+    } else {
+      text += "to " + ShownName(d.name) + ", so the data's " + letters + " (" + where +
+              ") does not fill it and the report leaves it out: write the name in the data as " +
+              ShownName(d.name) + kSpreadsheetNames +
+              ", or name the parameter in Latin letters in both files";
+    }
+    diagnostics_.AddAt(d.anchor, Severity::kWarning, std::move(text));
+  }
 }
 
 void DataCheck::CheckEscapedNames() {
@@ -134,7 +180,7 @@ void DataCheck::CheckEscapedNames() {
               ") does not fill it and the report leaves it out; Brindale reads letters outside A "
               "to Z in a name only as escapes: name the parameter in Latin letters in both files, "
               "or write the name in the data as " +
-              (spellings.empty() ? "the template has it, " + Quoted(name)
+              (spellings.empty() ? "the template has it, " + Quoted(name) + kSpreadsheetNames
                                  : Quoted(spellings.front()) +
                                        ", and brindale-check --fix OUT rewrites the template's "
                                        "name to match");
@@ -600,6 +646,26 @@ void DataCheck::OnMergeStep(const MergeStep& step) {
   FollowGaps(step);
 }
 
+std::string DataCheck::GapPuller(const Gap& gap) const {
+  // A parameter whose first directive is in the text pulls the template up to the next section.
+  for (std::size_t i = gap.closeIndex + 1; i < gap.openIndex; ++i) {
+    const Directive d = facts_.directives[i];
+    if (d.kind == DirectiveKind::kParameter && !d.name.empty() &&
+        facts_.params.at(d.name).front() == i)
+      return d.name;
+  }
+  return std::string();
+}
+
+std::set<std::string> DataCheck::NamesAskedFor() const {
+  std::set<std::string> names;
+  for (const Gap& gap : gaps_) {
+    if (gap.overtakenAt == 0 || gap.writtenOnItsOwn) continue;
+    if (std::string puller = GapPuller(gap); !puller.empty()) names.insert(std::move(puller));
+  }
+  return names;
+}
+
 void DataCheck::CheckOvertakenText() {
   for (const Gap& gap : gaps_) {
     if (gap.overtakenAt == 0) continue;
@@ -613,14 +679,7 @@ void DataCheck::CheckOvertakenText() {
     } else {
       text += "only the end of the data writes it, after every record from this line on";
     }
-    // A parameter whose first directive is in the text pulls the template up to the next section.
-    std::string puller;
-    for (std::size_t i = gap.closeIndex + 1; i < gap.openIndex && puller.empty(); ++i) {
-      const Directive& d = facts_.directives[i];
-      if (d.kind == DirectiveKind::kParameter && !d.name.empty() &&
-          facts_.params.at(d.name).front() == i)
-        puller = d.name;
-    }
+    const std::string puller = GapPuller(gap);
     if (gap.writtenOnItsOwn) {
       text += "; give line " + std::to_string(gap.writtenAt) + " before this line";
     } else if (!puller.empty()) {
@@ -675,6 +734,7 @@ void DataCheck::Finish(EnginePlatform& platform) {
   CheckKeywordNames();
   CheckUndeclaredCharset();
   CheckEscapedNames();
+  CheckCleanedEscapes();
   CheckOvertakenText();
   CheckUnsetParams();
 }
@@ -696,6 +756,9 @@ void DataCheck::CheckUnsetParams() {
     if (setByParamLine_.count(name) != 0 || setByRecord_.count(name) != 0) continue;
     if (facts_.brokenNames.count(name) != 0) continue;  // reported with its hint
     if (escapedNameLines_.count(name) != 0) continue;   // reported with the data's spelling
+    if (std::any_of(cleanedEscapeLines_.begin(), cleanedEscapeLines_.end(),
+                    [&](const auto& entry) { return facts_.directives[entry.first].name == name; }))
+      continue;
     std::string which;
     if (facts_.OnlyInsideSections(name)) {
       // A section that receives no record is left out on purpose; its fields need no data.

@@ -34,6 +34,9 @@ class DataCheck final : public MergeObserver {
 
   // The first data line that sets name, by a parameter line or else by a record; 0 for none.
   std::int32_t LineSetting(const std::string& name) const;
+  // The parameters whose lines the warnings of the data order ask for, so that the text between
+  // two sections they stand in is written in its place.
+  std::set<std::string> NamesAskedFor() const;
 
   // The first line of Windows-1251 text when the template declares neither a code page nor a
   // character set of its fonts, so that viewers show that text as Western letters; 0 for none.
@@ -50,6 +53,7 @@ class DataCheck final : public MergeObserver {
   // Whether plain, a name the template lacks, is one of them; notes the line.
   bool NoteEscapedName(std::int32_t number, const std::string& plain);
   void CheckEscapedNames();
+  void CheckCleanedEscapes();
   // The code page --fix writes Unicode escapes of names in.
   std::int32_t RewriteCodePage() const;
   void NoteAnsiText(std::int32_t number, std::string_view line);
@@ -98,6 +102,10 @@ class DataCheck final : public MergeObserver {
   std::map<std::string, std::string> rewritableNames_;
   // The template's name -> the data's first line that spells its letters, and that spelling.
   std::map<std::string, std::pair<std::int32_t, std::string>> escapedNameLines_;
+  // Unicode escapes without a hex escape, which the cleaning turns into other letters or into
+  // nothing: 1251 bytes -> the directive; and the directive -> the data's line and spelling.
+  std::map<std::string, std::size_t> cleanedEscapes_;
+  std::map<std::size_t, std::pair<std::int32_t, std::string>> cleanedEscapeLines_;
   // The first line of 8-bit text that is not UTF-8, and a word of it.
   std::int32_t firstAnsiTextLine_ = 0;
   std::string ansiTextSample_;
@@ -132,6 +140,8 @@ class DataCheck final : public MergeObserver {
   // The reported gaps a step moved out of the template, and the gaps a record overtakes.
   void FollowGaps(const MergeStep& step);
   std::string GapText(const Gap& gap) const;
+  // The parameter whose line writes the gap in its place: its first directive is there.
+  std::string GapPuller(const Gap& gap) const;
   void CheckOvertakenText();
   bool gapsFound_ = false;
   std::vector<Gap> gaps_;            // by position

@@ -2,11 +2,17 @@
 // 866's pseudo-graphics) and small letters with none of the letters only code page 866 has.
 #include "app/check/data_encoding.h"
 
+#include <algorithm>
+#include <map>
+
+#include "app/check/rtf_text.h"
+
 namespace brindale {
 namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::int32_t kUtf8CodePage = 65001;
+constexpr std::int32_t kCyrillicCharset = 204;
 
 // Whether the bytes from i start a well-formed UTF-8 sequence of two to four bytes; sets len.
 bool Utf8SequenceAt(std::string_view text, std::size_t i, std::size_t& len) {
@@ -54,6 +60,96 @@ bool ReadsAsUtf8(std::string_view text) {
     i += len;
   }
   return true;
+}
+
+// What a viewer shows a byte of 0x80 and above as, in the font a parameter is set in: the
+// font's character set when it declares one (the engine writes "\fcharset0" as Cyrillic), and
+// the document's code page when it declares none.
+struct ValueFont {
+  std::size_t at = kNone;  // the parameter's directive
+  std::string name;        // the parameter
+  std::int32_t charset = -1;
+};
+
+// The character set each font of the font table declares, -1 for none.
+std::map<std::int32_t, std::int32_t> FontCharsets(std::string_view rtf) {
+  std::map<std::int32_t, std::int32_t> charsets;
+  const std::size_t table = rtf.find("{\\fonttbl");
+  if (table == kNone) return charsets;
+  const std::size_t end = DestinationEnd(rtf, table);
+  std::int32_t font = -1;
+  for (std::size_t i = table + 1; i < end;) {
+    if (rtf[i] != '\\') {
+      ++i;
+      continue;
+    }
+    const std::size_t next = ControlEnd(rtf, i);
+    std::size_t digits = i + 1;
+    while (digits < next && IsRtfLetter(rtf[digits])) ++digits;
+    const std::string_view word = rtf.substr(i + 1, digits - i - 1);
+    std::int32_t number = 0;
+    bool numbered = false;
+    for (std::size_t k = digits; k < next && rtf[k] >= '0' && rtf[k] <= '9' && number < 100000;
+         ++k) {
+      number = number * 10 + (rtf[k] - '0');
+      numbered = true;
+    }
+    if (word == "f" && numbered) {
+      font = number;
+      charsets.try_emplace(font, -1);
+    } else if (word == "fcharset" && numbered && font >= 0) {
+      charsets[font] = number == 0 ? kCyrillicCharset : number;
+    }
+    i = next;
+  }
+  return charsets;
+}
+
+// The font in effect at each parameter directive of an RTF template, by "\fN" and "\plain" in
+// its groups; the fonts of its font table and style sheet stay in their own groups.
+std::vector<ValueFont> ValueFonts(const TemplateFacts& facts) {
+  const std::string_view rtf(facts.original);
+  std::int32_t defaultFont = 0;
+  if (const std::size_t deff = rtf.find("\\deff"); deff != kNone) {
+    for (std::size_t k = deff + 5;
+         k < rtf.size() && rtf[k] >= '0' && rtf[k] <= '9' && defaultFont < 100000; ++k) {
+      defaultFont = defaultFont * 10 + (rtf[k] - '0');
+    }
+  }
+  const std::map<std::int32_t, std::int32_t> charsets = FontCharsets(rtf);
+  std::vector<ValueFont> fonts;
+  std::vector<std::int32_t> stack = {defaultFont};
+  std::size_t i = 0;
+  for (const Directive& d : facts.directives) {
+    if (d.kind != DirectiveKind::kParameter || d.open == kNone || d.open < i) continue;
+    while (i < d.open) {
+      const char c = rtf[i];
+      if (c == '{') {
+        stack.push_back(stack.back());
+      } else if (c == '}') {
+        if (stack.size() > 1) stack.pop_back();
+      } else if (c == '\\') {
+        const std::size_t next = std::min(ControlEnd(rtf, i), d.open);
+        if (rtf.substr(i, 6) == "\\plain" && (i + 6 >= rtf.size() || !IsRtfLetter(rtf[i + 6]))) {
+          stack.back() = defaultFont;
+        } else if (i + 2 < next && rtf[i + 1] == 'f' && rtf[i + 2] >= '0' && rtf[i + 2] <= '9') {
+          std::int32_t font = 0;
+          for (std::size_t k = i + 2; k < next && rtf[k] >= '0' && rtf[k] <= '9' && font < 100000;
+               ++k) {
+            font = font * 10 + (rtf[k] - '0');
+          }
+          stack.back() = font;
+        }
+        i = next;
+        continue;
+      }
+      ++i;
+    }
+    const auto charset = charsets.find(stack.back());
+    fonts.push_back({d.open, d.name, charset == charsets.end() ? -1 : charset->second});
+    i = d.end;
+  }
+  return fonts;
 }
 
 }  // namespace
@@ -147,12 +243,35 @@ void DataEncoding::Finish(const std::string& dataFile, const TemplateFacts& fact
                             ": convert the file with \"" + ConversionCommand(dataFile, true) +
                             "\" and give that file instead");
   } else if (!highBytesUtf8_ && declared != 0 && declared != 1251) {
+    std::string where;
+    if (facts.inspected.rtfMode && declared != kUtf8CodePage) {
+      // Viewers go by the character set of the font a value is set in, and only where it
+      // declares none by the code page: the first value they do not show as Cyrillic tells.
+      const std::vector<ValueFont> fonts = ValueFonts(facts);
+      const auto shown = std::find_if(fonts.begin(), fonts.end(), [](const ValueFont& f) {
+        return f.charset != kCyrillicCharset;
+      });
+      if (shown == fonts.end()) return;
+      const std::string font =
+          "the font of " + ShownName(shown->name) + " (" + facts.Place(shown->at) + ") declares ";
+      if (shown->charset >= 0) {
+        diagnostics.AddLine(firstHighLine_, Severity::kWarning,
+                            "bytes of 0x80 and above are read in ANSI mode and copied as they "
+                            "are, while " +
+                                font + "the character set " + std::to_string(shown->charset) +
+                                " (\\fcharset" + std::to_string(shown->charset) +
+                                "), so they will show as that character set's letters there");
+        return;
+      }
+      where = ", and " + font + "no character set";
+    }
     // Bytes that are not UTF-8 show as no letters at all under a UTF-8 declaration.
     diagnostics.AddLine(
         firstHighLine_, Severity::kWarning,
         "bytes of 0x80 and above are read in ANSI mode and copied as they are, "
         "while the template declares " +
-            facts.declaredCodePageText + " (" + facts.Place(facts.declaredCodePageAt) + "): " +
+            facts.declaredCodePageText + " (" + facts.Place(facts.declaredCodePageAt) + ")" +
+            where + ": " +
             (declared == kUtf8CodePage
                  ? "they are not UTF-8, so readers show them as replacement "
                    "marks; convert the file with \"iconv -f CP1251 -t UTF-8 " +

@@ -110,7 +110,10 @@ struct SectionPlan {
   bool openMeets = false;
   bool docSections = false;
   std::size_t closeTo = 0;  // the closing directive's text ends here (a separator with it)
-  std::string refusal;      // empty: planned
+  // The number 1 typed before the opening directive, as pandoc writes a list's item: written
+  // as a number the reader counts. kNone for none.
+  std::size_t typedNumber = kNone;
+  std::string refusal;  // empty: planned
 };
 
 // What the planner reads: the repair's facts, or the checker's own without a copy.
@@ -308,13 +311,22 @@ class Planner {
       // A typed bullet is the same in every copy; a typed number would be too.
       const std::string_view before =
           std::string_view(text_).substr(units[uo].from, o.open - units[uo].from);
-      const TypedMarker marker = TypedListMarker(before);
-      if (marker == TypedMarker::kNumber)
-        return "the item's number is typed text in the paragraph (pandoc writes a list's numbers "
-               "so), and every copy would show the same number: make it a list the word "
-               "processor numbers, or give the number as a parameter";
-      if (marker != TypedMarker::kBullet)
+      std::size_t numberFrom = kNone;
+      std::size_t numberTo = kNone;
+      const TypedMarker marker = TypedListMarker(before, &numberFrom, &numberTo);
+      if (marker == TypedMarker::kNumber) {
+        // Only a list that counts from 1 in paragraphs of its own: the reader counts on from
+        // there through the copies.
+        if (before.substr(numberFrom, numberTo - numberFrom) != "1" ||
+            units[uo].kind != UnitKind::kParagraph || PointAt(o.open).inRow) {
+          return "the item's number is typed text in the paragraph (pandoc writes a list's "
+                 "numbers so), and every copy would show the same number: make it a list the "
+                 "word processor numbers, or give the number as a parameter";
+        }
+        plan.typedNumber = units[uo].from + numberFrom;
+      } else if (marker != TypedMarker::kBullet) {
         return "text stands before the opening directive in its paragraph or row";
+      }
     }
     if (VisibleAt(c.open) != units[uc].visibleBefore)
       return "text stands before the closing directive in its paragraph or row";
@@ -671,6 +683,19 @@ class Planner {
                       placed(o, plan.open, !plan.openMeets, true), s.openIndex, o.delimiter});
     edits_.push_back({plan.close.slot->offset, plan.close.slot->offset,
                       placed(c, plan.close, true, !plan.closeMeets), s.closeIndex, c.delimiter});
+    std::string counted;
+    if (plan.typedNumber != kNone) {
+      const std::string sequence = "BrindaleList" + std::to_string(s.field);
+      edits_.push_back({plan.typedNumber, plan.typedNumber + 1,
+                        "{\\field{\\*\\fldinst SEQ " + sequence + " \\\\* ARABIC}{\\fldrslt 1}}",
+                        s.openIndex, o.delimiter});
+      counted =
+          "; the item's typed number 1 is written as a number the reader counts (the field "
+          "SEQ " +
+          sequence +
+          "), so the copies show 1, 2, 3 and on: LibreOffice counts when it opens the report, "
+          "Word when its fields are updated (F9)";
+    }
 
     const auto& units = structure_.units;
     const std::string n = std::to_string(s.field);
@@ -689,7 +714,7 @@ class Planner {
       split = ", with the groups around it closed before it and opened again after it";
     Note(o.open, true,
          "section " + n + " now begins at the start of " + where(plan.openUnit) +
-             (plan.open.splits > 0 ? split : std::string()) + PageBreakCaveat(plan));
+             (plan.open.splits > 0 ? split : std::string()) + counted + PageBreakCaveat(plan));
     Note(c.open, true,
          "section " + n + " now ends before " + where(plan.closeUnit) +
              (plan.close.splits > 0 ? split : std::string()) + Separator(s.closeIndex));
@@ -946,7 +971,8 @@ class Planner {
         Note(d.open, false,
              "the name " + shown + " is saved as Unicode escapes of letters that code page " +
                  std::to_string(facts_.codePage) +
-                 " lacks, and no data line can spell it: name the parameter in Latin letters");
+                 " lacks, so no hex escape spells it: write the name in the data as the template "
+                 "has it, or name the parameter in Latin letters");
       } else {
         Note(d.open, false,
              "the name " + shown + " is saved as Unicode escapes, which " +
@@ -1119,6 +1145,9 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
     for (const auto& [name, indices] : facts.params) {
       if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
     }
+    // A separator that the data order's warning asks a parameter line for stays, so that the
+    // copy still holds the parameter that line sets.
+    for (const std::string& name : data->NamesAskedFor()) repair.namesSet.insert(name);
     for (std::size_t k = 0; k < facts.directives.size(); ++k) {
       const Directive& d = facts.directives[k];
       if (d.kind != DirectiveKind::kParameter || d.rawName.find("\\u") == kNone) continue;

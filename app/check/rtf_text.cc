@@ -110,8 +110,10 @@ std::string TableControlWord(std::string_view rtf) {
   return control;
 }
 
-TypedMarker TypedListMarker(std::string_view rtf) {
+TypedMarker TypedListMarker(std::string_view rtf, std::size_t* numberFrom, std::size_t* numberTo) {
   std::string shown;  // 'b' a bullet, 'n' a digit or letter, '.' its end, 't' the tab
+  std::size_t from = std::string_view::npos;
+  std::size_t to = std::string_view::npos;
   for (std::size_t i = 0; i < rtf.size();) {
     const char c = rtf[i];
     std::uint32_t code = 0;
@@ -145,6 +147,8 @@ TypedMarker TypedListMarker(std::string_view rtf) {
         shown += 'b';
       } else if ((c >= '0' && c <= '9') || IsRtfLetter(c)) {
         shown += 'n';
+        if (from == std::string_view::npos) from = i;
+        to = i + 1;
       } else if (c == '.' || c == ')') {
         shown += '.';
       } else if (c != ' ' && c != '{' && c != '}' && c != '\n' && c != '\r') {
@@ -156,6 +160,8 @@ TypedMarker TypedListMarker(std::string_view rtf) {
   if (shown == "bt") return TypedMarker::kBullet;
   if (shown.size() >= 3 && shown.size() <= 5 && shown.substr(shown.size() - 2) == ".t" &&
       shown.find_first_not_of('n') == shown.size() - 2) {
+    if (numberFrom != nullptr) *numberFrom = from;
+    if (numberTo != nullptr) *numberTo = to;
     return TypedMarker::kNumber;
   }
   return TypedMarker::kText;

@@ -44,8 +44,11 @@ std::string TableControlWord(std::string_view rtf);
 // What the text a reader sees of rtf is, when it is a list item's marker that was typed (pandoc
 // writes a list's bullets and numbers as text): a bullet or a number (digits or a letter, then
 // "." or ")"), and a tab after it.
+// For a number, numberFrom and numberTo (when given) receive where its digits or letters begin
+// and end in rtf.
 enum class TypedMarker { kText, kBullet, kNumber };
-TypedMarker TypedListMarker(std::string_view rtf);
+TypedMarker TypedListMarker(std::string_view rtf, std::size_t* numberFrom = nullptr,
+                            std::size_t* numberTo = nullptr);
 
 // Whether rtf ends inside a group whose text does not show (a destination such as "{\\*..." or
 // "{\\fonttbl"), so that text written after it would not show either.

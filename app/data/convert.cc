@@ -1,5 +1,6 @@
 #include "app/data/convert.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "app/data/csv_reader.h"
 #include "app/data/decimal_sum.h"
+#include "app/data/template_names.h"
 #include "engine/probe.h"
 #include "platform/scratch_file.h"
 
@@ -26,6 +28,8 @@ const char kDataUsageText[] =
     "  --delimiter D       ',', ';' or 'tab' (default: told from the first row)\n"
     "  --param NAME=VALUE  a parameter line first (UTF-8, else Windows-1251)\n"
     "  --head FILE.csv     parameter lines from a CSV file of one row\n"
+    "  --template FILE     a column named in letters a name cannot hold (Cyrillic)\n"
+    "                      is written as FILE spells that parameter\n"
     "  --group-by COLUMN   bands: a section-1 record opens each group of rows with\n"
     "                      the same COLUMN, its rows follow as section 2, and a\n"
     "                      section-3 record closes it\n"
@@ -120,6 +124,50 @@ std::string WhyNotCarried(std::string_view value, bool symbol) {
            std::string(kPageBreakEscape) + ", which the report shows as a break, not as text";
   }
   return {};
+}
+
+bool HasLettersBeyondAscii(std::string_view name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+std::string NotANameText(const std::string& name, const ParamNameReading& reading) {
+  std::string text =
+      "this is not a name a template can hold: a template's parameter name is made of the ASCII "
+      "letters, digits and _ (and is not DATE, TIME, EOP or a field such as D1)";
+  if (!reading.cleaned.empty() && reading.cleaned != name) {
+    text += "; a template reads #" + Utf8Of1251(name) + "# as " + Utf8Of1251(reading.cleaned);
+  }
+  return text;
+}
+
+// A name in letters a template cannot hold as they are: replaced by the one spelling the
+// template holds for them (its Unicode or hex escapes, or what its cleaning left of them) when
+// the engine reads that spelling whole on both sides; false with why otherwise.
+bool NameInTemplate(const TemplateNames& names, std::string& name, std::string& why) {
+  std::vector<std::string> held = names.NamesShowing(name);
+  const auto unreadable = std::partition(
+      held.begin(), held.end(), [](const std::string& n) { return ReadParamName(n).whole; });
+  if (unreadable != held.begin() && unreadable - held.begin() > 1) {
+    why = "the template holds these letters under " + std::to_string(unreadable - held.begin()) +
+          " spellings, " + Utf8Of1251(held[0]) + " and " + Utf8Of1251(held[1]) +
+          ", and a column fills only one: save the template again or run brindale-check on it";
+    return false;
+  }
+  if (unreadable != held.begin()) {
+    name = held[0];
+    return true;
+  }
+  why = NotANameText(name, ReadParamName(name));
+  if (held.empty()) {
+    why += "; the template has no parameter that shows these letters";
+  } else {
+    why += "; the template's #" + Utf8Of1251(name) + "# compiles to " +
+           (held[0].empty() ? std::string("an empty name") : "the name " + Utf8Of1251(held[0])) +
+           ", which no data line can fill: name the parameter in Latin letters in the template "
+           "and here";
+  }
+  return false;
 }
 
 // The data file, buffered on its way to a file; or only counted (a run that checks before it
@@ -260,7 +308,8 @@ class LineWriter {
 };
 
 struct Column {
-  std::string name;  // Windows-1251
+  std::string name;   // Windows-1251, as written into the data lines
+  std::string label;  // the name in the first row, in Windows-1251
   bool symbol = false;
 };
 
@@ -290,7 +339,8 @@ class FileCloser {
 // One CSV file, read row by row.
 class CsvInput {
  public:
-  CsvInput(const std::string& file, const Reading& reading) : file_(file), reading_(reading) {}
+  CsvInput(const std::string& file, const Reading& reading, const TemplateNames* names)
+      : file_(file), reading_(reading), templateNames_(names) {}
 
   // Opens the file and reads its first row, the column names. False with failure set.
   bool Open(std::FILE* handle, Failure& failure) {
@@ -312,26 +362,33 @@ class CsvInput {
         failure.message = Where(header, i, "") + CharacterText(raw, bad);
         return false;
       }
-      const ParamNameReading reading = ReadParamName(column.name);
+      column.label = column.name;
       if (column.name.empty()) {
         failure.message = Where(header, i, "") + "the column has no name";
         return false;
       }
+      ParamNameReading reading = ReadParamName(column.name);
+      if (!reading.whole && templateNames_ != nullptr) {
+        std::string why;
+        if (!NameInTemplate(*templateNames_, column.name, why)) {
+          failure.message = Where(header, i, column.label) + why;
+          return false;
+        }
+        reading = ReadParamName(column.name);
+      }
       if (!reading.whole) {
-        failure.message = Where(header, i, column.name) +
-                          "this is not a name a template can hold: a template's parameter name "
-                          "is made of the ASCII letters, digits and _ (and is not DATE, TIME, "
-                          "EOP or a field such as D1)";
-        if (!reading.cleaned.empty() && reading.cleaned != column.name) {
-          failure.message += "; a template reads #" + Utf8Of1251(column.name) + "# as " +
-                             Utf8Of1251(reading.cleaned);
+        failure.message = Where(header, i, column.name) + NotANameText(column.name, reading);
+        if (templateNames_ == nullptr && HasLettersBeyondAscii(column.name)) {
+          failure.message += "; --template FILE writes the column as that template spells it";
         }
         return false;
       }
       for (std::size_t j = 0; j < i; ++j) {
         if (columns_[j].name == column.name) {
-          failure.message = Where(header, i, column.name) + "column " + std::to_string(j + 1) +
-                            " has the same name";
+          failure.message = Where(header, i, column.label) + "column " + std::to_string(j + 1) +
+                            (columns_[j].label == column.label
+                                 ? " has the same name"
+                                 : " is written under the same name, " + Utf8Of1251(column.name));
           return false;
         }
       }
@@ -384,7 +441,7 @@ class CsvInput {
       const std::string_view cell = std::string_view(converted_).substr(from, ends_[i] - from);
       const std::string why = WhyNotCarried(cell, columns_[i].symbol);
       if (!why.empty()) {
-        failure.message = Where(record_, i, columns_[i].name) + why;
+        failure.message = Where(record_, i, columns_[i].label) + why;
         failed = true;
         return false;
       }
@@ -457,6 +514,7 @@ class CsvInput {
 
   std::string file_;
   Reading reading_;
+  const TemplateNames* templateNames_;
   std::unique_ptr<CsvReader> reader_;
   std::vector<Column> columns_;
   std::vector<const std::string*> names_;
@@ -472,6 +530,7 @@ class Conversion {
 
   // Finds how every input is read; false with failure set.
   bool Prepare(Failure& failure) {
+    if (!request_.templateFile.empty() && !LoadTemplate(failure)) return false;
     std::vector<std::string> files;
     if (!request_.headFile.empty()) files.push_back(request_.headFile);
     for (const DataInput& input : request_.inputs) files.push_back(input.file);
@@ -490,11 +549,22 @@ class Conversion {
         failure.message = "--param " + name + ": " + reason;
         return false;
       }
-      const ParamNameReading reading = ReadParamName(name1251);
+      ParamNameReading reading = ReadParamName(name1251);
+      if (!reading.whole && templateNames_) {
+        std::string why;
+        if (!NameInTemplate(*templateNames_, name1251, why)) {
+          failure.message = "--param " + name + ": " + why;
+          return false;
+        }
+        reading = ReadParamName(name1251);
+      }
       if (!reading.whole) {
         failure.message = "--param " + name +
                           ": this is not a name a template can hold: a template's parameter "
                           "name is made of the ASCII letters, digits and _";
+        if (!templateNames_ && HasLettersBeyondAscii(name1251)) {
+          failure.message += "; --template FILE writes it as that template spells it";
+        }
         return false;
       }
       const std::string why = WhyNotCarried(value1251, reading.symbol);
@@ -525,6 +595,32 @@ class Conversion {
   }
 
  private:
+  const TemplateNames* TemplateNamesOrNull() const { return templateNames_.get(); }
+
+  bool LoadTemplate(Failure& failure) {
+    std::FILE* handle = nullptr;
+    if (!OpenInput(request_.templateFile, handle, failure)) return false;
+    FileCloser closer(handle);
+    std::string text;
+    std::vector<char> block(kOutputBlock);
+    for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), handle)) > 0;) {
+      text.append(block.data(), got);
+    }
+    if (std::ferror(handle) != 0) {
+      failure.message = request_.templateFile + ": the file could not be read";
+      failure.code = kDataFileError;
+      return false;
+    }
+    auto names = std::make_unique<TemplateNames>();
+    std::string reason;
+    if (!names->Load(std::move(text), reason)) {
+      failure.message = request_.templateFile + ": " + reason;
+      return false;
+    }
+    templateNames_ = std::move(names);
+    return true;
+  }
+
   bool Detect(const std::string& file, Reading& reading, Failure& failure) {
     std::FILE* handle = nullptr;
     if (!OpenInput(file, handle, failure)) return false;
@@ -571,7 +667,7 @@ class Conversion {
     std::FILE* handle = nullptr;
     if (!OpenInput(request_.headFile, handle, failure)) return false;
     FileCloser closer(handle);
-    CsvInput input(request_.headFile, readings_.at(request_.headFile));
+    CsvInput input(request_.headFile, readings_.at(request_.headFile), TemplateNamesOrNull());
     if (!input.Open(handle, failure)) return false;
     std::vector<std::string_view> cells;
     bool failed = false;
@@ -627,7 +723,7 @@ class Conversion {
     std::string reason;
     if (CommandLineTo1251(name, name1251, reason)) {
       for (std::size_t i = 0; i < input.Columns().size(); ++i) {
-        if (input.Columns()[i].name == name1251) {
+        if (input.Columns()[i].label == name1251) {
           index = i;
           return true;
         }
@@ -642,7 +738,7 @@ class Conversion {
     std::FILE* handle = nullptr;
     if (!OpenInput(dataInput.file, handle, failure)) return false;
     FileCloser closer(handle);
-    CsvInput input(dataInput.file, readings_.at(dataInput.file));
+    CsvInput input(dataInput.file, readings_.at(dataInput.file), TemplateNamesOrNull());
     if (!input.Open(handle, failure)) return false;
     std::vector<std::string_view> cells;
     bool failed = false;
@@ -662,7 +758,7 @@ class Conversion {
     std::FILE* handle = nullptr;
     if (!OpenInput(file, handle, failure)) return false;
     FileCloser closer(handle);
-    CsvInput input(file, readings_.at(file));
+    CsvInput input(file, readings_.at(file), TemplateNamesOrNull());
     Failure ignored;
     if (!input.Open(handle, ignored)) return true;
     std::vector<std::string_view> cells;
@@ -757,6 +853,7 @@ class Conversion {
   }
 
   const DataRequest& request_;
+  std::unique_ptr<const TemplateNames> templateNames_;
   std::unordered_map<std::string, Reading> readings_;
   std::vector<std::pair<std::string, std::string>> params_;  // Windows-1251
 };
@@ -897,6 +994,12 @@ bool ParseDataArguments(const std::vector<std::string>& arguments, DataRequest& 
         return false;
       }
       request.params.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+    } else if (argument == "--template") {
+      if (!value(request.templateFile)) return false;
+      if (request.templateFile.empty()) {
+        reason = "--template needs a file name";
+        return false;
+      }
     } else if (argument == "--head") {
       if (!value(request.headFile)) return false;
     } else if (argument == "--group-by") {

@@ -31,6 +31,7 @@ struct DataRequest {
   std::vector<DataInput> inputs;
   std::vector<std::pair<std::string, std::string>> params;  // --param, as given
   std::string headFile;                                     // --head
+  std::string templateFile;                                 // --template
   std::string output;                                       // -o; empty: standard output
   SourceEncoding from = SourceEncoding::kUnknown;           // --from; kUnknown: detected
   char delimiter = 0;                                       // --delimiter; 0: detected

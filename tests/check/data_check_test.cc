@@ -380,10 +380,12 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        "written in RTF escapes, which the engine keeps as they are written, so the data's \"ФИО\" "
        "(d:1) does not fill it and the report leaves it out; Brindale reads letters outside A to Z "
        "in a name only as escapes: name the parameter in Latin letters in both files, or write the "
-       "name in the data as the template has it, \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\"\n"
+       "name in the data as the template has it, \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\""
+       " (brindale-data --template TEMPLATE writes a spreadsheet's columns so)\n"
        "d:1:1: warning: bytes of 0x80 and above are read in ANSI mode and copied as they are, "
-       "while the template declares code page 1252 (t:1:12): they will show as that code page's "
-       "letters\n"
+       "while the template declares code page 1252 (t:1:12), and the font of "
+       "\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f (t:1:30) declares no character set: they will show "
+       "as that code page's letters\n"
        "0 errors, 2 warnings, 1 note\n"},
       {"a record field", "{\\rtf1 #D1#{}#\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f##D1#{}}",
        "|1:\xD4"
@@ -398,7 +400,8 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        "written in RTF escapes, which the engine keeps as they are written, so the data's \"ФИО\" "
        "(d:1) does not fill it and the report leaves it out; Brindale reads letters outside A to Z "
        "in a name only as escapes: name the parameter in Latin letters in both files, or write the "
-       "name in the data as the template has it, \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\"\n"
+       "name in the data as the template has it, \"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\""
+       " (brindale-data --template TEMPLATE writes a spreadsheet's columns so)\n"
        "0 errors, 2 warnings, 0 notes\n"},
       {"hex escapes of a Cyrillic document", "{\\rtf1\\ansi\\ansicpg1251 Dear #\\'d4\\'c8\\'ce#!}",
        "|0:\xD4"
@@ -410,7 +413,8 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        "which the engine keeps as they are written, so the data's \"ФИО\" (d:1) does not fill it "
        "and the report leaves it out; Brindale reads letters outside A to Z in a name only as "
        "escapes: name the parameter in Latin letters in both files, or write the name in the data "
-       "as the template has it, \"\\'d4\\'c8\\'ce\"\n"
+       "as the template has it, \"\\'d4\\'c8\\'ce\""
+       " (brindale-data --template TEMPLATE writes a spreadsheet's columns so)\n"
        "0 errors, 1 warning, 0 notes\n"},
       {"letters and a digit", "{\\rtf1 #\\u1060\\'3f_1#}",
        "|0:\xD4"
@@ -420,7 +424,8 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        "which the engine keeps as they are written, so the data's \"Ф_1\" (d:1) does not fill it "
        "and the report leaves it out; Brindale reads letters outside A to Z in a name only as "
        "escapes: name the parameter in Latin letters in both files, or write the name in the data "
-       "as the template has it, \"\\u1060\\'3f_1\"\n"
+       "as the template has it, \"\\u1060\\'3f_1\""
+       " (brindale-data --template TEMPLATE writes a spreadsheet's columns so)\n"
        "0 errors, 1 warning, 0 notes\n"},
       {"the data spells the template's escapes",
        "{\\rtf1\\ansi\\ansicpg1252 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!}",
@@ -450,6 +455,44 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        "\"\\'D4\\'C8\\'CE\" (d:1), the same letters in hex escapes of code page 1251, does not "
        "fill it; brindale-check --fix OUT rewrites the name as the data spells it\n"
        "0 errors, 1 warning, 0 notes\n"},
+      // pandoc's escapes, with no hex escape, are cleaned to other letters, and AbiWord's to
+      // nothing: the data must spell what is left, or nothing can.
+      {"pandoc's Unicode escapes", "{\\rtf1\\ansi\\ansicpg1251 Dear #\\u1060?\\u1048?\\u1054?#!}",
+       "|0:\xD4\xC8\xCE:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:30: warning: the parameter \"ФИО\" is saved as Unicode escapes without a hex escape "
+       "(\"\\u1060?\\u1048?\\u1054?\"), which the engine cleans to u1060u1048u1054, so the "
+       "data's \"ФИО\" (d:1) does not fill it and the report leaves it out: write the name in the "
+       "data as u1060u1048u1054 (brindale-data --template TEMPLATE writes a spreadsheet's columns "
+       "so), or name the parameter in Latin letters in both files\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"pandoc's escapes in a record field", "{\\rtf1 #D1#{}#\\u1060?\\u1048?##D1#{}}",
+       "|1:\xD4\xC8:x\n",
+       "d: 1 line, 0 parameter lines, 1 record line\n"
+       "t:1:8: warning: section 1 opens more groups than it closes, or fewer: every copy changes "
+       "the formatting of the text after it (move its field directives to the starts of the rows "
+       "or paragraphs; --fix cannot, and says why)\n"
+       "t:1:14: warning: the parameter \"ФИ\" is saved as Unicode escapes without a hex escape "
+       "(\"\\u1060?\\u1048?\"), which the engine cleans to u1060u1048, so the data's \"ФИ\" (d:1) "
+       "does not fill it and the report leaves it out: write the name in the data as u1060u1048 "
+       "(brindale-data --template TEMPLATE writes a spreadsheet's columns so), or name the "
+       "parameter in Latin letters in both files\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"pandoc's escapes as the data spells the cleaned name",
+       "{\\rtf1\\ansi\\ansicpg1251 Dear #\\u1060?\\u1048?\\u1054?#!}", "|0:u1060u1048u1054:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"AbiWord's Unicode escapes",
+       "{\\rtf1\\ansi\\ansicpg1251 Dear #\\uc0\\u1060 \\uc0\\u1048 \\uc0\\u1054 #!}",
+       "|0:\xD4\xC8\xCE:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:30: warning: this parameter's name is empty once its formatting is cleaned out: no "
+       "data line can fill it\n"
+       "t:1:30: warning: the parameter \"ФИО\" is saved as Unicode escapes without a hex escape "
+       "(\"\\uc0\\u1060 \\uc0\\u1048 \\uc0\\u1054 \"), which the engine cleans to an empty "
+       "name, so no data line can fill it and the data's \"ФИО\" (d:1) fills nothing: name the "
+       "parameter in Latin letters in both files\n"
+       "0 errors, 2 warnings, 0 notes\n"},
       {"another name", "{\\rtf1\\ansi\\ansicpg1252 Dear #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#!}",
        "|0:\xC8"
        "\xCC"
@@ -462,8 +505,9 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        "t:1:30: warning: no data line sets the parameter \\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\n"
        "d:1:1: warning: the template has no parameter \\xC8\\xCC\\xDF; this line sets nothing\n"
        "d:1:1: warning: bytes of 0x80 and above are read in ANSI mode and copied as they are, "
-       "while the template declares code page 1252 (t:1:12): they will show as that code page's "
-       "letters\n"
+       "while the template declares code page 1252 (t:1:12), and the font of "
+       "\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f (t:1:30) declares no character set: they will show "
+       "as that code page's letters\n"
        "0 errors, 3 warnings, 1 note\n"},
   };
   for (const Row& row : rows) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 #include "tests/support/check_findings.h"
@@ -119,6 +120,54 @@ TEST(DataEncoding, PrintsWhatBrokenCopiesGotWrong) {
        "0 errors, 1 warning, 0 notes\n"},
   };
   ExpectFindings(rows);
+}
+
+// Under a code page other than Cyrillic, viewers still show the data's letters where the font
+// a value is set in declares a character set that the engine makes Cyrillic (AbiWord writes
+// \ansicpg1252 with \fcharset0 fonts): only a value in a font that declares none, or another
+// one, is warned of.
+TEST(DataEncoding, WarnsOnlyWhereTheValuesFontShowsAnotherCodePage) {
+  const std::string head =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fcharset0 Serif;}"
+      "{\\f1 Sans;}{\\f2\\fcharset238 Mono;}{\\f3\\fcharset204 Cyr;}}";
+  const std::string cp1252 = "t:1:12: note: the template declares code page 1252";
+  const std::string none =
+      "d:1:1: warning: bytes of 0x80 and above are read in ANSI mode and copied as they are, "
+      "while the template declares code page 1252 (t:1:12), and the font of A (t:1:";
+  const std::string other =
+      "d:1:1: warning: bytes of 0x80 and above are read in ANSI mode and copied as they are, "
+      "while the font of A (t:1:";
+  struct Row {
+    const char* name;
+    std::string body;
+    std::string warning;  // empty: none about the bytes
+  };
+  const Row rows[] = {
+      {"the default font, made Cyrillic", "#A#}", ""},
+      {"a font declared Cyrillic", "{\\f3 #A#}}", ""},
+      {"a font that declares no charset", "{\\f1 #A#}}", none},
+      {"a font of another charset", "{\\f2 #A#}}", other},
+      {"a font the table lacks", "\\f9 #A#}", none},
+      {"the group's font ends with it", "{\\f1 x}#A#}", ""},
+      {"\\plain goes back to the default font", "\\f1 \\plain #A#}", ""},
+      {"\\plain in another group", "\\f1 {\\plain x}#A#}", none},
+      {"a font number is no other word", "\\fs24\\fi-360 #A#}", ""},
+      {"the first value shown otherwise is named", "#B#\\f2 #A#}", other},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string findings = Findings(head + row.body, "|0:A:\xC8\n|0:B:\xC8\n");
+    EXPECT_NE(findings.find(cp1252), std::string::npos) << findings;
+    if (row.warning.empty()) {
+      EXPECT_EQ(findings.find("0x80"), std::string::npos) << findings;
+    } else {
+      EXPECT_NE(findings.find(row.warning), std::string::npos) << findings;
+    }
+  }
+  // The charset's own number is named.
+  const std::string findings = Findings(head + "{\\f2 #A#}}", "|0:A:\xC8\n");
+  EXPECT_NE(findings.find("declares the character set 238 (\\fcharset238)"), std::string::npos)
+      << findings;
 }
 
 }  // namespace

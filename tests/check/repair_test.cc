@@ -231,8 +231,32 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
        "{\\rtf1 {\\pard a\\par}{#D1#}{}\n{\\pard \\fi-360 \\bullet \\tab "
        "#N#\\par}{#D1#}{}\n{\\pard Total\\par}}",
        nullptr},
+      // A typed 1 becomes a number the reader counts, so that the copies count on.
       {"typed number",
        "{\\rtf1 {\\pard a\\par}\n{\\pard \\fi-360 1.\\tab #D1##N#\\par}\n{\\pard #D1#Total\\par}}",
+       "{\\rtf1 {\\pard a\\par}{#D1#}{}\n{\\pard \\fi-360 {\\field{\\*\\fldinst SEQ BrindaleList1 "
+       "\\\\* ARABIC}{\\fldrslt 1}}.\\tab #N#\\par}{#D1#}{}\n{\\pard Total\\par}}",
+       nullptr},
+      {"typed number and parenthesis, field 3",
+       "{\\rtf1 {\\pard a\\par}\n{\\pard\\b 1)\\tab #D3##N#\\par}\n{\\pard #D3#Total\\par}}",
+       "{\\rtf1 {\\pard a\\par}{#D3#}{}\n{\\pard\\b {\\field{\\*\\fldinst SEQ BrindaleList3 "
+       "\\\\* ARABIC}{\\fldrslt 1}})\\tab #N#\\par}{#D3#}{}\n{\\pard Total\\par}}",
+       nullptr},
+      // A list that counts from elsewhere, in letters, or in a table cell keeps its refusal.
+      {"typed number 2",
+       "{\\rtf1 {\\pard a\\par}\n{\\pard \\fi-360 2.\\tab #D1##N#\\par}\n{\\pard #D1#Total\\par}}",
+       nullptr, "the item's number is typed text in the paragraph (pandoc wri"},
+      {"typed number 10",
+       "{\\rtf1 {\\pard a\\par}\n{\\pard \\fi-360 10.\\tab #D1##N#\\par}\n{\\pard "
+       "#D1#Total\\par}}",
+       nullptr, "the item's number is typed text in the paragraph (pandoc wri"},
+      {"typed letter",
+       "{\\rtf1 {\\pard a\\par}\n{\\pard \\fi-360 a.\\tab #D1##N#\\par}\n{\\pard #D1#Total\\par}}",
+       nullptr, "the item's number is typed text in the paragraph (pandoc wri"},
+      {"typed number in a row",
+       "{\\rtf1 {\\pard a\\par}\n{\\trowd\\cellx1\\pard\\intbl 1.\\tab "
+       "#D1##N#\\cell\\row}\n{\\pard "
+       "#D1#Total\\par}}",
        nullptr, "the item's number is typed text in the paragraph (pandoc wri"},
       {"band keeps table end",
        "{\\rtf1 {\\trowd\\cellx1\\pard\\intbl #D1##I#\\cell\\row}\n{\\trowd\\cellx1\\pard\\intbl "

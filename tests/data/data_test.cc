@@ -14,9 +14,12 @@
 #include "app/data/convert.h"
 #include "app/data/csv_reader.h"
 #include "app/data/decimal_sum.h"
+#include "app/data/template_names.h"
 #include "app/data/text_encoding.h"
 #include "engine/data_line_parser.h"
 #include "engine/probe.h"
+#include "engine/report_engine.h"
+#include "platform/fake_platform.h"
 #include "platform/scratch_file.h"
 
 namespace brindale {
@@ -755,6 +758,151 @@ TEST(ConversionTest, RefusesCommandLinesThatAskForNothingOrTheImpossible) {
     EXPECT_FALSE(ParseDataArguments(line, request, reason));
     EXPECT_FALSE(reason.empty());
   }
+}
+
+TEST(TemplateNamesTest, ShowsTheLettersOfANameAsWordProcessorsSaveIt) {
+  struct Case {
+    const char* raw;
+    bool cyrillicPage;
+    bool shown;
+    std::u32string letters;
+  };
+  const std::vector<Case> cases = {
+      {"price_1", false, true, U"price_1"},
+      {"\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f", false, true, U"ФИО"},  // LibreOffice
+      {"\\u1060\\'d4\\u1048\\'c8", true, true, U"ФИ"},                // its 1251 fallback
+      {"\\u1060?\\u1048?", false, true, U"ФИ"},                       // pandoc
+      {"\\uc0\\u1060 \\uc0\\u1048 ", false, true, U"ФИ"},             // AbiWord
+      {"\\uc2\\u1060\\'3f\\'3f\\u1048??", false, true, U"ФИ"},
+      {"\\u-1000?", false, true, std::u32string(1, char32_t(64536))},
+      {"\\'d4\\'c8\\'ce", true, true, U"ФИО"},
+      {"\\'d4\\'c8\\'ce", false, false, U""},  // another code page's letters
+      {"\\'41b", false, true, U"Ab"},
+      {"\xD4\xC8", true, true, U"ФИ"},
+      {"\xD4\xC8", false, false, U""},
+      {"{\\b \\u1060\\'3f}", false, false, U""},
+      {"\\lang1049 \\u1060\\'3f", false, false, U""},
+      {"\\u1060\\'3f\\par", false, false, U""},
+      {"\\u", false, false, U""},
+      {"\\u55296?", false, false, U""},  // half a surrogate pair
+      {"\\'4", false, false, U""},
+      {"a\nb", false, false, U""},
+  };
+  for (const Case& c : cases) {
+    std::u32string letters;
+    EXPECT_EQ(ShownName(c.raw, c.cyrillicPage, letters), c.shown) << c.raw;
+    if (c.shown) {
+      EXPECT_EQ(letters, c.letters) << c.raw;
+    }
+  }
+}
+
+// The report of an engine run, on the fake platform.
+std::string Report(const std::string& templateText, const std::string& data) {
+  FakePlatform platform;
+  platform.AddFile("t.rtf", templateText);
+  platform.AddFile("d.txt", data);
+  std::int32_t lineNumber = 0;
+  EXPECT_EQ(GenerateReport("d.txt", "t.rtf", "r.rtf", LineCallback(), lineNumber, platform), kOk);
+  return platform.FileBytes("r.rtf");
+}
+
+// Cyrillic columns written under the names the template's own compile holds for their letters:
+// the engine's run with the data file then fills them.
+TEST(ConversionTest, ACyrillicColumnIsWrittenAsTheTemplateSpellsIt) {
+  const std::string csv = "\xD4\xC8\xCE,n\r\n\xC8\xE2\xE0\xED,1\r\n";  // ФИО,n / Иван,1
+  struct Case {
+    const char* name;
+    std::string templateText;
+    std::string firstLine;
+  };
+  const std::vector<Case> cases = {
+      {"LibreOffice", "{\\rtf1\\ansi #D1#{}#\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f# #n##D1#{}}",
+       "|1:\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f:\xC8\xE2\xE0\xED|1:n:1\r\n"},
+      {"LibreOffice in 1251",
+       "{\\rtf1\\ansi\\ansicpg1251 #D1#{}#\\u1060\\'d4\\u1048\\'c8\\u1054\\'ce# #n##D1#{}}",
+       "|1:\\u1060\\'d4\\u1048\\'c8\\u1054\\'ce:\xC8\xE2\xE0\xED|1:n:1\r\n"},
+      {"after --fix", "{\\rtf1\\ansi\\ansicpg1251 #D1#{}#\\'d4\\'c8\\'ce# #n##D1#{}}",
+       "|1:\\'d4\\'c8\\'ce:\xC8\xE2\xE0\xED|1:n:1\r\n"},
+      {"pandoc, cleaned", "{\\rtf1\\ansi #D1#{}#\\u1060?\\u1048?\\u1054?# #n##D1#{}}",
+       "|1:u1060u1048u1054:\xC8\xE2\xE0\xED|1:n:1\r\n"},
+      {"a plain template", "#D1##\\u1060?\\u1048?\\u1054?# #n##D1#",
+       "|1:u1060u1048u1054:\xC8\xE2\xE0\xED|1:n:1\r\n"},
+      {"twice, one spelling",
+       "{\\rtf1 #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f##D1#{}#\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f# "
+       "#n##D1#{}}",
+       "|1:\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f:\xC8\xE2\xE0\xED|1:n:1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile templateFile(c.templateText, ".rtf");
+    std::string output;
+    std::string messages;
+    ASSERT_EQ(Convert(csv, output, messages, {"--template", templateFile.path()}), kDataDone)
+        << messages;
+    EXPECT_EQ(output, c.firstLine);
+    const std::string report = Report(c.templateText, output);
+    EXPECT_NE(report.find("\xC8\xE2\xE0\xED 1"), std::string::npos) << report;
+  }
+  // A parameter given on the command line, in UTF-8.
+  TempFile templateFile("{\\rtf1 #\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f#}", ".rtf");
+  std::string output;
+  std::string messages;
+  ASSERT_EQ(
+      Convert("n\r\n1\r\n", output, messages,
+              {"--template", templateFile.path(), "--param", "\xD0\xA4\xD0\x98\xD0\x9E=\xD0\x98"}),
+      kDataDone)
+      << messages;
+  EXPECT_EQ(output, "|0:\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f:\xC8\r\n|1:n:1\r\n");
+}
+
+TEST(ConversionTest, RefusesACyrillicColumnTheTemplateCannotHold) {
+  struct Case {
+    const char* name;
+    std::string templateText;
+    std::string csv;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"AbiWord's escapes clean to nothing", "{\\rtf1 #\\uc0\\u1060 \\uc0\\u1048 #}",
+       "\xD4\xC8\n1\n",
+       "the template's #\xD0\xA4\xD0\x98# compiles to an empty name, which no data line can fill"},
+      {"no such letters", "{\\rtf1 #\\u1060\\'3f#}", "\xD4\xC8\n1\n",
+       "the template has no parameter that shows these letters"},
+      {"hex escapes of another code page", "{\\rtf1\\ansi\\ansicpg1252 #\\'d4\\'c8#}",
+       "\xD4\xC8\n1\n", "the template has no parameter that shows these letters"},
+      {"two spellings", "{\\rtf1\\ansi\\ansicpg1251 #\\u1060\\'3f\\u1048\\'3f# #\\'d4\\'c8#}",
+       "\xD4\xC8\n1\n", "the template holds these letters under 2 spellings"},
+      {"two columns, one spelling", "{\\rtf1 #\\u1060?# #u1060#}", "\xD4,u1060\n1,2\n",
+       "column 2 (u1060): column 1 is written under the same name, u1060"},
+      {"an unclosed directive", "{\\rtf1 #\\u1060\\'3f}", "\xD4\n1\n",
+       "a directive is never closed"},
+  };
+  for (const Case& c : cases) {
+    TempFile templateFile(c.templateText, ".rtf");
+    std::string output;
+    std::string messages;
+    EXPECT_EQ(
+        Convert(c.csv, output, messages, {"--from", "1251", "--template", templateFile.path()}),
+        kDataRefused)
+        << c.name;
+    EXPECT_NE(messages.find(c.message), std::string::npos) << c.name << ": " << messages;
+    EXPECT_TRUE(output.empty()) << c.name;
+  }
+  // Without the template, the refusal says how to give it.
+  std::string output;
+  std::string messages;
+  EXPECT_EQ(Convert("\xD4\xC8\n1\n", output, messages, {"--from", "1251"}), kDataRefused);
+  EXPECT_NE(messages.find("--template FILE writes the column as that template spells it"),
+            std::string::npos)
+      << messages;
+  // A template that cannot be read is a file error.
+  DataRequest request;
+  std::string reason;
+  ASSERT_TRUE(ParseDataArguments({"--template", "/nonexistent/t.rtf", "x.csv"}, request, reason));
+  std::ostringstream text;
+  EXPECT_EQ(RunData(request, stdout, text), kDataFileError);
+  EXPECT_FALSE(ParseDataArguments({"--template"}, request, reason));
 }
 
 }  // namespace

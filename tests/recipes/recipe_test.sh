@@ -85,6 +85,19 @@ case $case_name in
       run_ok "$r/cyrillic-names/$name-data.txt" "$r/cyrillic-names/$name.rtf" "$name-report.rtf"
       same "$name-report.rtf" "$r/cyrillic-names/expected/$name-report.rtf"
     done
+    # A spreadsheet's Cyrillic columns, written under the names the template holds.
+    bin=$(dirname "$program")
+    "$bin/brindale-data" --param "ДАТА=03.01.2027" "$r/cyrillic-names/clients.csv" >/dev/null 2>err &&
+      fail "brindale-data took a Cyrillic column without the template"
+    grep -q -- "--template FILE writes" err || fail "brindale-data did not name --template: $(cat err)"
+    "$bin/brindale-data" --template "$r/cyrillic-names/clients-lo.rtf" --param "ДАТА=03.01.2027" \
+      "$r/cyrillic-names/clients.csv" >clients-data.txt 2>err ||
+      fail "brindale-data exited with $?: $(cat err)"
+    same clients-data.txt "$r/cyrillic-names/expected/clients-data.txt"
+    "$bin/brindale-check" "$r/cyrillic-names/clients-lo.rtf" clients-data.txt >check.txt
+    grep -q "0 errors, 0 warnings" check.txt || fail "brindale-check found: $(cat check.txt)"
+    run_ok clients-data.txt "$r/cyrillic-names/clients-lo.rtf" clients-report.rtf
+    same clients-report.rtf "$r/cyrillic-names/expected/clients-report.rtf"
     ;;
   pandoc)
     if ! command -v pandoc >/dev/null 2>&1; then

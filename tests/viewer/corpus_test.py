@@ -5,7 +5,9 @@ For each shape (tests/viewer/corpus/shapes.py) and producer, the template and th
 document are saved as RTF by the producer; brindale merges the template with the shape's data
 ("before"), and the template that `brindale-check --fix` writes ("after"); LibreOffice reads
 the reports and the expected document into flat XML, and the oracle (oracle.py) compares them.
-Running --fix on its own output must change nothing. The outcomes must match
+Running --fix on its own output must change nothing. For the shapes of shapes.ADVICE the
+checker's output on the template and the data as first written must say what to do; the data of
+a shape of shapes.RENAMED is another shape's with the names renamed as those warnings say. The outcomes must match
 tests/viewer/corpus/expected.txt: a case that comes out worse fails the test, one that comes out
 better is reported so that the table can be updated (--update writes it).
 
@@ -21,6 +23,7 @@ Exit code 77 (skipped) when LibreOffice, pandoc or AbiWord is missing.
 import concurrent.futures
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -45,6 +48,8 @@ def run(cmd, **kw):
 class Office:
     """soffice calls, each converting many files, each with a profile of its own."""
 
+    BATCH = 150
+
     def __init__(self, work):
         self.work = work
         self.n = 0
@@ -61,10 +66,12 @@ class Office:
                '--headless', '--convert-to', target, '--outdir', outdir]
         if infilter:
             cmd.append(f'--infilter={infilter}')
-        r = run(cmd + files, timeout=600)
-        if r.returncode != 0:
-            raise RuntimeError(f'soffice --convert-to {target} exited with {r.returncode}: '
-                               + r.stdout.decode(errors='replace'))
+        # soffice drops, silently, the files after the first 247 or so of one command line.
+        for at in range(0, len(files), self.BATCH):
+            r = run(cmd + files[at:at + self.BATCH], timeout=600)
+            if r.returncode != 0:
+                raise RuntimeError(f'soffice --convert-to {target} exited with {r.returncode}: '
+                                   + r.stdout.decode(errors='replace'))
 
 
 def stem(path):
@@ -104,6 +111,33 @@ def produce(work, src_dir):
     return office
 
 
+# A name the checker tells the user to write instead: the data's letters, then the spelling.
+RENAME = re.compile(r"the data's \"([^\"]*)\" \([^)]*\)[^\n]*? write the name in the data as "
+                    r'(?:the template has it, )?(?:"([^"]*)"|([^\s,]+))')
+
+
+def renamed_data(check, t, data, out):
+    """The data file with every name renamed as the checker's warnings on template t say."""
+    r = run([check, t, data])
+    renames = {}
+    for m in RENAME.finditer(r.stdout.decode('utf-8', errors='replace')):
+        renames[m.group(1).encode('cp1251')] = (m.group(2) or m.group(3)).encode('cp1251')
+    with open(data, 'rb') as f:
+        lines = f.read().split(b'\n')
+    for i, line in enumerate(lines):
+        if not line.startswith(b'|') or b':' not in line:
+            continue
+        prefix = line[:line.index(b':') + 1]
+        parts = line.split(prefix)
+        for k in range(1, len(parts)):
+            name, sep, value = parts[k].partition(b':')
+            parts[k] = renames.get(name, name) + sep + value
+        lines[i] = prefix.join(parts)
+    with open(out, 'wb') as f:
+        f.write(b'\n'.join(lines))
+    return out, len(renames)
+
+
 def merge(brindale, check, work, shape, producer):
     """Writes the case's reports to WORK/reports; returns notes on what happened."""
     t = os.path.join(work, producer, f'{shape}.t.rtf')
@@ -116,6 +150,14 @@ def merge(brindale, check, work, shape, producer):
     reports = os.path.join(work, 'reports')
     base = os.path.join(reports, f'{shape}.{producer}')
     notes = {}
+    if shape in shapes.ADVICE:
+        r = run([check, t, data])
+        if not re.search(shapes.ADVICE[shape], r.stdout.decode('utf-8', errors='replace')):
+            notes['advice'] = (f'brindale-check {t} {data} does not say what to do '
+                               f'(/{shapes.ADVICE[shape]}/):\n' + r.stdout.decode(errors='replace'))
+    if shape in shapes.RENAMED:
+        data, renamed = renamed_data(check, t, data, os.path.join(case, 'data.txt'))
+        notes['renamed'] = renamed
     shutil.copy(e, base + '.expected.rtf')
     r = run([brindale, data, t, base + '.before.rtf', '-'], stdin=subprocess.DEVNULL)
     if r.returncode != 0:
@@ -255,8 +297,9 @@ def main():
         results[(shape, producer)] = tuple(outcome)
 
     for key, n in notes.items():
-        if 'again' in n:
-            failures.append(f'{key[0]} by {key[1]}: {n["again"]}')
+        for what in ('again', 'advice'):
+            if what in n:
+                failures.append(f'{key[0]} by {key[1]}: {n[what]}')
     table = read_table(TABLE)
     for key, got in results.items():
         want = table.get(key)

@@ -4,7 +4,8 @@
 Each document is written out as an outline, one line per thing a reader sees: paragraphs with
 their formatting and text, table rows and cells with their properties and spans, list items
 with their number or bullet, sections with their columns, frames, pictures, footnotes, page
-breaks, and the headers and footers of the page styles in use. Style names, rsids, list ids,
+breaks, and the headers and footers of the page styles in use. A number range field shows the
+number a reader counts. Style names, rsids, list ids,
 table and frame names are the producer's bookkeeping, not the document, so every style is
 resolved to its properties and the names are dropped.
 
@@ -140,6 +141,7 @@ class Outline:
         self.lines = []
         self.pages_used = []
         self.list_counts = {}
+        self.sequences = {}
 
     def out(self, depth, kind, props=None, text=None, label=''):
         """One line: KIND «text» {properties}; the properties shown are made shorter later."""
@@ -224,6 +226,8 @@ class Outline:
                 runs.append((rprops, '\\t'))
             elif tag == q('text:line-break'):
                 runs.append((rprops, '\\n'))
+            elif tag == q('text:sequence'):
+                runs.append((rprops, self.sequence(child)))
             elif tag == q('text:note'):
                 cit = child.find(q('text:note-citation'))
                 mark = cit.text if cit is not None else '?'
@@ -245,6 +249,22 @@ class Outline:
                 self.inline(child, rprops, runs, after)
             if child.tail:
                 runs.append((rprops, child.tail))
+
+    def sequence(self, el):
+        """A number range field (Word's SEQ) shows the number the reader counts, not the text
+        saved with it, which a conversion leaves as it was read."""
+        name = el.get(q('text:name'))
+        formula = (el.get(q('text:formula')) or '').split(':', 1)[-1].replace(' ', '')
+        if not name or (el.get(q('style:num-format')) or '1') != '1':
+            return el.text or ''
+        if formula == f'{name}+1':
+            n = self.sequences.get(name, 0) + 1
+        elif formula.isdigit():
+            n = int(formula)
+        else:
+            return el.text or ''
+        self.sequences[name] = n
+        return str(n)
 
     def frame(self, el, depth):
         props = self.pprops('graphic', el.get(q('draw:style-name')))

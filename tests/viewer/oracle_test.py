@@ -72,6 +72,12 @@ def items(style, *texts, cont=False):
             + ''.join(f'<text:list-item>{p(t)}</text:list-item>' for t in texts) + '</text:list>')
 
 
+def seq(name='Item', formula=None, shown='1'):
+    formula = formula or f'ooow:{name}+1'
+    return (f'<text:sequence text:ref-name="r{shown}" text:name="{name}" text:formula="{formula}" '
+            f'style:num-format="1">{shown}</text:sequence>')
+
+
 # name, expected document, report, whether a reader sees them as the same
 CASES = [
     ('style names and rsids', p('a') + p('b'), p('a', 'P2') + p('b', 'P2'), True),
@@ -99,6 +105,15 @@ CASES = [
      f'<text:section text:style-name="S2">{p("b")}</text:section>', False),
     ('columns', f'<text:section text:style-name="S2">{p("a")}</text:section>',
      f'<text:section text:style-name="S1">{p("a")}</text:section>', False),
+    # A reader counts the fields, whatever number each was saved with.
+    ('counted numbers', p('1. a') + p('2. b') + p('3. c'),
+     p(seq() + '. a') + p(seq() + '. b') + p(seq() + '. c'), True),
+    ('counted numbers, two counts', p('1. a') + p('1. b') + p('2. c'),
+     p(seq() + '. a') + p(seq('Other') + '. b') + p(seq('Other') + '. c'), True),
+    ('counted from a set value', p('5. a') + p('6. b'),
+     p(seq(formula='ooow:5') + '. a') + p(seq() + '. b'), True),
+    ('one number saved in each', p('1. a') + p('1. b'), p(seq() + '. a') + p(seq() + '. b'),
+     False),
     ('footnote text', p('a<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1'
                         '</text:note-citation><text:note-body>' + p('src') + '</text:note-body>'
                         '</text:note>'),

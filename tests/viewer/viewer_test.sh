@@ -40,6 +40,7 @@ report "$r/labels/labels-data.txt" "$r/labels/labels.rtf" labels-report.rtf
 report "$r/letters/letters-data.txt" "$r/letters/letters.rtf" letters-report.rtf
 report "$r/cyrillic-names/greeting-data.txt" "$r/cyrillic-names/greeting.rtf" greeting-report.rtf
 report "$r/cyrillic-names/greeting-lo-data.txt" "$r/cyrillic-names/greeting-lo.rtf" greeting-lo-report.rtf
+report "$r/cyrillic-names/expected/clients-data.txt" "$r/cyrillic-names/clients-lo.rtf" clients-report.rtf
 sh "$r/html/make-data.sh" 'Contacts & notes' <"$r/html/people.tsv" >people-data.txt
 report people-data.txt "$r/html/people.html" people-report.html
 

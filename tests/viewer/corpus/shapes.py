@@ -445,10 +445,14 @@ def shape_broken_names(t, data):
             + p('Standard', t.d(1) + name('SIGNATURE', 3)))
 
 
-def shape_separator(t, data):
-    """Two lists with a heading between them, closed by a parameter no line sets."""
+def shape_separator(t, data, line=False):
+    """Two lists with a heading between them after a separator parameter: as first written, no
+    line sets it; with `line`, a parameter line sets it between the groups of records, as the
+    checker's warning of the data order says."""
     data.param('TITLE', 'Программа')
     data.records(1, SPEAKERS)
+    if line:
+        data.param('END', '')
     data.records(2, [dict(NAME=r['NAME']) for r in PEOPLE])
     data.param('NOTE', 'Регистрация с 9:00.')
     return (h(t.v('TITLE'))
@@ -478,7 +482,20 @@ SHAPES = {
     'cards': shape_cards,
     'broken-names': shape_broken_names,
     'separator': shape_separator,
+    'separator-line': lambda t, data: shape_separator(t, data, line=True),
+    'cyrillic-renamed': shape_cyrillic,
 }
+
+# What brindale-check must say of a shape's data as a user first writes it, for every producer:
+# what to do to get the report right.
+ADVICE = {
+    'cyrillic': r'write the name in the data as|name the parameter in Latin letters',
+    'separator': r'a parameter line for END before this line \("\|0:END:"',
+}
+
+# Shapes whose data file is another shape's with every name renamed as the checker's warnings
+# on that template tell the user ("write the name in the data as ..."), producer by producer.
+RENAMED = {'cyrillic-renamed': 'cyrillic'}
 
 # What pandoc's markdown cannot say: a page header, columns, frames, page breaks, merged cells.
 NOT_IN_MARKDOWN = {'labels', 'frame', 'header', 'letters', 'letters-cover', 'merged', 'cards',
