@@ -93,7 +93,11 @@ InspectedLine InspectDataLine(std::string_view line) {
   ParseDataRecord(line, record);
   InspectedLine result;
   result.fieldNumber = record.fieldNumber;
-  for (const DataField& field : record.fields) result.names.emplace_back(field.name);
+  for (const DataField& field : record.fields) {
+    result.names.emplace_back(field.name);
+    result.lineBreaks.push_back(!field.symbolName &&
+                                field.rawValue.find(kLineBreakEscape) != std::string_view::npos);
+  }
   return result;
 }
 

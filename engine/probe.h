@@ -52,6 +52,8 @@ EngineError InspectData(EnginePlatform& platform, FileId dataFile,
 struct InspectedLine {
   std::int32_t fieldNumber = 0;
   std::vector<std::string> names;
+  // For each name: its value holds a line break escape that the encoding turns into one.
+  std::vector<bool> lineBreaks;
 };
 InspectedLine InspectDataLine(std::string_view line);
 

@@ -114,7 +114,7 @@ int RunCheckOf(const CheckRequest& request, std::string text, EnginePlatform& pl
     return diagnostics.ExitCode();
   }
   TemplateFacts facts(request.templateFile, std::move(text), platform);
-  facts.fixedByRepair = RepairedPlaces(facts);
+  facts.fixedByRepair = RepairedPlaces(facts, &facts.pageBreaksFixedByRepair);
   Diagnostics diagnostics(facts.positions);
   CheckTemplate(facts, diagnostics);
   CheckSectionBoundaries(facts, diagnostics);

@@ -11,6 +11,7 @@
 #include "app/check/readable_text.h"
 #include "app/check/repair.h"  // CodePageNames: how --fix writes a name
 #include "app/check/rtf_text.h"
+#include "app/check/structure.h"
 #include "app/check/swapped_inputs.h"
 
 namespace brindale {
@@ -298,6 +299,7 @@ void DataCheck::CheckFieldsLine(std::int32_t number, const std::string& line) {
       return;
     }
     trace_.SetLabel("parameter");
+    if (parsed.lineBreaks.front()) lineBreakValues_.try_emplace({0, parsed.names.front()}, number);
     parsed.names.resize(1);  // a parameter line sets its first parameter only
     trace_.SetNames(parsed.names);
     CheckParamLine(number, parsed.names.front());
@@ -307,8 +309,10 @@ void DataCheck::CheckFieldsLine(std::int32_t number, const std::string& line) {
   trace_.SetLabel("record " + std::to_string(field));
   fieldsWithRecords_.insert(field);
   const bool hasSection = facts_.HasSection(field);
-  for (const std::string& plain : parsed.names) {
+  for (std::size_t k = 0; k < parsed.names.size(); ++k) {
+    const std::string& plain = parsed.names[k];
     setByRecord_.try_emplace(plain, number);
+    if (parsed.lineBreaks[k]) lineBreakValues_.try_emplace({field, plain}, number);
     if (NoteKeyword(number, plain) || !hasSection) continue;
     if (facts_.params.count(plain) == 0 && NoteEscapedName(number, plain)) continue;
     const auto in = facts_.paramSections.find(plain);
@@ -378,6 +382,90 @@ void DataCheck::CheckUndeclaredCharset() {
           "; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the template's first line" +
           (fixable ? " (--fix writes it)" : "") +
           ", or save the template as RTF from a word processor");
+}
+
+// The engine writes a line break of a value as "{\par}", which keeps the paragraph's properties:
+// in a paragraph with a page break before it, each line of the value starts a page. A copy of a
+// section that begins inside its first paragraph takes that paragraph's properties only the
+// first time; the copies after it go on in the properties the section ends in.
+void DataCheck::CheckPageBreakLines() {
+  if (lineBreakValues_.empty() || !facts_.inspected.rtfMode) return;
+  auto inSection = [](const SectionSpan& span, std::size_t k) {
+    return span.count >= 2 && k > span.openIndex && k < span.closeIndex;
+  };
+  struct Place {
+    std::int32_t field = 0;
+    const std::string* name = nullptr;
+    std::int32_t line = 0;
+    std::size_t directive = 0;
+    std::size_t query = 0;  // of the directive; then the section's open and close
+  };
+  std::vector<Place> places;
+  std::vector<std::size_t> queries;
+  for (const auto& [key, line] : lineBreakValues_) {
+    const auto& [field, name] = key;
+    const auto params = facts_.params.find(name);
+    if (params == facts_.params.end()) continue;
+    const auto span = facts_.fields.find(field);
+    if (field != 0 && (span == facts_.fields.end() || span->second.count < 2)) continue;
+    for (const std::size_t k : params->second) {
+      const Directive d = facts_.directives[k];
+      if (d.open == kNone) continue;
+      const bool lands = field != 0
+                             ? inSection(span->second, k)
+                             : std::none_of(facts_.fields.begin(), facts_.fields.end(),
+                                            [&](const auto& f) { return inSection(f.second, k); });
+      if (!lands) continue;
+      places.push_back({field, &name, line, k, queries.size()});
+      queries.push_back(d.open);
+      if (field == 0) continue;
+      const Directive open = facts_.directives[span->second.openIndex];
+      queries.push_back(std::max(open.keptFrom, open.end));
+      queries.push_back(facts_.directives[span->second.closeIndex].open);
+    }
+  }
+  if (places.empty()) return;
+  const Structure structure = MapFormatting(facts_.original, facts_.directives, queries);
+  std::set<std::pair<std::int32_t, std::string>> told;
+  for (const Place& place : places) {
+    const StructurePoint& at = structure.points[place.query];
+    bool first = BreaksPageBefore(at);
+    bool later = first;
+    if (place.field != 0) {
+      const StructurePoint& open = structure.points[place.query + 1];
+      const StructurePoint& close = structure.points[place.query + 2];
+      if (!open.atUnitStart && open.unitsEnded == at.unitsEnded && !at.atUnitStart)
+        later = BreaksPageBefore(close);
+    }
+    if ((!first && !later) || !told.insert({place.field, *place.name}).second) continue;
+    const Directive d = facts_.directives[place.directive];
+    const std::string n = std::to_string(place.field);
+    std::string copies;
+    if (place.field != 0) {
+      copies = first && later ? "in every copy of section " + n + " "
+               : first        ? "in the first copy of section " + n + " "
+                              : "in the copies of section " + n + " after the first ";
+    }
+    bool fixable = false;
+    if (place.field != 0 &&
+        facts_.fixedByRepair.count(
+            facts_.directives[facts_.fields.at(place.field).openIndex].open) != 0) {
+      for (const auto& [from, end] : facts_.pageBreaksFixedByRepair)
+        fixable = fixable || (d.open >= from && d.open < end);
+    }
+    diagnostics_.AddAt(
+        d.anchor, Severity::kWarning,
+        "the value of " + ShownName(*place.name) + " (" + dataFile_ + ":" +
+            std::to_string(place.line) +
+            ") has line breaks (|EOL:) and lands in a paragraph that breaks the page before it; "
+            "each line break begins a paragraph of the same formatting, so " +
+            copies + "every line of the value starts a page of its own" +
+            (fixable ? " (--fix writes the page break as a page break at the paragraph's start, "
+                       "which the lines do not repeat)"
+                     : "; keep the value out of that paragraph: give the paragraph with the page "
+                       "break text of its own (a date, a heading) and the value a paragraph "
+                       "after it"));
+  }
 }
 
 bool DataCheck::NoteKeyword(std::int32_t number, const std::string& plain) {
@@ -733,6 +821,7 @@ void DataCheck::Finish(EnginePlatform& platform) {
   }
   CheckKeywordNames();
   CheckUndeclaredCharset();
+  CheckPageBreakLines();
   CheckEscapedNames();
   CheckCleanedEscapes();
   CheckOvertakenText();

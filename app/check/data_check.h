@@ -62,6 +62,8 @@ class DataCheck final : public MergeObserver {
   void CheckKeywordNames();
   // Windows-1251 text under fonts that declare no character set.
   void CheckUndeclaredCharset();
+  // Values with line breaks in a paragraph that breaks the page before it.
+  void CheckPageBreakLines();
   void CheckLookAlikes(std::int32_t number, const std::string& line, std::int32_t field);
   // The sections a step moved out of the template while they could still receive records.
   std::vector<std::int32_t> SectionsTaken(const MergeStep& step);
@@ -96,6 +98,9 @@ class DataCheck final : public MergeObserver {
   std::map<std::pair<std::int32_t, std::string>, std::vector<std::int32_t>> fieldNotInSection_;
   std::set<std::string> reportedAbsent_;
   std::map<std::string, std::vector<std::int32_t>> keywordLines_;  // name -> lines setting it
+  // (field, name) -> the first line whose value for it holds a line break; field 0 for a
+  // parameter line.
+  std::map<std::pair<std::int32_t, std::string>, std::int32_t> lineBreakValues_;
   std::map<std::string, std::string> escapedNames_;  // 1251 bytes -> the template's name
   // Hex escapes of the template's code page -> the name in Unicode escapes that --fix rewrites
   // to them when a data line spells them.

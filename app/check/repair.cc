@@ -176,6 +176,7 @@ class Planner {
       PlanCodePage();
     }
     if (write_) repair.text = Apply();
+    repair.pageBreakUnits = std::move(pageBreakUnits_);
     std::stable_sort(notes_.begin(), notes_.end(),
                      [](const RepairNote& a, const RepairNote& b) { return a.offset < b.offset; });
     repair.notes = std::move(notes_);
@@ -723,7 +724,9 @@ class Planner {
   // The engine writes a line break of a value as "{\par}", which keeps the paragraph's
   // properties, its page break before it too: every line of the value would start a page. After
   // text of the document's own a page break at the paragraph's start is the same break, and only
-  // the first line carries it.
+  // the first line carries it. LibreOffice reads a page break in a part of the document that runs
+  // on from the page before ("\sbknone") as a new part with an empty paragraph; at the start of
+  // the document running on changes nothing, so there the word goes.
   std::string PageBreakCaveat(const SectionPlan& plan) {
     const Unit& first = structure_.units[plan.openUnit];
     if (!first.pageBreakBefore) return std::string();
@@ -746,7 +749,11 @@ class Planner {
                             !(IsRtfLetter(unit[after]) ||
                               (unit[after] >= '0' && unit[after] <= '9') || unit[after] == '-')) &&
                            !OddBackslashesBefore(text_, first.from + at);
-    if (first.visibleBefore == 0 || !plainWord) {
+    const DocSection& part = structure_.docSections[first.docSection];
+    const bool runsOn = !part.breaksPage && !runsOnDropped_;
+    const bool dropRunsOn = runsOn && first.docSection == 0 && part.runsOnFrom != kNone &&
+                            !InDirective(part.runsOnFrom) && !InDirective(part.runsOnTo - 1);
+    if (first.visibleBefore == 0 || !plainWord || (runsOn && !dropRunsOn)) {
       return "; its first paragraph breaks the page before it, so a value of " + name +
              " with line breaks (|EOL:) would start a page at every line: give such a value a "
              "paragraph of its own";
@@ -754,11 +761,36 @@ class Planner {
     const std::size_t from = first.from + at;
     const std::size_t to = first.from + after + (after < unit.size() && unit[after] == ' ' ? 1 : 0);
     edits_.push_back({from, to, "{\\page}", facts_.directives.size(), std::string()});
+    pageBreakUnits_.push_back({first.from, first.end});
+    std::string runsOnNote;
+    if (dropRunsOn) {
+      edits_.push_back(
+          {part.runsOnFrom, part.runsOnTo, std::string(), plan.span->openIndex, std::string()});
+      runsOnDropped_ = true;
+      const std::string_view word =
+          std::string_view(text_).substr(part.runsOnFrom, part.runsOnTo - part.runsOnFrom);
+      runsOnNote = "; the document's first part no longer runs on from a page before (" +
+                   std::string(word.substr(0, word.find(' '))) + " at line " +
+                   std::to_string(LineOf(part.runsOnFrom)) +
+                   " is gone), which shows nothing at its start but makes LibreOffice read every "
+                   "page break in it as a new part with an empty paragraph";
+    }
     return "; the page break before its first paragraph is written as a page break at its start, "
            "so that a value of " +
            name +
            " with line breaks (|EOL:) starts one page, not one a "
-           "line";
+           "line" +
+           runsOnNote;
+  }
+
+  // Whether offset lies in the text of a directive or in what an unmoved field directive drops.
+  bool InDirective(std::size_t offset) const {
+    const auto after = std::upper_bound(opens_.begin(), opens_.end(), offset);
+    if (after == opens_.begin()) return false;
+    const std::size_t k = openDirective_[static_cast<std::size_t>(after - opens_.begin()) - 1];
+    const Directive& d = facts_.directives[k];
+    if (offset < d.end) return true;
+    return d.kind == DirectiveKind::kField && moved_.count(k) == 0 && offset < DropStop(k);
   }
 
   std::string Separator(std::size_t index) const {
@@ -1051,6 +1083,9 @@ class Planner {
   std::set<std::size_t> moved_;
   std::set<std::size_t> strays_;  // field directives outside sections, written safely
   std::map<std::size_t, std::string> separators_;
+  bool runsOnDropped_ = false;
+  // The paragraphs whose page break before is written at their start, [from, end).
+  std::vector<std::pair<std::size_t, std::size_t>> pageBreakUnits_;
 };
 
 // Whether a and b name one file, under any names (links, "./x"): a file that is not there or
@@ -1345,7 +1380,8 @@ Repair RepairTemplate(const RepairFacts& facts) {
   return RepairOf(facts, true);
 }
 
-std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts) {
+std::set<std::size_t> RepairedPlaces(
+    const TemplateFacts& facts, std::vector<std::pair<std::size_t, std::size_t>>* pageBreakUnits) {
   const std::vector<SectionSpan> sections = SectionsOf(facts);
   const std::set<std::string> noNames;
   const std::map<std::size_t, std::string> noRewrites;
@@ -1357,7 +1393,11 @@ std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts) {
       noRewrites,     std::string_view()};
   std::vector<RepairNote> notes = Planner(input, false, false).Plan().notes;
   // Where it would repair, only the repair itself tells which places stay put.
-  if (AnyFixed(notes)) notes = RepairOf(RepairFactsOf(facts), false).notes;
+  if (AnyFixed(notes)) {
+    Repair repair = RepairOf(RepairFactsOf(facts), false);
+    notes = std::move(repair.notes);
+    if (pageBreakUnits != nullptr) *pageBreakUnits = std::move(repair.pageBreakUnits);
+  }
   std::set<std::size_t> places;
   for (const RepairNote& note : notes) {
     if (note.fixed) places.insert(note.offset);

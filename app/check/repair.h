@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/check/check_request.h"
@@ -56,13 +57,19 @@ struct RepairNote {
 struct Repair {
   std::string text;
   std::vector<RepairNote> notes;  // in the order of the template
+  // The paragraphs whose page break before is written as a page break at their start, which the
+  // lines of a value do not repeat: [from, end) in the template as saved.
+  std::vector<std::pair<std::size_t, std::size_t>> pageBreakUnits;
 };
 
 Repair RepairTemplate(const RepairFacts& facts);
 
 // Offsets of the directives that RepairTemplate moves or rewrites in the template of facts, with
-// no data: where the checker may offer --fix.
-std::set<std::size_t> RepairedPlaces(const TemplateFacts& facts);
+// no data: where the checker may offer --fix; and, when pageBreakUnits is given, the paragraphs
+// whose page break it writes so that the lines of a value do not repeat it.
+std::set<std::size_t> RepairedPlaces(
+    const TemplateFacts& facts,
+    std::vector<std::pair<std::size_t, std::size_t>>* pageBreakUnits = nullptr);
 
 // A parameter name with Unicode escapes (\u1060\'3f) written in the hex escapes of the code
 // page's bytes, lower case first and then upper case; empty when a character is not in it.

@@ -320,6 +320,7 @@ class Walker {
     p.depth = Depth();
     p.group = frames_.back().open;
     p.visible = visible_;
+    p.unitsEnded = unitsEnded_;
     return p;
   }
 
@@ -366,6 +367,7 @@ class Walker {
     unit_.end = end;
     unit_.visibleEnd = visible_;
     unit_.pageBreakBefore = props_.IsSet(pagebb_);
+    ++unitsEnded_;
     if (!formatting_) structure_.units.push_back(std::move(unit_));
     inUnit_ = false;
     gap_.clear();
@@ -532,8 +534,12 @@ class Walker {
         if (section.before.count == 0) section.before = Store(gap_);
         inSectionDef_ = true;
       }
-      if (StartsWith(word, "sbk"))
-        structure_.docSections.back().breaksPage = word != "sbknone" && word != "sbkcol";
+      if (StartsWith(word, "sbk")) {
+        DocSection& section = structure_.docSections.back();
+        section.breaksPage = word != "sbknone" && word != "sbkcol";
+        section.runsOnFrom = section.breaksPage ? kNone : from;
+        section.runsOnTo = section.breaksPage ? kNone : after;
+      }
       gap_.clear();
       AddSlot(after);
       return;
@@ -627,6 +633,7 @@ class Walker {
   std::vector<Slot> endGap_;  // the places before the last "\sect"
   Unit unit_;
   std::size_t visible_ = 0;
+  std::size_t unitsEnded_ = 0;
   Structure structure_;
 };
 
@@ -661,6 +668,22 @@ bool Sets(std::string_view snapshot, std::string_view word) {
   return false;
 }
 
+Structure MapFormatting(std::string_view text, const DirectiveList& directives,
+                        const std::vector<std::size_t>& queries) {
+  std::vector<SkippedRange> skip;
+  for (const Directive& d : directives) {
+    if (d.open == kNone) continue;
+    const bool field = d.kind == DirectiveKind::kField;
+    const bool shows = !field && d.kind != DirectiveKind::kDelimiter;
+    skip.push_back({d.open, field ? std::max(d.keptFrom, d.end) : d.end, shows});
+  }
+  return MapStructure(text, skip, queries, Keep::kFormatting);
+}
+
+bool BreaksPageBefore(const StructurePoint& point) {
+  return Sets(point.paragraph, "pagebb");
+}
+
 std::vector<SectionFault> FindSectionFaults(std::string_view text, const DirectiveList& directives,
                                             const std::vector<SectionSpan>& sections) {
   std::vector<std::size_t> queries;
@@ -675,14 +698,7 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text, const Directi
   }
   // The walk's memory grows with the directives; without a section it has nothing to find.
   if (looked.empty()) return {};
-  std::vector<SkippedRange> skip;
-  for (const Directive& d : directives) {
-    if (d.open == kNone) continue;
-    const bool field = d.kind == DirectiveKind::kField;
-    const bool shows = !field && d.kind != DirectiveKind::kDelimiter;
-    skip.push_back({d.open, field ? std::max(d.keptFrom, d.end) : d.end, shows});
-  }
-  const Structure structure = MapStructure(text, skip, queries, Keep::kFormatting);
+  const Structure structure = MapFormatting(text, directives, queries);
   std::vector<SectionFault> faults;
   for (std::size_t k = 0; k < looked.size(); ++k) {
     const StructurePoint& a = structure.points[2 * k];

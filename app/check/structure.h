@@ -79,6 +79,9 @@ struct DocSection {
   SlotRange before;  // after the "\sect" that begins it, before its "\sectd"
   std::size_t from = 0;
   bool breaksPage = true;  // a page break, not "\sbknone" or "\sbkcol"
+  // The word that makes it run on ("\sbknone", "\sbkcol") with its delimiting space.
+  std::size_t runsOnFrom = kNone;
+  std::size_t runsOnTo = kNone;
 };
 
 // Ranges [from, to) of the text that the walk leaves out, such as directives; a visible one
@@ -100,6 +103,7 @@ struct StructurePoint {
   int depth = 0;
   std::size_t group = kNone;  // the innermost group's opening brace
   std::size_t visible = 0;
+  std::size_t unitsEnded = 0;  // units ended before it: two points alike lie in one unit
 };
 
 struct Structure {
@@ -126,6 +130,15 @@ enum class Keep { kFormatting, kUnits };
 // One forward pass over text; memory in proportion to what it keeps and the queries.
 Structure MapStructure(std::string_view text, const std::vector<SkippedRange>& skip,
                        const std::vector<std::size_t>& queries, Keep keep = Keep::kUnits);
+
+// The formatting at each query, the directives (and what field directives drop) left out as a
+// reader of the report would not see them.
+Structure MapFormatting(std::string_view text, const DirectiveList& directives,
+                        const std::vector<std::size_t>& queries);
+
+// Whether the paragraph at a point breaks the page before it ("\pagebb" in effect); points of a
+// Keep::kFormatting walk only.
+bool BreaksPageBefore(const StructurePoint& point);
 
 // Whether what a field directive drops holds text a reader would see or a table control word.
 bool DropShows(std::string_view dropped);

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/check/text_positions.h"
@@ -197,6 +198,9 @@ struct TemplateFacts {
   // Offsets of the directives --fix moves or rewrites, so that a warning offers it only there;
   // set by the caller from the repair.
   std::set<std::size_t> fixedByRepair;
+  // The paragraphs [from, end) whose page break before --fix writes as one the lines of a value
+  // do not repeat.
+  std::vector<std::pair<std::size_t, std::size_t>> pageBreaksFixedByRepair;
 
  private:
   // Names of paramSections with a directive outside every section body.

@@ -252,6 +252,81 @@ TEST(DataCheck, TellsAFileThatFailsWhileItIsRead) {
   }
 }
 
+// A value's line break begins a paragraph with the formatting of the one it is in: in a paragraph
+// with a page break before it, every line of the value starts a page. The warning says in which
+// copies, and offers --fix only where --fix writes the break so that the lines do not repeat it.
+TEST(DataCheck, WarnsOfALineBreakValueInAParagraphThatBreaksThePage) {
+  const char kKeepOut[] =
+      "; keep the value out of that paragraph: give the paragraph with the page break text of its "
+      "own (a date, a heading) and the value a paragraph after it\n";
+  const std::string breaks =
+      " has line breaks (|EOL:) and lands in a paragraph that breaks the page before it; each "
+      "line break begins a paragraph of the same formatting, so ";
+  const std::string lettersAsTyped =
+      "{\\rtf1 \\pard Head\\par \\pard\\pagebb{#D1##A#}\\par \\pard x\\par \\pard{#D1#}\\par}";
+  const std::string ownPageBreak =
+      "t:1:36: warning: section 1 begins and ends inside paragraphs of different formatting: with "
+      "no record, the paragraph at line 1 takes this block's formatting; with records, every copy "
+      "after the first loses the page break before its first paragraph and runs on from the copy "
+      "before it (--fix moves its field directives to the starts of the rows or paragraphs)\n";
+  const std::string rows[][4] = {
+      {"typed after the page break: the first letter, and --fix repairs it", lettersAsTyped,
+       "|1:A:a|EOL:b\n|1:A:c\n",
+       "d: 2 lines, 0 parameter lines, 2 record lines\n" + ownPageBreak +
+           "t:1:40: warning: the value of A (d:1)" + breaks +
+           "in the first copy of section 1 every line of the value starts a page of its own "
+           "(--fix writes the page break as a page break at the paragraph's start, which the "
+           "lines do not repeat)\n0 errors, 2 warnings, 0 notes\n"},
+      {"a page break of its own is no line break's", lettersAsTyped, "|1:A:a|EOP:b\n",
+       "d: 1 line, 0 parameter lines, 1 record line\n" + ownPageBreak +
+           "0 errors, 1 warning, 0 notes\n"},
+      {"at the start of the text: every letter, which --fix cannot mend",
+       "{\\rtf1 {#D1#}{}\\pard\\pagebb{#A#}\\par \\pard x\\par {#D1#}{}\\pard{}\\par}",
+       "|1:A:a\n|1:A:b|EOL:c\n",
+       "d: 2 lines, 0 parameter lines, 2 record lines\nt:1:29: warning: the value of A (d:2)" +
+           breaks + "in every copy of section 1 every line of the value starts a page of its own" +
+           kKeepOut + "0 errors, 1 warning, 0 notes\n"},
+      {"the page break written at the paragraph's start, as --fix writes it",
+       "{\\rtf1 \\pard Head\\par {#D1#}{}\\pard{\\page}{#A#}\\par \\pard x\\par "
+       "{#D1#}{}\\pard{}\\par}",
+       "|1:A:a|EOL:b\n",
+       "d: 1 line, 0 parameter lines, 1 record line\n0 errors, 0 warnings, 0 notes\n"},
+      {"a later paragraph of the section",
+       "{\\rtf1 \\pard a\\par {#D1#}{}\\pard x\\par \\pard\\pagebb #A#\\par {#D1#}{}\\pard y\\par}",
+       "|1:A:a|EOL:b\n",
+       "d: 1 line, 0 parameter lines, 1 record line\nt:1:53: warning: the value of A (d:1)" +
+           breaks + "in every copy of section 1 every line of the value starts a page of its own" +
+           kKeepOut + "0 errors, 1 warning, 0 notes\n"},
+      {"a section that ends where it began breaks the page in every copy",
+       "{\\rtf1 \\pard Head\\par \\pard\\pagebb{#D1##A#}\\par \\pard x\\par "
+       "\\pard\\pagebb{#D1#}\\par}",
+       "|1:A:a|EOL:b\n",
+       "d: 1 line, 0 parameter lines, 1 record line\nt:1:40: warning: the value of A (d:1)" +
+           breaks + "in every copy of section 1 every line of the value starts a page of its own" +
+           kKeepOut + "0 errors, 1 warning, 0 notes\n"},
+      {"without records, a parameter line", "{\\rtf1 \\pard\\pagebb #T#\\par \\pard b\\par}",
+       "|0:T:a|EOL:b\n",
+       "d: 1 line, 1 parameter line, 0 record lines\nt:1:21: warning: the value of T (d:1)" +
+           breaks + "every line of the value starts a page of its own" + kKeepOut +
+           "0 errors, 1 warning, 0 notes\n"},
+      {"the page break ends with its paragraph", "{\\rtf1 \\pard\\pagebb a\\par \\pard #T#\\par}",
+       "|0:T:a|EOL:b\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n0 errors, 0 warnings, 0 notes\n"},
+      {"a symbol's value has no line break", "{\\rtf1 \\pard\\pagebb #_SYMX#\\par}",
+       "|0:_SYMX:a|EOL:b\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n0 errors, 0 warnings, 0 notes\n"},
+      {"a record's value fills only its section",
+       "{\\rtf1 \\pard{#D1##T#}\\par\\pard{#D1#}\\par \\pard\\pagebb #T#\\par}", "|1:T:a|EOL:b\n",
+       "d: 1 line, 0 parameter lines, 1 record line\n0 errors, 0 warnings, 0 notes\n"},
+      {"a plain template has no paragraphs", "\\pagebb #T#", "|0:T:a|EOL:b\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n0 errors, 0 warnings, 0 notes\n"},
+  };
+  for (const auto& [name, templateText, data, findings] : rows) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Findings(templateText, data.c_str()), findings);
+  }
+}
+
 // Fonts without a character set in a document without a code page show Windows-1251 data as
 // Western letters.
 TEST(DataCheck, WarnsOfCyrillicDataUnderFontsWithoutACharset) {

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/check/read_only_platform.h"
+#include "engine/data_line_parser.h"
 #include "engine/directive_compiler.h"
 #include "engine/merge.h"
+#include "engine/value_encoding.h"
 #include "platform/fake_platform.h"
 
 namespace brindale {
@@ -112,6 +114,29 @@ class StepRecorder : public MergeObserver {
 };
 
 // The merge tells what each step did, in offsets of the compiled template.
+// A value has a line break for the checker exactly when the engine's encoding writes one into
+// the report: random lines over the bytes of prefixes, escapes, symbols and markers.
+TEST(InspectDataLine, TellsTheValuesTheEncodingBreaksIntoLines) {
+  const std::string alphabet = std::string("|EOLP:1_SYM\\{}a \x02\x03\xc0", 19);
+  std::mt19937 random(20);
+  for (int round = 0; round < 3000; ++round) {
+    std::string line = round % 3 == 0 ? "|0:" : "|1:";
+    line += round % 2 == 0 ? "_SYMA:" : "A:";
+    const std::size_t size = random() % 24;
+    for (std::size_t k = 0; k < size; ++k) line += alphabet[random() % alphabet.size()];
+    if (round % 5 == 0) line += "|EOL:";
+    const InspectedLine inspected = InspectDataLine(line);
+    DataRecord record;
+    ParseDataRecord(line, record);
+    ASSERT_EQ(inspected.lineBreaks.size(), record.fields.size()) << line;
+    for (std::size_t k = 0; k < record.fields.size(); ++k) {
+      const DataField& field = record.fields[k];
+      const std::string encoded = EncodeValue(field.rawValue, field.symbolName, true);
+      EXPECT_EQ(inspected.lineBreaks[k], encoded.find(kRtfLineBreak) != std::string::npos) << line;
+    }
+  }
+}
+
 TEST(MergeObserver, SeesEveryStepWithTheHeadBeforeAndAfter) {
   FakePlatform fake;
   ReadOnlyPlatform drop(fake);

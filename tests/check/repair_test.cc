@@ -214,6 +214,33 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
        "{\\rtf1 \\pard\\pagebb{#D1#Dear #W#,}\\par \\pard x\\par \\pard{#D1#}\\par}",
        "{\\rtf1 {#D1#}{}\\pard\\pagebb{Dear #W#,}\\par \\pard x\\par {#D1#}{}\\pard{}\\par}",
        nullptr},
+      {"a page break before in the document's first part, which runs on: running on goes, since "
+       "LibreOffice reads a page break in such a part as a new part with an empty paragraph",
+       "{\\rtf1 \\sectd\\sbknone\\pgndec \\pard Head\\par \\pard\\pagebb{#D1#Dear #W#,}\\par "
+       "\\pard x\\par \\pard{#D1#}\\par}",
+       "{\\rtf1 \\sectd\\pgndec \\pard Head\\par {#D1#}{}\\pard{\\page}{Dear #W#,}\\par \\pard "
+       "x\\par {#D1#}{}\\pard{}\\par}",
+       nullptr},
+      {"running on given as a column break goes too",
+       "{\\rtf1 \\sectd\\sbkcol \\pard Head\\par \\pard\\pagebb{#D1#Dear #W#,}\\par \\pard "
+       "x\\par \\pard{#D1#}\\par}",
+       "{\\rtf1 \\sectd\\pard Head\\par {#D1#}{}\\pard{\\page}{Dear #W#,}\\par \\pard x\\par "
+       "{#D1#}{}\\pard{}\\par}",
+       nullptr},
+      {"two letters in the first part take running on away once",
+       "{\\rtf1 \\sectd\\sbknone \\pard Head\\par \\pard\\pagebb{#D1#Dear #W#,}\\par \\pard "
+       "x\\par \\pard{#D1#}\\par \\pard\\pagebb{#D2#Dear #V#,}\\par \\pard y\\par "
+       "\\pard{#D2#}\\par}",
+       "{\\rtf1 \\sectd\\pard Head\\par {#D1#}{}\\pard{\\page}{Dear #W#,}\\par \\pard x\\par "
+       "{#D1#}{}\\pard{}\\par {#D2#}{}\\pard{\\page}{Dear #V#,}\\par \\pard y\\par "
+       "{#D2#}{}\\pard{}\\par}",
+       nullptr},
+      {"in a later part that runs on the page break before stays: running on shows there",
+       "{\\rtf1 \\pard a\\par \\sect\\sectd\\sbknone \\pard Head\\par \\pard\\pagebb{#D1#Dear "
+       "#W#,}\\par \\pard x\\par \\pard{#D1#}\\par}",
+       "{\\rtf1 \\pard a\\par \\sect\\sectd\\sbknone \\pard Head\\par {#D1#}{}\\pard\\pagebb{Dear "
+       "#W#,}\\par \\pard x\\par {#D1#}{}\\pard{}\\par}",
+       nullptr},
       {"a paragraph of a page break alone goes with the paragraph after it",
        "{\\rtf1 \\pard a\\par \\pard{\\page }{\\par}\\pard{#D1##A#}{\\par}\\pard{#D1#}x\\par}",
        "{\\rtf1 \\pard a\\par {#D1#}{}\\pard{\\page "

@@ -44,6 +44,7 @@ case_run invoice_no_totals 1
 case_run optional_block 1
 case_run names 1
 case_run correct 0
+case_run letters 1
 # The optional block with its record: written once, in its own formatting.
 sed '/SENDER/i |2:OPT:A discount of 10% on your next order' "$cases/lo_optional_block/data.txt" \
   >with-block.txt
@@ -129,11 +130,29 @@ no_totals() { lines "$1" "Total: 5140.00"; }
 letter() { lines "$1" "Dear Ms Smith," "thank you for your order of 05.03.2024." "Yours sincerely," "Brindale Supplies"; }
 names() { lines "$1" "Delivery note DN-7" "Customer: Smith Ltd" "Note: Leave at the door" && rows "$1" "Paper 10|Pens 50"; }
 rooms() { lines "$1" "Rooms" "Ann, room 101" "Bob, room 102" "2 people"; }
+# letters REPORT: a cover page and a page per letter, each letter's address whole at the top of
+# its page, where the cover's first line stands (no empty line above it).
+letters() {
+  local report=$1 pages top first
+  pages=$(pdftotext -bbox "pdf/$report.pdf" - 2>/dev/null | grep -c '<page ')
+  [ "$pages" = 3 ] || { echo "$pages pages, not a cover and a page for each of 2 letters"; return 1; }
+  top=$(pdftotext -f 1 -l 1 -bbox "pdf/$report.pdf" - | grep -m1 '<word ' | sed 's/.*yMin="\([0-9.]*\)".*/\1/')
+  for page in "2 Ladoga 191025" "3 Volga 443001"; do
+    set -- $page
+    pdftotext -f "$1" -l "$1" "pdf/$report.pdf" - | grep -q "$3" ||
+      { echo "page $1 lacks the last line of its address"; return 1; }
+    first=$(pdftotext -f "$1" -l "$1" -bbox "pdf/$report.pdf" - | grep -m1 '<word ')
+    case $first in *">$2<"*) ;; *) echo "page $1 does not begin with $2"; return 1 ;; esac
+    awk -v a="$top" -v b="$(echo "$first" | sed 's/.*yMin="\([0-9.]*\)".*/\1/')" \
+      'BEGIN { exit (a - b > 2 || b - a > 2) }' || { echo "page $1 begins lower than the cover"; return 1; }
+  done
+}
 expect invoice_totals table totals
 expect invoice_no_totals table no_totals
 expect optional_block letter plain
 expect names names
 expect correct rooms
+expect letters letters
 why=$(lines with-block "thank you for your order of 05.03.2024." "A discount of 10% on your next order" \
   "Yours sincerely,") || fail "with-block: $why"
 [ "$(grep -c 'A discount' text/with-block.txt)" = 1 ] || fail "with-block: the block is not written once"

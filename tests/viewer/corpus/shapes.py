@@ -349,6 +349,26 @@ def shape_letters_cover(t, data):
     return p('Standard', t.v('BATCH')) + body
 
 
+LETTERS_LONG = [
+    dict(ADDRESS=f'Получатель {i + 1}|EOL:ул. Садовая, д. {i + 2}|EOL:кв. {i * 7 + 1}'
+                 f'|EOL:{190000 + i} Санкт-Петербург', NAME=f'Клиент {i + 1}')
+    for i in range(5)
+]
+
+
+def shape_letters_direct(t, data):
+    """Letters per page after a cover, the page break set on the paragraph itself (not in its
+    style), an address of four lines in a paragraph of the same style as the lines after it."""
+    data.param('BATCH', 'Рассылка № 5')
+    data.records(1, LETTERS_LONG)
+    data.param('COUNT', '5')
+    out = p('Standard', t.v('BATCH'))
+    for r in t.each(LETTERS_LONG):
+        out += (p('Address_20_Break', t.d(1) + r['ADDRESS'], cont='Address')
+                + p('Standard', 'Уважаемый(ая) ' + r['NAME'] + '!'))
+    return out + p('Standard', t.d(1) + 'Писем: ' + t.v('COUNT'))
+
+
 PRICES = [dict(NAME='Бумага', BULK='300.00', RETAIL='320.00'),
           dict(NAME='Ручка', BULK='15.00', RETAIL='18.50')]
 
@@ -475,6 +495,7 @@ SHAPES = {
     'header': shape_header,
     'letters': shape_letters,
     'letters-cover': shape_letters_cover,
+    'letters-direct': shape_letters_direct,
     'merged': shape_merged,
     'picture': shape_picture,
     'cyrillic': shape_cyrillic,
@@ -498,5 +519,5 @@ ADVICE = {
 RENAMED = {'cyrillic-renamed': 'cyrillic'}
 
 # What pandoc's markdown cannot say: a page header, columns, frames, page breaks, merged cells.
-NOT_IN_MARKDOWN = {'labels', 'frame', 'header', 'letters', 'letters-cover', 'merged', 'cards',
-                   'broken-names'}
+NOT_IN_MARKDOWN = {'labels', 'frame', 'header', 'letters', 'letters-cover', 'letters-direct',
+                   'merged', 'cards', 'broken-names'}
