@@ -114,6 +114,8 @@ int RunCheckOf(const CheckRequest& request, std::string text, EnginePlatform& pl
     return diagnostics.ExitCode();
   }
   TemplateFacts facts(request.templateFile, std::move(text), platform);
+  // Only the data check reads the compiled text: without one it would be a second template.
+  if (request.dataFile.empty() || facts.unclosed) std::string().swap(facts.inspected.compiled);
   facts.fixedByRepair = RepairedPlaces(facts, &facts.pageBreaksFixedByRepair);
   Diagnostics diagnostics(facts.positions);
   CheckTemplate(facts, diagnostics);

@@ -102,14 +102,14 @@ class ParamIndex {
    public:
     using value_type = Entry;
     using difference_type = std::ptrdiff_t;
-    struct Arrow {
-      Entry entry;
-      const Entry* operator->() const { return &entry; }
-    };
     Iterator() = default;
     Iterator(const ParamIndex* index, std::size_t name) : index_(index), name_(name) {}
     Entry operator*() const { return index_->EntryOf(name_); }
-    Arrow operator->() const { return {**this}; }
+    // The entry lives in the iterator, so that it->second may be looped over.
+    const Entry* operator->() const {
+      entry_ = **this;
+      return &entry_;
+    }
     Iterator& operator++() {
       ++name_;
       return *this;
@@ -124,6 +124,7 @@ class ParamIndex {
    private:
     const ParamIndex* index_ = nullptr;
     std::size_t name_ = 0;
+    mutable Entry entry_;
   };
 
   ParamIndex() = default;
