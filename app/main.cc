@@ -1,3 +1,4 @@
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,11 @@ namespace {
 
 // An exception that escapes after all ends like any other failure without a code of its own.
 void EndAfterEscape() {
-  brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, brindale::kUnexpectedText);
+  // With nothing in flight, a throw found no memory even for itself (right at the start under a
+  // tight limit): memory ran out, as the checker says too.
+  brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, std::current_exception()
+                                                                      ? brindale::kUnexpectedText
+                                                                      : brindale::kOutOfMemoryText);
 }
 
 }  // namespace

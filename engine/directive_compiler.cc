@@ -193,7 +193,11 @@ Replacement ReplaceDirective(std::string name, bool rtfMode, std::string& direct
   if (name == kPageBreakName) {
     return {DirectiveKind::kPageBreak, std::string(rtfMode ? kRtfPageBreak : kPlainPageBreak)};
   }
-  return {DirectiveKind::kParameter, ParamMarkerText(name)};
+  // Made in the name's own memory, which has room for the marker bytes: a long name is held once
+  // besides the template, not twice.
+  name.insert(name.begin(), kParamMarkerByte);
+  name.push_back(kParamMarkerByte);
+  return {DirectiveKind::kParameter, std::move(name)};
 }
 
 // Only called with an observer; the offsets are those of the text as given: base is the slack
@@ -357,8 +361,11 @@ EngineError CompileDirectives(std::string& templateText, bool rtfMode,
       return kErrStructure;
     }
     const std::size_t directiveEnd = close + delimiterSize;
-    Replacement replacement = ReplaceDirective(input.substr(nameStart, close - nameStart), rtfMode,
-                                               directiveDelimiter, platform);
+    std::string name;
+    name.reserve(close - nameStart + 2);
+    name.assign(input, nameStart, close - nameStart);
+    Replacement replacement =
+        ReplaceDirective(std::move(name), rtfMode, directiveDelimiter, platform);
     std::size_t resume = directiveEnd;
     if (replacement.kind == DirectiveKind::kField && rtfMode) {
       resume = EndOfFieldDrop(input, directiveEnd, directiveDelimiter, writtenUpTo, braces);

@@ -30,6 +30,23 @@ namespace {
 
 constexpr std::uint64_t kHashHalf = 0xFFFFFFFF00000000ull;
 
+// Whether text holds the marker of name (0x03 name 0x03) at place.
+bool MarkerAt(std::string_view text, std::size_t place, std::string_view name) {
+  return place < text.size() && text.size() - place >= name.size() + 2 &&
+         text[place] == kParamMarkerByte && text[place + 1 + name.size()] == kParamMarkerByte &&
+         text.compare(place + 1, name.size(), name) == 0;
+}
+
+// The first place from from on where text holds the marker of name, without making the marker.
+std::size_t FindMarker(std::string_view text, std::string_view name, std::size_t from) {
+  for (std::size_t at = text.find(kParamMarkerByte, from); at != std::string_view::npos;
+       at = text.find(kParamMarkerByte, at + 1)) {
+    if (text.size() - at < name.size() + 2) break;
+    if (MarkerAt(text, at, name)) return at;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 MergeState::MergeState(std::string compiledTemplate, ParamStore& store, bool rtfMode,
@@ -149,46 +166,76 @@ void MergeState::FillSectionFast(const SectionLayout& section, const DataRecord&
   writer_.Finish();
 }
 
-std::size_t MergeState::FindParam(const std::string& marker) {
-  const std::string_view name = InnerName(marker);
+// Sorted once, then the start of each group noted in one pass: a lookup reads one group of a
+// few stretches instead of searching the whole index, whose places miss the caches.
+void MergeState::BuildParamIndex() {
+  paramIndexBuilt_ = true;
+  const std::string_view text(workTemplate_);
+  // Counted first, so that the index is made in memory of its size.
+  const std::size_t stretches = static_cast<std::size_t>(
+      std::count(text.begin() + static_cast<std::ptrdiff_t>(front_), text.end(), kParamMarkerByte));
+  paramIndex_.reserve(stretches == 0 ? 0 : stretches - 1);
+  std::size_t previous = text.find(kParamMarkerByte, front_);
+  while (previous != std::string_view::npos) {
+    const std::size_t next = text.find(kParamMarkerByte, previous + 1);
+    if (next == std::string_view::npos) break;
+    const std::uint64_t hash = HashName(text.substr(previous + 1, next - previous - 1));
+    paramIndex_.push_back((hash & kHashHalf) | previous);
+    previous = next;
+  }
+  std::sort(paramIndex_.begin(), paramIndex_.end());
+  // Two to four stretches a group.
+  int bits = 1;
+  while (bits < 31 && (std::size_t{1} << (bits + 1)) <= paramIndex_.size()) ++bits;
+  paramBucketShift_ = 64 - bits;
+  const std::size_t groups = std::size_t{1} << bits;
+  paramBuckets_.assign(groups + 1, 0);
+  std::size_t at = 0;
+  for (std::size_t g = 0; g <= groups; ++g) {
+    while (at < paramIndex_.size() && (paramIndex_[at] >> paramBucketShift_) < g) ++at;
+    paramBuckets_[g] = static_cast<std::uint32_t>(at);
+  }
+}
+
+std::size_t MergeState::FindParam(std::string_view name) {
   // Places are kept in 32 bits; a larger template is searched plainly.
   const bool indexFits = workTemplate_.size() < (std::uint64_t{1} << 32);
   if (!IndexAnswers() || !indexFits ||
       (!paramIndexBuilt_ && paramSearched_ <= workTemplate_.size() - front_)) {
-    const std::size_t at = workTemplate_.find(marker, front_);
+    const std::size_t at = FindMarker(workTemplate_, name, front_);
     paramSearched_ += (at == std::string::npos ? workTemplate_.size() : at) - front_;
     return at;
   }
   const std::string_view text(workTemplate_);
-  if (!paramIndexBuilt_) {
-    paramIndexBuilt_ = true;
-    // Counted first, so that the index is made in memory of its size.
-    const std::size_t stretches = static_cast<std::size_t>(std::count(
-        text.begin() + static_cast<std::ptrdiff_t>(front_), text.end(), kParamMarkerByte));
-    paramIndex_.reserve(stretches == 0 ? 0 : stretches - 1);
-    std::size_t previous = text.find(kParamMarkerByte, front_);
-    while (previous != std::string_view::npos) {
-      const std::size_t next = text.find(kParamMarkerByte, previous + 1);
-      if (next == std::string_view::npos) break;
-      const std::uint64_t hash = HashName(text.substr(previous + 1, next - previous - 1));
-      paramIndex_.push_back((hash & kHashHalf) | previous);
-      previous = next;
-    }
-    std::sort(paramIndex_.begin(), paramIndex_.end());
-  }
+  if (!paramIndexBuilt_) BuildParamIndex();
+  if (paramIndex_.empty()) return std::string::npos;
   const std::string_view first = name.substr(0, name.find(kParamMarkerByte));
   const std::uint64_t tag = HashName(first) & kHashHalf;
+  const auto groupBegin =
+      paramIndex_.begin() + paramBuckets_[static_cast<std::size_t>(tag >> paramBucketShift_)];
+  const auto groupEnd =
+      paramIndex_.begin() + paramBuckets_[static_cast<std::size_t>(tag >> paramBucketShift_) + 1];
   // Candidates that begin like the marker but differ later cost their comparison; past the
   // plain search's cost the rest is searched plainly.
   std::size_t compared = 0;
-  for (auto at = std::lower_bound(paramIndex_.begin(), paramIndex_.end(), tag | front_);
-       at != paramIndex_.end() && (*at & kHashHalf) == tag; ++at) {
+  for (auto at = std::lower_bound(groupBegin, groupEnd, tag | front_);
+       at != groupEnd && (*at & kHashHalf) == tag; ++at) {
     const std::size_t place = static_cast<std::size_t>(*at & ~kHashHalf);
-    if (text.compare(place, marker.size(), marker) == 0) return place;
-    compared += marker.size();
-    if (compared > text.size() - front_) return workTemplate_.find(marker, place + 1);
+    if (MarkerAt(text, place, name)) return place;
+    compared += name.size() + 2;
+    if (compared > text.size() - front_) return FindMarker(text, name, place + 1);
   }
   return std::string::npos;
+}
+
+void MergeState::PrefetchParam(std::string_view name) const {
+  const std::uint64_t hash = HashName(name);
+  reportBuffer_.Prefetch(hash);
+#if defined(__GNUC__) || defined(__clang__)
+  if (!paramBuckets_.empty()) {
+    __builtin_prefetch(&paramBuckets_[static_cast<std::size_t>(hash >> paramBucketShift_)]);
+  }
+#endif
 }
 
 void MergeState::MoveHeadTo(std::size_t position) {
@@ -206,16 +253,42 @@ void MergeState::MergeParamLine(const DataRecord& record) {
   if (record.fields.empty()) return;
   BeginStep();
   const DataField& field = record.fields.front();
-  std::string& marker = marker_;
-  marker.assign(1, kParamMarkerByte);
-  marker.append(field.name);
-  marker.push_back(kParamMarkerByte);
   const std::uint64_t hash = HashName(field.name);
   reportBuffer_.Prefetch(hash);
   const std::size_t headFrom = front_;
+  // A large name is not copied into a marker of its own when the rest of the template holds its
+  // marker: that one stands for it, and the store refers to it, since the WorkTemplate outlives
+  // every use of the store. Otherwise a large marker made here is handed to the store.
+  std::size_t at = std::string::npos;
+  bool looked = false;
+  std::string_view marker;
+  HeldMarker heldMarker;
+  if (field.name.size() > kLargeText) {
+    at = FindParam(field.name);
+    looked = true;
+    if (at != std::string::npos) {
+      marker = std::string_view(workTemplate_).substr(at, field.name.size() + 2);
+      heldMarker.held = true;
+    }
+  }
+  std::shared_ptr<const std::string> largeMarker;
+  if (marker.empty()) {
+    std::string& made = marker_;
+    made.assign(1, kParamMarkerByte);
+    made.append(field.name);
+    made.push_back(kParamMarkerByte);
+    marker = made;
+    if (made.size() > kLargeText) {
+      largeMarker = std::make_shared<const std::string>(std::move(made));
+      made = std::string();
+      marker = *largeMarker;
+      heldMarker.held = true;
+      heldMarker.owner = largeMarker;
+    }
+  }
   const bool waiting = reportBuffer_.Contains(marker, hash);
   if (!waiting) {
-    const std::size_t at = FindParam(marker);
+    if (!looked) at = FindParam(field.name);
     if (at != std::string::npos) {
       std::size_t sectionStart = workTemplate_.find(kFieldMarkerByte, at);
       if (sectionStart == std::string::npos) sectionStart = workTemplate_.size();
@@ -232,14 +305,14 @@ void MergeState::MergeParamLine(const DataRecord& record) {
       stored = field.rawValue;
       if (record.lineKeeper != nullptr) shared = record.lineKeeper->KeepLine(stored);
       if (shared != nullptr) {
-        store_.StoreShared(marker, hash, shared, stored);
+        store_.StoreShared(marker, hash, shared, stored, heldMarker);
       } else {
-        const auto copy = store_.StoreShared(marker, hash, std::string(stored));
+        const auto copy = store_.StoreShared(marker, hash, std::string(stored), heldMarker);
         stored = *copy;
         shared = copy;
       }
     } else {
-      stored = store_.Store(marker, hash, field.rawValue);
+      stored = store_.Store(marker, hash, field.rawValue, heldMarker);
     }
   } else {
     std::string& value = value_;
@@ -258,12 +331,12 @@ void MergeState::MergeParamLine(const DataRecord& record) {
     StringOut out{value};
     EncodeValueTo(field.rawValue, field.symbolName, rtfMode_, out);
     if (value.size() > kLargeText) {
-      const auto copy = store_.StoreShared(marker, hash, std::move(value));
+      const auto copy = store_.StoreShared(marker, hash, std::move(value), heldMarker);
       stored = *copy;
       shared = copy;
       value = std::string();
     } else {
-      stored = store_.Store(marker, hash, value);
+      stored = store_.Store(marker, hash, value, heldMarker);
       if (value.capacity() > kLargeText) std::string().swap(value);
     }
   }

@@ -64,7 +64,7 @@ class MergeState {
              MergeOptionsForTesting options = MergeOptionsForTesting());
 
   // A hint that a parameter line for name may come soon: starts loading what its lookup reads.
-  void PrefetchParam(std::string_view name) const { reportBuffer_.Prefetch(HashName(name)); }
+  void PrefetchParam(std::string_view name) const;
 
   // A parameter line: pulls the template up to the next section start after the parameter's
   // first occurrence (unless the ReportBuffer already holds it), fills it there and stores it. A
@@ -91,7 +91,7 @@ class MergeState {
   void FillSectionFast(const SectionLayout& section, const DataRecord& record,
                        EngineError& errorCode);
   // The first occurrence of a parameter marker in the WorkTemplate.
-  std::size_t FindParam(const std::string& marker);
+  std::size_t FindParam(std::string_view name);
   // The index of the WorkTemplate's stretches between consecutive 0x03 bytes finds every
   // occurrence of a marker: one of 0x03 name 0x03 begins with two consecutive 0x03 bytes and the
   // name's part before its first 0x03 byte (all of it when it holds none) between them. So the
@@ -114,13 +114,19 @@ class MergeState {
   BlockWriter writer_;
   std::int32_t lastFieldNumber_ = 0;
   std::array<SectionLayout, 1000> sections_;
+  // Builds the index below.
+  void BuildParamIndex();
   // Every stretch between two consecutive 0x03 bytes of the WorkTemplate, as the high half of
-  // its HashName and the place of its first 0x03 byte, sorted: the markers of a name are one
-  // range, in the order of the template. Built once plain searches have read the template's size;
-  // eight bytes a stretch, and a hash that only narrows the places whose bytes are compared.
+  // its HashName and the place of its first 0x03 byte, grouped by the top bits of the hash
+  // (paramBuckets_[b] is where group b begins) and sorted in each group: the markers of a name
+  // are one range, in the order of the template, found without a search over the whole index.
+  // Built once plain searches have read the template's size; about ten bytes a stretch, and a
+  // hash that only narrows the places whose bytes are compared.
   bool paramIndexBuilt_ = false;
   std::size_t paramSearched_ = 0;
+  int paramBucketShift_ = 64;
   std::vector<std::uint64_t> paramIndex_;
+  std::vector<std::uint32_t> paramBuckets_;
   // A parameter line's marker and encoded value, kept to save an allocation per line.
   std::string marker_;
   std::string value_;

@@ -85,7 +85,9 @@ class NameTable {
   void Clear();
 
  private:
-  static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+  static std::uint32_t Tag(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32);
+  }
   std::size_t PlaceOf(std::uint32_t tag) const {
     return static_cast<std::size_t>((std::uint64_t{tag} * table_.size()) >> 32);
   }

@@ -24,11 +24,11 @@ void ParamStore::Grow() {
 }
 
 std::string_view ParamStore::Store(std::string_view marker, std::uint64_t hash,
-                                   std::string_view value) {
-  if (notes_.size() + sizeof(Note) + marker.size() + value.size() > noteLimit_) {
+                                   std::string_view value, const HeldMarker& heldMarker) {
+  if (heldMarker.held || notes_.size() + sizeof(Note) + marker.size() + value.size() > noteLimit_) {
     // Notes never pass their limit: a pair that would is entered at once, after those before.
     Settle();
-    return Value(Enter(marker, hash, value));
+    return Value(Enter(marker, hash, value, heldMarker));
   }
   if (!noteRoomAsked_) {
     // Room for all the notes at once, so that they are not copied as they grow.
@@ -53,7 +53,7 @@ void ParamStore::Settle() {
     std::memcpy(&note, text.data() + at, sizeof note);
     at += sizeof note;
     Enter(text.substr(at, note.nameSize), note.hash,
-          text.substr(at + note.nameSize, note.valueSize));
+          text.substr(at + note.nameSize, note.valueSize), HeldMarker());
     at += note.nameSize + note.valueSize;
   }
   notes_.clear();
@@ -65,7 +65,9 @@ void ParamStore::Compact() {
   TextArena text;
   for (std::size_t i = 0; i < entries_.Size(); ++i) {
     Entry& entry = entries_[i];
-    entry.at = text.Add(std::string_view(text_.At(entry.at), entry.nameSize));
+    if ((entry.nameSize & kHeldName) == 0) {
+      entry.at = text.Add(std::string_view(text_.At(entry.at), entry.nameSize));
+    }
     if (entry.valueRoom != kSharedRoom) {
       entry.valueAt = text.Add(std::string_view(text_.At(entry.valueAt), entry.valueSize));
       entry.valueRoom = entry.valueSize;
@@ -76,22 +78,25 @@ void ParamStore::Compact() {
 }
 
 std::shared_ptr<const std::string> ParamStore::StoreShared(std::string_view marker,
-                                                           std::uint64_t hash, std::string value) {
+                                                           std::uint64_t hash, std::string value,
+                                                           const HeldMarker& heldMarker) {
   auto text = std::make_shared<const std::string>(std::move(value));
   const std::string_view view(*text);
-  StoreShared(marker, hash, text, view);
+  StoreShared(marker, hash, text, view, heldMarker);
   return text;
 }
 
 void ParamStore::StoreShared(std::string_view marker, std::uint64_t hash,
-                             std::shared_ptr<const void> owner, std::string_view value) {
+                             std::shared_ptr<const void> owner, std::string_view value,
+                             const HeldMarker& heldMarker) {
   Settle();
-  EnterShared(marker, hash, std::move(owner), value);
+  EnterShared(marker, hash, std::move(owner), value, heldMarker);
 }
 
 std::size_t ParamStore::EnterShared(std::string_view marker, std::uint64_t hash,
-                                    std::shared_ptr<const void> owner, std::string_view value) {
-  const std::size_t index = Enter(marker, hash, std::string_view());
+                                    std::shared_ptr<const void> owner, std::string_view value,
+                                    const HeldMarker& heldMarker) {
+  const std::size_t index = Enter(marker, hash, std::string_view(), heldMarker);
   Entry& entry = entries_[index];
   unused_ += entry.valueRoom;
   entry.valueRoom = kSharedRoom;
@@ -101,12 +106,13 @@ std::size_t ParamStore::EnterShared(std::string_view marker, std::uint64_t hash,
   return index;
 }
 
-std::size_t ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::string_view value) {
+std::size_t ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::string_view value,
+                              const HeldMarker& heldMarker) {
   if (value.size() >= kSharedRoom) {
     // Larger than any room: held as a copy of its own.
     auto copy = std::make_shared<const std::string>(value);
     const std::string_view view(*copy);
-    return EnterShared(marker, hash, std::move(copy), view);
+    return EnterShared(marker, hash, std::move(copy), view, heldMarker);
   }
   if (4 * (entries_.Size() + 1) > 3 * table_.size()) Grow();
   const std::size_t mask = table_.size() - 1;
@@ -136,10 +142,18 @@ std::size_t ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::
   if (marker.size() > 2 && HasParamMarkerByte(InnerName(marker))) {
     namesWithMarkerByte_.push_back(entries_.Size());
   }
-  const TextArena::Place at = text_.Add(marker);
+  TextArena::Place at = 0;
+  std::size_t nameSize = marker.size();
+  if (heldMarker.held) {
+    // A large name is not copied: its marker stays where it lies.
+    at = shared_.size();
+    nameSize |= kHeldName;
+    shared_.push_back(Shared{heldMarker.owner, marker.data(), marker.size()});
+  } else {
+    at = text_.Add(marker);
+  }
   const TextArena::Place valueAt = text_.Add(value);
-  entries_.PushBack(Entry{at, valueAt, hash, marker.size(),
-                          static_cast<std::uint32_t>(value.size()),
+  entries_.PushBack(Entry{at, valueAt, hash, nameSize, static_cast<std::uint32_t>(value.size()),
                           static_cast<std::uint32_t>(value.size())});
   return entries_.Size() - 1;
 }

@@ -13,6 +13,14 @@
 
 namespace brindale {
 
+// Where a large marker (longer than kLargeText) lies when the store may refer to it instead of
+// copying it: in memory that owner holds or, without an owner, that stays while the store is
+// read (the WorkTemplate).
+struct HeldMarker {
+  bool held = false;
+  std::shared_ptr<const void> owner;
+};
+
 // Named parameters: marker (0x03 name 0x03) and latest encoded value, in the order in which the
 // names were first stored, each name once. The texts live in one string and a table of their
 // positions finds a name in constant time, so many names cost no allocation each.
@@ -29,6 +37,10 @@ class ParamStore {
   std::size_t Size() const { return entries_.Size(); }
   std::string_view Name(std::size_t i) const {
     const Entry& entry = entries_[i];
+    if ((entry.nameSize & kHeldName) != 0) {
+      const Shared& held = shared_[static_cast<std::size_t>(entry.at)];
+      return std::string_view(held.text, held.size);
+    }
     return std::string_view(text_.At(entry.at), entry.nameSize);
   }
   std::string_view Value(std::size_t i) const {
@@ -51,14 +63,17 @@ class ParamStore {
   // Adds the pair, or replaces the value of the entry with the same marker (byte for byte);
   // only noted until the next Settle unless the notes would pass their limit. hash is HashName
   // of the name inside the marker. Returns the stored copy of value, valid until the next call.
-  std::string_view Store(std::string_view marker, std::uint64_t hash, std::string_view value);
+  // A held marker is entered at once, and referred to when the name is new.
+  std::string_view Store(std::string_view marker, std::uint64_t hash, std::string_view value,
+                         const HeldMarker& heldMarker = HeldMarker());
   // Store for a large value (longer than kLargeText), held in a string of its own that the
   // ReportBuffer then shares instead of copying: entered at once, and not copied again.
   std::shared_ptr<const std::string> StoreShared(std::string_view marker, std::uint64_t hash,
-                                                 std::string value);
+                                                 std::string value,
+                                                 const HeldMarker& heldMarker = HeldMarker());
   // The same for a value that lies in memory that owner holds.
   void StoreShared(std::string_view marker, std::uint64_t hash, std::shared_ptr<const void> owner,
-                   std::string_view value);
+                   std::string_view value, const HeldMarker& heldMarker = HeldMarker());
   // Notes of more than this many bytes are entered at once (the merge allows the size of the
   // template, which it holds anyway).
   void LimitNotes(std::size_t bytes) {
@@ -69,15 +84,16 @@ class ParamStore {
  private:
   // 40 bytes a name: values held in the entry's room are at most kLargeText long.
   struct Entry {
-    TextArena::Place at;    // the marker
+    TextArena::Place at;    // the marker's place in text_, or its index in shared_ when held
     std::uint64_t valueAt;  // the value's place in text_, or its index in shared_
     std::uint64_t hash;
-    std::size_t nameSize;
+    std::size_t nameSize;  // with kHeldName for a held marker
     std::uint32_t valueSize;
     std::uint32_t valueRoom;  // kSharedRoom for a shared value
   };
   static constexpr std::uint32_t kSharedRoom = 0xFFFFFFFFu;
-  // A large value held by its owner instead of the room in text_.
+  static constexpr std::size_t kHeldName = ~(~std::size_t{0} >> 1);
+  // A large value, or marker, held by its owner instead of the room in text_.
   struct Shared {
     std::shared_ptr<const void> owner;
     const char* text;
@@ -90,12 +106,14 @@ class ParamStore {
   };
   static constexpr std::uint64_t kHashHalf = 0xFFFFFFFF00000000ull;
   // The index of the entry.
-  std::size_t Enter(std::string_view marker, std::uint64_t hash, std::string_view value);
+  std::size_t Enter(std::string_view marker, std::uint64_t hash, std::string_view value,
+                    const HeldMarker& heldMarker);
   void Grow();
   void Compact();
   // Enter for a value that owner holds.
   std::size_t EnterShared(std::string_view marker, std::uint64_t hash,
-                          std::shared_ptr<const void> owner, std::string_view value);
+                          std::shared_ptr<const void> owner, std::string_view value,
+                          const HeldMarker& heldMarker);
 
   // Pairs not yet entered, one after the other: a Note, the marker, the value.
   std::string notes_;

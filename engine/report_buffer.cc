@@ -77,8 +77,8 @@ std::string_view ReportBuffer::NameText(std::size_t id) const {
   const std::size_t size = slot.close - from;
   std::size_t v = 0;
   if (views_.size() > 1) {
-    v = static_cast<std::size_t>(
-        std::upper_bound(viewStarts_.begin(), viewStarts_.end(), from) - viewStarts_.begin() - 1);
+    v = static_cast<std::size_t>(std::upper_bound(viewStarts_.begin(), viewStarts_.end(), from) -
+                                 viewStarts_.begin() - 1);
   }
   const std::size_t offset = from - viewStarts_[v];
   if (offset + size <= views_[v].size()) return views_[v].substr(offset, size);

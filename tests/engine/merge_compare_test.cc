@@ -296,6 +296,33 @@ TEST(MergeCompare, LargeValuesAgreeWithThePlainReference) {
   }
 }
 
+// Names past the size at which the store refers to their marker instead of copying it: found in
+// the rest of the template (whose copy of the marker then stands for the name), waiting in the
+// text already pulled, absent from the template (a marker made once and handed over), holding
+// 0x03 and spelled only once a value joins two markers, set again, and applied as stored names
+// to the text that the finish pulls.
+TEST(MergeCompare, LargeNamesAgreeWithThePlainReference) {
+  const std::string n(1100000, 'n');
+  const std::string other = std::string(1100000, 'o') + "z";
+  const std::string absent(1100000, 'a');
+  const std::string late(1100000, 'l');
+  const std::string p(1100000, 'p');
+  const std::string spanning = p + "\x03-\x03" + p;
+  for (const char* head : {"{\\rtf1 ", ""}) {
+    const std::string templateText = std::string(head) + "#M#<#" + n + "#>#" + late + "##D1#[#" +
+                                     n + "#]#D1#-#" + other + "#-#M#-#" + n + "#=#" + n +
+                                     "##D2#(#" + n + "#)#D2#.#" + n + "##" + p + "##X##" + p +
+                                     "#-#" + late + "#}";
+    const std::string data = "|0:M:m\n|0:" + late + ":L\n|0:" + spanning + ":s\n|0:" + n +
+                             ":first\n|1:\n|0:" + n + ":second\n|0:" + other + ":x\n|0:" + absent +
+                             ":y\n|0:" + absent + ":w\n|1:" + n + ":r\n|2:\n|0:" + n + ":" + n +
+                             "\n|2:\n|0:X:-\n";
+    SCOPED_TRACE(head);
+    MergePaths paths;
+    ExpectSameAsReference(templateText, data, paths);
+  }
+}
+
 // A name holding 0x03 found through the index of the template's stretches by its first part:
 // many places begin like its marker and differ later, so the search goes on plainly past them.
 TEST(MergeCompare, NamesHoldingTheMarkerByteFoundPastManyLikeThem) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,10 +110,17 @@ TEST(Merge, StoreKeepsTheNameHashAndNotesUpToItsLimit) {
 
 // Many names set again and again with values of every length, so that values outgrow their
 // room, the table grows and the texts are rewritten: the store must read as a plain list of
-// pairs in first-stored order, whether each pair is entered at once or noted first.
+// pairs in first-stored order, whether each pair is entered at once or noted first, and whether
+// some markers are held by owners that only the store keeps (as a large name's marker is).
 TEST(Merge, StoreParamAgreesWithAPlainListOverManyNames) {
-  for (const std::size_t noteLimit : {std::size_t{0}, std::size_t{1} << 14}) {
-    SCOPED_TRACE("notes up to " + std::to_string(noteLimit));
+  struct Way {
+    std::size_t noteLimit;
+    bool held;
+  };
+  for (const Way way : {Way{0, false}, Way{std::size_t{1} << 14, false}, Way{0, true},
+                        Way{std::size_t{1} << 14, true}}) {
+    const std::size_t noteLimit = way.noteLimit;
+    SCOPED_TRACE("notes up to " + std::to_string(noteLimit) + (way.held ? ", held" : ""));
     ParamStore store;
     store.LimitNotes(noteLimit);
     std::vector<std::pair<std::string, std::string>> plain;
@@ -128,7 +136,15 @@ TEST(Merge, StoreParamAgreesWithAPlainListOverManyNames) {
                                std::to_string(below(growing ? 5 : 300)) + "\x03";
       const std::size_t size = growing ? step % 997 : below(4) == 0 ? below(700) : below(3);
       const std::string value(size, static_cast<char>('a' + below(26)));
-      StoreParamForTesting(store, name, value);
+      if (way.held && below(3) == 0) {
+        HeldMarker held;
+        held.held = true;
+        const auto owner = std::make_shared<const std::string>(name);
+        held.owner = owner;
+        store.Store(*owner, HashName(InnerName(name)), value, held);
+      } else {
+        StoreParamForTesting(store, name, value);
+      }
       const auto same = std::find_if(plain.begin(), plain.end(),
                                      [&name](const auto& pair) { return pair.first == name; });
       if (same == plain.end()) {
