@@ -113,9 +113,8 @@ int RunCheckOf(const CheckRequest& request, std::string text, EnginePlatform& pl
     diagnostics.Print(out, request.templateFile, request.dataFile);
     return diagnostics.ExitCode();
   }
-  TemplateFacts facts(request.templateFile, std::move(text), platform);
   // Only the data check reads the compiled text: without one it would be a second template.
-  if (request.dataFile.empty() || facts.unclosed) std::string().swap(facts.inspected.compiled);
+  TemplateFacts facts(request.templateFile, std::move(text), platform, !request.dataFile.empty());
   facts.fixedByRepair = RepairedPlaces(facts, &facts.pageBreaksFixedByRepair);
   Diagnostics diagnostics(facts.positions);
   CheckTemplate(facts, diagnostics);

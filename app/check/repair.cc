@@ -1156,8 +1156,8 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
                         RepairFacts& repair) {
   std::string text;
   if (ReadWholeFile(platform, request.templateFile, text) != 0) return false;
-  const auto owner =
-      std::make_shared<TemplateFacts>(request.templateFile, std::move(text), platform);
+  const auto owner = std::make_shared<TemplateFacts>(request.templateFile, std::move(text),
+                                                     platform, !request.dataFile.empty());
   TemplateFacts& facts = *owner;
   Diagnostics diagnostics(facts.positions);
   std::ostringstream discarded;
@@ -1248,8 +1248,8 @@ bool AnyFixed(const std::vector<RepairNote>& notes) {
 // depends only on the names, and a name's rewrite on how it is written.
 RepairFacts FactsOfCopy(const RepairFacts& facts, std::string copy) {
   NoFilesPlatform platform;
-  const auto owner = std::make_shared<TemplateFacts>(std::string(), std::move(copy), platform);
-  std::string().swap(owner->inspected.compiled);
+  const auto owner =
+      std::make_shared<TemplateFacts>(std::string(), std::move(copy), platform, false);
   RepairFacts out = RepairFactsOf(*owner);
   out.owner = owner;
   out.haveData = facts.haveData;

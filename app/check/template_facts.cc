@@ -423,45 +423,41 @@ std::size_t DirectiveList::size() const {
 // costs no more than its directives.
 ParamIndex::ParamIndex(const DirectiveList& directives) : directives_(directives) {
   constexpr std::uint32_t kFree = std::numeric_limits<std::uint32_t>::max();
-  struct Slot {
-    std::uint32_t name = kFree;
-    std::uint32_t hash = 0;
-  };
-  std::vector<Slot> slots(64);
-  std::vector<std::uint32_t> firstOf;  // name -> its first directive
-  std::vector<std::uint32_t> nameOf;   // parameter directive, in order -> its name
-  const auto place = [&slots](std::uint64_t hash) {
-    return static_cast<std::size_t>(hash) & (slots.size() - 1);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < directives.size(); ++i)
+    count += directives.KindOf(i) == DirectiveKind::kParameter ? 1 : 0;
+  std::vector<std::uint32_t> nameOf;  // parameter directive, in order -> its name
+  nameOf.reserve(count);
+  std::vector<std::uint32_t> firstOf;           // name -> its first directive
+  std::vector<std::uint32_t> slots(64, kFree);  // names, at their hash's place
+  const auto place = [&slots](std::string_view name) {
+    return static_cast<std::size_t>(HashName(name)) & (slots.size() - 1);
   };
   for (std::size_t i = 0; i < directives.size(); ++i) {
     if (directives.KindOf(i) != DirectiveKind::kParameter) continue;
     const std::string_view name = directives.NameOf(i);
-    const std::uint64_t hash = HashName(name);
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    std::size_t at = place(hash);
-    while (slots[at].name != kFree &&
-           (slots[at].hash != tag || directives.NameOf(firstOf[slots[at].name]) != name)) {
+    std::size_t at = place(name);
+    while (slots[at] != kFree && directives.NameOf(firstOf[slots[at]]) != name)
       at = (at + 1) & (slots.size() - 1);
-    }
-    if (slots[at].name == kFree) {
-      slots[at] = {static_cast<std::uint32_t>(firstOf.size()), tag};
+    if (slots[at] == kFree) {
+      slots[at] = static_cast<std::uint32_t>(firstOf.size());
       firstOf.push_back(static_cast<std::uint32_t>(i));
       if (2 * firstOf.size() > slots.size()) {
-        std::vector<Slot> grown(2 * slots.size());
+        std::vector<std::uint32_t> grown(2 * slots.size(), kFree);
         slots.swap(grown);
-        for (const Slot& s : grown) {
-          if (s.name == kFree) continue;
-          std::size_t to = place(HashName(directives.NameOf(firstOf[s.name])));
-          while (slots[to].name != kFree) to = (to + 1) & (slots.size() - 1);
-          slots[to] = s;
+        for (const std::uint32_t n : grown) {
+          if (n == kFree) continue;
+          std::size_t to = place(directives.NameOf(firstOf[n]));
+          while (slots[to] != kFree) to = (to + 1) & (slots.size() - 1);
+          slots[to] = n;
         }
       }
       nameOf.push_back(static_cast<std::uint32_t>(firstOf.size() - 1));
     } else {
-      nameOf.push_back(slots[at].name);
+      nameOf.push_back(slots[at]);
     }
   }
-  std::vector<Slot>().swap(slots);
+  std::vector<std::uint32_t>().swap(slots);
   // A name's first eight bytes, most significant first, order names as their bytes do unless
   // they are equal; only then are the names read.
   std::vector<std::uint64_t> prefix(firstOf.size());
@@ -523,7 +519,8 @@ ParamIndex::Indices ParamIndex::at(std::string_view name) const {
   return EntryOf(found).second;
 }
 
-TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform& platform)
+TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform& platform,
+                             bool keepCompiled)
     : fileName(std::move(file)),
       original(std::move(text)),
       positions(original),
@@ -539,6 +536,7 @@ TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform&
   }
   work.assign(original);
   inspected = InspectTemplate(std::move(work), platform, recorder);
+  if (!keepCompiled) std::string().swap(inspected.compiled);
   directives = std::move(recorder.directives);
   unclosed = inspected.code == kErrStructure && recorder.unclosed;
   unclosedAt = recorder.unclosedAt;

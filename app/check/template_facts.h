@@ -159,8 +159,10 @@ struct SectionSpan {
 };
 
 struct TemplateFacts {
-  // Compiles original, the file as read, with the engine. platform only gives the clock.
-  TemplateFacts(std::string fileName, std::string original, EnginePlatform& platform);
+  // Compiles original, the file as read, with the engine. platform only gives the clock. Only
+  // the data check reads the compiled text; without keepCompiled it is let go at once.
+  TemplateFacts(std::string fileName, std::string original, EnginePlatform& platform,
+                bool keepCompiled = true);
   // Its positions and directives view original where it lies.
   TemplateFacts(const TemplateFacts&) = delete;
   TemplateFacts& operator=(const TemplateFacts&) = delete;
