@@ -34,6 +34,11 @@ class LineKeeper {
   // The memory of the line last read, for part of it: the line's views stay valid while the
   // result lives. Null when that memory is more than twice the part, so a copy holds less.
   virtual std::shared_ptr<const void> KeepLine(std::string_view part) = 0;
+  // KeepLine for a part that is to be rewritten in place as size bytes: the memory is grown to
+  // hold them, and at is where the part then begins, writable; the line's views are no longer
+  // valid. Null, with nothing changed, when that memory would be more than twice size.
+  virtual std::shared_ptr<const void> KeepLineToRewrite(std::string_view part, std::size_t size,
+                                                        char*& at) = 0;
 
  protected:
   ~LineKeeper() = default;

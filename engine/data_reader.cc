@@ -42,7 +42,19 @@ int DataReader::AtEnd(bool* atEnd) {
 }
 
 std::shared_ptr<const void> DataReader::KeepLine(std::string_view part) {
-  if (part.size() < capacity_ / 2) return nullptr;
+  return HandOver(part.size(), 0);
+}
+
+std::shared_ptr<const void> DataReader::KeepLineToRewrite(std::string_view part, std::size_t size,
+                                                          char*& at) {
+  const std::size_t offset = static_cast<std::size_t>(part.data() - buffer_);
+  std::shared_ptr<const void> kept = HandOver(size, offset + size);
+  if (kept != nullptr) at = static_cast<char*>(const_cast<void*>(kept.get())) + offset;
+  return kept;
+}
+
+std::shared_ptr<const void> DataReader::HandOver(std::size_t held, std::size_t room) {
+  if (held < std::max(capacity_, room) / 2) return nullptr;
   struct Kept {
     void* memory = nullptr;
     ~Kept() { std::free(memory); }
@@ -54,6 +66,15 @@ std::shared_ptr<const void> DataReader::KeepLine(std::string_view part) {
   char* fresh = static_cast<char*>(std::malloc(capacity));
   if (fresh == nullptr) throw std::bad_alloc();
   if (waiting > 0) std::memcpy(fresh, buffer_ + pos_, waiting);
+  if (room > capacity_) {
+    // Grown where it lies when it can be: its pages are not copied.
+    void* grown = std::realloc(buffer_, room);
+    if (grown == nullptr) {
+      std::free(fresh);
+      throw std::bad_alloc();
+    }
+    buffer_ = static_cast<char*>(grown);
+  }
   char* const line = buffer_;
   kept->memory = line;
   buffer_ = fresh;

@@ -41,6 +41,8 @@ class DataReader final : public LineKeeper {
   // Hands the buffer holding the line last read over, and goes on in a new one with the bytes
   // not yet delivered: a long value is then held once. Throws bad_alloc with nothing changed.
   std::shared_ptr<const void> KeepLine(std::string_view part) override;
+  std::shared_ptr<const void> KeepLineToRewrite(std::string_view part, std::size_t size,
+                                                char*& at) override;
 
   // Whether the line last read is known to hold no marker byte (0x02 or 0x03).
   bool LineFreeOfMarkerBytes() const { return lineFreeOfMarkers_; }
@@ -59,6 +61,9 @@ class DataReader final : public LineKeeper {
   // Looks at the line's bytes from scanned_ on: stops at its terminator or end_, noting marker
   // bytes on the way.
   void ScanLine();
+  // Hands the buffer over as KeepLine does, first grown to hold room bytes; null when it would
+  // be more than twice the held bytes, which a copy would hold instead.
+  std::shared_ptr<const void> HandOver(std::size_t held, std::size_t room);
 
   EnginePlatform& platform_;
   FileId file_;

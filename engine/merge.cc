@@ -248,6 +248,30 @@ void MergeState::Flush(EngineError& errorCode) {
   reportBuffer_.Flush(writer_);
 }
 
+// A large value that encoding changes is encoded in the line's own memory, grown to hold it,
+// when the reader hands that over and the encoding can be made there: the store then keeps that
+// memory, so the value is held once, not as the line and its encoding side by side.
+bool MergeState::EncodeLargeInLine(const DataRecord& record, std::string_view marker,
+                                   std::uint64_t hash, const HeldMarker& heldMarker,
+                                   std::string_view& stored, std::shared_ptr<const void>& shared) {
+  const DataField& field = record.fields.front();
+  if (field.rawValue.size() <= kLargeText || record.lineKeeper == nullptr) return false;
+  const InPlaceEncoding plan =
+      PlanEncodingInPlace(field.rawValue, field.symbolName, rtfMode_, kLargeText);
+  if (!plan.possible) return false;
+  char* at = nullptr;
+  std::shared_ptr<const void> kept =
+      record.lineKeeper->KeepLineToRewrite(field.rawValue, plan.size, at);
+  if (kept == nullptr) return false;
+  // The record's views are no longer valid from here on.
+  EncodeInPlace(at, plan, field.symbolName, rtfMode_);
+  stored = std::string_view(at, plan.size);
+  store_.StoreShared(marker, hash, kept, stored, heldMarker);
+  shared = std::move(kept);
+  ++paths_.inLine;
+  return true;
+}
+
 void MergeState::MergeParamLine(const DataRecord& record) {
   lastFieldNumber_ = 0;
   if (record.fields.empty()) return;
@@ -314,7 +338,7 @@ void MergeState::MergeParamLine(const DataRecord& record) {
     } else {
       stored = store_.Store(marker, hash, field.rawValue, heldMarker);
     }
-  } else {
+  } else if (!EncodeLargeInLine(record, marker, hash, heldMarker, stored, shared)) {
     std::string& value = value_;
     value.clear();
     if (field.rawValue.size() > kLargeText) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,6 +55,7 @@ struct MergePaths {
   std::size_t inPlace = 0;  // other steps, all markers filled in place
   std::size_t literal = 0;  // steps that used the literal text
   std::size_t spelled = 0;  // of those, steps where text between markers spelled a name
+  std::size_t inLine = 0;   // parameter lines whose large value was encoded in the line's memory
 };
 
 // The state of one merge: the WorkTemplate (workTemplate from front on; its head is consumed by
@@ -90,6 +92,11 @@ class MergeState {
   // Writes the waiting text and the copy of the section straight from its layout, and flushes.
   void FillSectionFast(const SectionLayout& section, const DataRecord& record,
                        EngineError& errorCode);
+  // Encodes a parameter line's large value in the line's memory and stores it; false, with
+  // nothing done, where that cannot be.
+  bool EncodeLargeInLine(const DataRecord& record, std::string_view marker, std::uint64_t hash,
+                         const HeldMarker& heldMarker, std::string_view& stored,
+                         std::shared_ptr<const void>& shared);
   // The first occurrence of a parameter marker in the WorkTemplate.
   std::size_t FindParam(std::string_view name);
   // The index of the WorkTemplate's stretches between consecutive 0x03 bytes finds every

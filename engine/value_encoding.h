@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/byte_scan.h"
 #include "engine/markers.h"
@@ -68,6 +69,28 @@ void EncodeValueTo(std::string_view value, bool symbolName, bool rtfMode, Out& o
 // Encodes a data value for the report: the "_SYM" hex group, or RTF escaping and the
 // "|EOL:"/"|EOP:" breaks.
 std::string EncodeValue(std::string_view value, bool symbolName, bool rtfMode);
+
+// How a large value is encoded in the memory it lies in, so that it is not held twice: in pieces
+// from the last to the first, each encoded aside and written where it belongs in the encoding.
+// That is right when no piece is written over bytes not yet read, that is when the encoding of
+// every head of the value, up to each cut, is at least as long as the head.
+struct InPlaceEncoding {
+  std::size_t size = 0;  // of the whole encoding
+  bool possible = false;
+  // Where each piece begins, in the value and in its encoding; the value's and the encoding's
+  // sizes last. No cut is within a break text ("|EOL:", "|EOP:"), so the pieces' encodings,
+  // one after the other, are the value's.
+  std::vector<std::size_t> cuts;
+  std::vector<std::size_t> encodedCuts;
+};
+
+// Cuts value into pieces of about piece bytes and counts their encodings.
+InPlaceEncoding PlanEncodingInPlace(std::string_view value, bool symbolName, bool rtfMode,
+                                    std::size_t piece);
+
+// With plan.possible: the value's bytes at data, with room for plan.size bytes there, replaced
+// by its encoding.
+void EncodeInPlace(char* data, const InPlaceEncoding& plan, bool symbolName, bool rtfMode);
 
 }  // namespace brindale
 

@@ -554,8 +554,10 @@ class Planner {
            next = bandAfter.find(next->second)) {
         band.push_back(next->second);
       }
-      if (std::any_of(band.begin(), band.end(),
-                      [&](std::size_t k) { return !plans[k].refusal.empty(); })) {
+      // A band that is not to move, or cannot, stays as it is.
+      if (std::any_of(band.begin(), band.end(), [&](std::size_t k) {
+            return plans[k].span == nullptr || !plans[k].refusal.empty();
+          })) {
         continue;
       }
       if (!Aligned(plans, band)) {

@@ -576,6 +576,8 @@ class Walker {
     } else if (word == "par" || ShowsSomething(word)) {
       Shown(from);
       if (word == "page" && inUnit_) ++unit_.pageBreaks;
+      if (word == "column" && !frames_.back().ignorable && !frames_.back().listText)
+        structure_.columnBreaks.push_back({from, visible_ - 1});
     } else if (cls == WordClass::kParagraph || cls == WordClass::kCharacter) {
       BeginUnit(from);
       SetProperty(word, parameter, cls);
@@ -684,10 +686,14 @@ bool BreaksPageBefore(const StructurePoint& point) {
   return Sets(point.paragraph, "pagebb");
 }
 
-std::vector<SectionFault> FindSectionFaults(std::string_view text, const DirectiveList& directives,
-                                            const std::vector<SectionSpan>& sections) {
+namespace {
+
+// The walk of the sections whose two directives lie in the text, with a query at each end: the
+// first byte after what the opening directive drops, and the closing directive.
+Structure MapSectionEnds(std::string_view text, const DirectiveList& directives,
+                         const std::vector<SectionSpan>& sections,
+                         std::vector<const SectionSpan*>& looked) {
   std::vector<std::size_t> queries;
-  std::vector<const SectionSpan*> looked;
   for (const SectionSpan& s : sections) {
     const Directive& open = directives[s.openIndex];
     const Directive& close = directives[s.closeIndex];
@@ -697,8 +703,53 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text, const Directi
     looked.push_back(&s);
   }
   // The walk's memory grows with the directives; without a section it has nothing to find.
-  if (looked.empty()) return {};
-  const Structure structure = MapFormatting(text, directives, queries);
+  if (looked.empty()) return Structure();
+  return MapFormatting(text, directives, queries);
+}
+
+}  // namespace
+
+std::vector<SectionColumnBreak> FindColumnBreaksInside(std::string_view text,
+                                                       const DirectiveList& directives,
+                                                       const std::vector<SectionSpan>& sections) {
+  // Most templates have none, and then need no walk.
+  if (text.find("\\column") == std::string_view::npos) return {};
+  std::vector<const SectionSpan*> looked;
+  const Structure structure = MapSectionEnds(text, directives, sections, looked);
+  std::vector<SectionColumnBreak> found;
+  for (std::size_t k = 0; k < looked.size(); ++k) {
+    const Directive& open = directives[looked[k]->openIndex];
+    const Directive& close = directives[looked[k]->closeIndex];
+    const std::size_t from = structure.points[2 * k].visible;
+    const std::size_t to = structure.points[2 * k + 1].visible;
+    const auto& breaks = structure.columnBreaks;
+    auto at = std::lower_bound(
+        breaks.begin(), breaks.end(), open.end,
+        [](const ColumnBreak& b, std::size_t offset) { return b.offset < offset; });
+    for (; at != breaks.end() && at->offset < close.open; ++at) {
+      // At the section's start or end a break gives each record a column of its own.
+      if (at->visibleBefore > from && at->visibleBefore + 1 < to) {
+        found.push_back({looked[k]->openIndex, looked[k]->field, at->offset});
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+std::string ColumnBreakText(std::int32_t field, std::size_t line) {
+  return "section " + std::to_string(field) + " holds a column break at line " +
+         std::to_string(line) +
+         " between its own text: every copy breaks its column there, so each record is split "
+         "over two columns (AbiWord writes such a break after the first paragraph of a part in "
+         "columns when it opens a document of another format); delete it, unless every record "
+         "is to break its column there";
+}
+
+std::vector<SectionFault> FindSectionFaults(std::string_view text, const DirectiveList& directives,
+                                            const std::vector<SectionSpan>& sections) {
+  std::vector<const SectionSpan*> looked;
+  const Structure structure = MapSectionEnds(text, directives, sections, looked);
   std::vector<SectionFault> faults;
   for (std::size_t k = 0; k < looked.size(); ++k) {
     const StructurePoint& a = structure.points[2 * k];
@@ -747,6 +798,11 @@ void CheckSectionBoundaries(const TemplateFacts& facts, Diagnostics& diagnostics
     diagnostics.AddAt(open.anchor, Severity::kWarning,
                       SectionFaultText(fault, facts.positions.Line(fault.place),
                                        facts.fixedByRepair.count(open.open) != 0));
+  }
+  for (const SectionColumnBreak& found :
+       FindColumnBreaksInside(facts.original, facts.directives, SectionsOf(facts))) {
+    diagnostics.AddAt(facts.directives[found.directiveIndex].anchor, Severity::kWarning,
+                      ColumnBreakText(found.field, facts.positions.Line(found.place)));
   }
 }
 

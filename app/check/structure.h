@@ -106,11 +106,18 @@ struct StructurePoint {
   std::size_t unitsEnded = 0;  // units ended before it: two points alike lie in one unit
 };
 
+// A column break ("\\column") in the body, and the visible bytes before it.
+struct ColumnBreak {
+  std::size_t offset = 0;
+  std::size_t visibleBefore = 0;
+};
+
 struct Structure {
   std::vector<Unit> units;  // in order; the last one is the end of the body
   std::vector<DocSection> docSections;
-  std::vector<Slot> slots;             // of all units and parts
-  std::vector<StructurePoint> points;  // one for each query
+  std::vector<ColumnBreak> columnBreaks;  // in order; kept in every walk, since they are rare
+  std::vector<Slot> slots;                // of all units and parts
+  std::vector<StructurePoint> points;     // one for each query
   // The unit an offset lies in, counting a place between two units to the second.
   std::size_t UnitOf(std::size_t offset) const;
   std::span<const Slot> Slots(SlotRange range) const {
@@ -162,10 +169,22 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text, const Directi
 // The warning's text; line is that of the fault's place; fixable says whether --fix repairs it.
 std::string SectionFaultText(const SectionFault& fault, std::size_t line, bool fixable);
 
+// A column break between text of a section's own: every copy breaks its column there.
+struct SectionColumnBreak {
+  std::size_t directiveIndex = 0;  // the directive that opens the section
+  std::int32_t field = 0;
+  std::size_t place = 0;  // the break
+};
+std::vector<SectionColumnBreak> FindColumnBreaksInside(std::string_view text,
+                                                       const DirectiveList& directives,
+                                                       const std::vector<SectionSpan>& sections);
+std::string ColumnBreakText(std::int32_t field, std::size_t line);
+
 // The sections of the checker's facts, in the order of their fields.
 std::vector<SectionSpan> SectionsOf(const TemplateFacts& facts);
 
-// In an RTF template, a warning at the opening directive of every section with a fault.
+// In an RTF template, a warning at the opening directive of every section with a fault, and of
+// every section that breaks its column between its own text.
 void CheckSectionBoundaries(const TemplateFacts& facts, Diagnostics& diagnostics);
 
 }  // namespace brindale

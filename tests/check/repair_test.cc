@@ -310,6 +310,27 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
        "\\intbl{#D2##D3#Total}\\cell\\row\\trowd\\cellx1\\intbl{#D3#}F\\cell\\row}\\pard\\plain "
        "End\\par}",
        nullptr, "sections 1, 2 and 3 follow one another at one place"},
+      {"bands that need no move stay as they are while another section moves",
+       "{\\rtf1 \\pard{#D1#}{}a\\par {#D1#}{}{#D2#}{}\\pard b\\par {#D2#}{}\\pard c\\par "
+       "\\pard\\b{#D3##X#}\\par\\pard\\plain{#D3#}y\\par}",
+       "{\\rtf1 \\pard{#D1#}{}a\\par {#D1#}{}{#D2#}{}\\pard b\\par {#D2#}{}\\pard c\\par "
+       "{#D3#}{}\\pard\\b{#X#}\\par{#D3#}{}\\pard\\plain{}y\\par}",
+       nullptr},
+      {"AbiWord's labels in three columns: the last label's paragraph ends at the \\sect",
+       "{\\rtf1 "
+       "\\sectd\\sbknone\\colsx360\\ltrsect\n\\pard\\plain\\ql\\s30{\\s30\\b{\\*\\listtag0}#TITLE#}"
+       "\n\\sect\\sectd\\sbknone\\cols3\\colsx565\\ltrsect\n\\pard\\plain\\ql\\s36{\\s36\\b{\\*"
+       "\\listtag0}#D1##NAME#}{\\s36\\b{\\*\\listtag0}\\par}\n\\pard\\plain\\ql\\sa679\\s37{\\s37{"
+       "\\*\\listtag0}#CITY#}\n\\sect\\sectd\\sbknone\\colsx360\\ltrsect\n\\pard\\plain\\ql\\s41{"
+       "\\s41{\\*\\listtag0}#D1##NOTE#}{\\s41{\\*\\listtag0}\\par}}",
+       "{\\rtf1 "
+       "\\sectd\\sbknone\\colsx360\\ltrsect\n\\pard\\plain\\ql\\s30{\\s30\\b{\\*\\listtag0}#TITLE#}"
+       "\n\\sect\\sectd\\sbknone\\cols3\\colsx565\\ltrsect{#D1#}{}\n\\pard\\plain\\ql\\s36{"
+       "\\s36\\b{\\*\\listtag0}#NAME#}{\\s36\\b{\\*\\listtag0}\\par}"
+       "\n\\pard\\plain\\ql\\sa679\\s37{\\s37{\\*\\listtag0}#CITY#}\n\\par "
+       "{#D1#}{}\\sect\\sectd\\sbknone\\colsx360\\ltrsect\n\\pard\\plain\\ql\\s41{\\s41{\\*"
+       "\\listtag0}#NOTE#}{\\s41{\\*\\listtag0}\\par}}",
+       nullptr},
       {"two strays", "{\\rtf1 #D#i#D#x}", "{\\rtf1 {#D#}{}i{#D#}{}x}", nullptr},
       {"textbefore", "{\\rtf1 \\pard Items: {#D1##A#}\\par\\pard\\b{#D1##B#}\\par}", nullptr,
        "text stands before the opening directive in its paragraph or row"},

@@ -207,5 +207,46 @@ TEST(SectionFaults, SayWhatCopiesAfterTheFirstLose) {
   }
 }
 
+// A column break between a section's own text splits every record over two columns; at its
+// start or end it gives each record a column, and outside it, or in a destination, it is no
+// part of the copies.
+TEST(SectionFaults, FindColumnBreaksBetweenASectionsOwnText) {
+  struct Row {
+    const char* name;
+    const char* body;
+    int section;  // the field whose section holds the break, or 0
+  };
+  const Row rows[] = {
+      {"AbiWord's paragraph of a break between a label's two lines",
+       "\\sect\\sectd\\sbknone\\cols2 \\pard{#D1##N#}{\\par}\\pard{\\column }{\\par}"
+       "\\pard{#C#}\\sect\\sectd\\sbknone \\pard{#D1#}x\\par",
+       1},
+      {"a break inside a paragraph", "\\pard{#D1##N#} and\\column  #C#\\par \\pard{#D1#}{}x\\par",
+       1},
+      {"a break at the start: a record a column",
+       "\\pard{#D1#}{}{\\column }\\par \\pard #N#\\par \\pard{#D1#}{}x\\par", 0},
+      {"a break at the end", "\\pard{#D1#}{}#N#\\par \\pard #C#\\column\\par \\pard{#D1#}{}x\\par",
+       0},
+      {"a break before the section",
+       "\\pard a\\column b\\par \\pard{#D1#}{}#N#\\par \\pard{#D1#}{}x\\par", 0},
+      {"a break in a footnote",
+       "\\pard{#D1#}{}#N#{\\footnote a\\column b}\\par \\pard #C#\\par \\pard{#D1#}{}x\\par", 0},
+      {"the second of two sections",
+       "\\pard{#D1#}{}#N#\\par \\pard{#D1#}{}x\\par \\pard{#D2#}{}#A#\\par \\pard{\\column}\\par "
+       "\\pard #B#\\par \\pard{#D2#}{}y\\par",
+       2},
+  };
+  for (const Row& row : rows) {
+    const std::string rtf = std::string("{\\rtf1 \\pard Head\\par ") + row.body + "}";
+    const RepairFacts facts = FactsOf(rtf);
+    const auto found = FindColumnBreaksInside(facts.text, facts.directives, facts.sections);
+    ASSERT_EQ(found.size(), row.section != 0 ? 1u : 0u) << row.name;
+    if (row.section == 0) continue;
+    EXPECT_EQ(found[0].field, row.section) << row.name;
+    EXPECT_EQ(rtf.substr(found[0].place, 7), "\\column") << row.name;
+    EXPECT_NE(ColumnBreakText(found[0].field, 3).find("at line 3"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace brindale

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +136,52 @@ TEST(DataReader, LongValuesKeptInTheirLineOrCopiedGiveTheSameReport) {
     EXPECT_TRUE(run.report == "<" + kept + ">[a]<" + kept + "!|" + copied + ">")
         << run.report.size();
     EXPECT_EQ(run.lineNumber, 6);
+  }
+}
+
+// A line's memory handed over to be rewritten in place: grown to the size asked for, writable
+// there, holding the part's bytes where at says, and kept while the result lives; the reader
+// goes on with the lines after it as they are. A part that is a small share of the memory is
+// refused and changes nothing.
+TEST(DataReader, ALineHandedOverToBeRewrittenIsGrownAndTheRestReadOn) {
+  const std::string big(300000, 'b');
+  const std::string data = "|0:A:" + big + "\nshort\n|0:A:" + big + "x\nlast";
+  for (const std::size_t readLimit : {0u, 4096u}) {
+    SCOPED_TRACE(readLimit);
+    FakePlatform fake;
+    fake.readLimit = readLimit;
+    fake.AddFile("d.txt", data);
+    FileId file = kNoFile;
+    FileKey key;
+    ASSERT_EQ(fake.OpenFile("d.txt", FileMode::kReadExisting, &file, &key), 0);
+    std::vector<std::shared_ptr<const void>> kept;
+    std::vector<std::string> lines;
+    {
+      DataReader reader(fake, file);
+      std::string_view line;
+      std::int32_t lineNumber = 0;
+      bool atEnd = false;
+      while (reader.AtEnd(&atEnd) == 0 && !atEnd) {
+        ASSERT_TRUE(reader.ReadDataLine(line, lineNumber));
+        lines.emplace_back(line);
+        char* at = nullptr;
+        const std::string_view part = line.substr(std::min<std::size_t>(5, line.size()));
+        const std::size_t size = 3 * part.size() + 7;
+        std::shared_ptr<const void> memory = reader.KeepLineToRewrite(part, size, at);
+        if (part.size() < 1000) {
+          EXPECT_EQ(memory, nullptr) << lines.back();
+          continue;
+        }
+        ASSERT_NE(memory, nullptr);
+        ASSERT_EQ(std::string_view(at, part.size()), std::string_view(lines.back()).substr(5));
+        std::memset(at, 'w', size);
+        kept.push_back(std::move(memory));
+      }
+    }
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"|0:A:" + big, "short", "|0:A:" + big + "x", "last"}));
+    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_EQ(fake.CloseFile(file), 0);
   }
 }
 

@@ -226,6 +226,7 @@ void ExpectSameAsReference(const std::string& templateText, const std::string& d
     paths.inPlace += taken.inPlace;
     paths.literal += taken.literal;
     paths.spelled += taken.spelled;
+    paths.inLine += taken.inLine;
   }
 }
 
@@ -279,20 +280,28 @@ TEST(MergeCompare, CollidingHashesOnlyTakeTheLiteralPath) {
 }
 
 // Values past the size at which the store shares them instead of copying: plain ones kept in
-// the reader's line, encoded ones counted before they are made, set again small and large, in
-// sections and in text that a record flushes, in both modes.
+// the reader's line, encoded ones made in the line's own memory (RTF, where escapes only grow)
+// or counted before they are made (plain, where a break shrinks; or a line in memory that an
+// earlier, longer record line left much larger than it), set again small and large, in sections
+// and in text that a record flushes, in both modes.
 TEST(MergeCompare, LargeValuesAgreeWithThePlainReference) {
   // Few escapes, since the reference escapes one byte at a time over the whole value.
   std::string braces;
   while (braces.size() < 1100000) braces += std::string(20000, 'b') + "{x}\\|EOL:";
   const std::string plain(1100000, 'p');
-  for (const char* head : {"{\\rtf1 ", ""}) {
-    const std::string templateText = std::string(head) + "#A#-#B#-#D1##A#.#C##D1#-#A#-#B#}";
-    const std::string data = "|0:A:" + braces + "\n|0:B:" + plain + "\n|1:C:" + braces +
-                             "\n|0:A:hi\n|1:C:" + plain + "\n|0:B:" + braces + "\n";
-    SCOPED_TRACE(head);
-    MergePaths paths;
-    ExpectSameAsReference(templateText, data, paths);
+  for (const bool rtf : {true, false}) {
+    for (const bool longRecordFirst : {false, true}) {
+      const std::string templateText =
+          std::string(rtf ? "{\\rtf1 " : "") + "#A#-#B#-#D1##A#.#C##D1#-#A#-#B#}";
+      const std::string data =
+          (longRecordFirst ? "|1:C:" + std::string(5000000, 'r') + "\n" : std::string()) +
+          "|0:A:" + braces + "\n|0:B:" + plain + "\n|1:C:" + braces + "\n|0:A:hi\n|1:C:" + plain +
+          "\n|0:B:" + braces + "\n";
+      SCOPED_TRACE(std::string(rtf ? "rtf" : "plain") + (longRecordFirst ? ", long record" : ""));
+      MergePaths paths;
+      ExpectSameAsReference(templateText, data, paths);
+      EXPECT_EQ(paths.inLine, rtf && !longRecordFirst ? 2u : 0u);
+    }
   }
 }
 
