@@ -248,10 +248,11 @@ Directive Unpack(const P& p, std::string_view bytes) {
 // first), or the index of a directive kept whole.
 struct ShortDirective {
   std::uint32_t open;
-  std::uint32_t rawSize;
-  std::uint32_t dropped;  // keptFrom - end
+  std::uint16_t rawSize;
+  std::uint16_t dropped;  // keptFrom - end
   std::uint32_t extra;
 };
+constexpr std::size_t kShortSize = std::numeric_limits<std::uint16_t>::max();
 
 // The byte of flags beside each ShortDirective.
 constexpr std::uint8_t kKindMask = 7;
@@ -297,7 +298,9 @@ constexpr std::size_t kNarrow = std::numeric_limits<std::uint32_t>::max();
 bool Stands(const Directive& d, std::string_view text) {
   const std::size_t size = d.delimiter.size();
   if (d.open == kNone || d.anchor != d.open || d.end == kNone || d.keptFrom == kNone ||
-      d.keptFrom < d.end || d.keptFrom >= kNarrow || d.end != d.open + 2 * size + d.rawName.size())
+      d.keptFrom < d.end || d.keptFrom >= kNarrow ||
+      d.end != d.open + 2 * size + d.rawName.size() || d.rawName.size() > kShortSize ||
+      d.keptFrom - d.end > kShortSize)
     return false;
   if (d.kind != DirectiveKind::kField && d.fieldNumber != 0) return false;
   if (d.kind == DirectiveKind::kField && !d.name.empty()) return false;
@@ -326,8 +329,8 @@ void DirectiveList::push_back(const Directive& d) {
       static_cast<std::uint8_t>(static_cast<std::uint8_t>(d.kind) | (d.font ? kFontFlag : 0));
   if (Stands(d, s.text) && s.bytes.size() + d.name.size() + 4 < kNarrow) {
     ShortDirective shortForm{
-        static_cast<std::uint32_t>(d.open), static_cast<std::uint32_t>(d.rawName.size()),
-        static_cast<std::uint32_t>(d.keptFrom - d.end), static_cast<std::uint32_t>(d.fieldNumber)};
+        static_cast<std::uint32_t>(d.open), static_cast<std::uint16_t>(d.rawName.size()),
+        static_cast<std::uint16_t>(d.keptFrom - d.end), static_cast<std::uint32_t>(d.fieldNumber)};
     if (d.name == d.rawName) {
       flags |= kNameIsRaw;
     } else if (!d.name.empty()) {

@@ -40,7 +40,7 @@ struct Directive {
 // The directives of a template, packed: a template can hold millions, and a Directive apiece
 // would cost many times the template. A directive that stands in the text the list was made for
 // as written (the template as saved, which must outlive the list and its copies) is kept as its
-// offsets alone, 17 bytes; others with their texts. Filled once, then only read; copies share
+// offsets alone, 13 bytes; others with their texts. Filled once, then only read; copies share
 // the one store.
 class DirectiveList {
  public:

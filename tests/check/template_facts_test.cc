@@ -207,6 +207,24 @@ TEST(DirectiveList, KeepsWhatStandsInItsTextAsOffsets) {
     }
     given.push_back(d);
   }
+  // Raw names and drops at the most a directive kept as offsets holds, and one byte more.
+  for (const std::size_t size : {std::size_t{65535}, std::size_t{65536}}) {
+    for (const bool drop : {false, true}) {
+      Directive d;
+      d.delimiter = "#";
+      d.open = text.size();
+      d.rawName = drop ? "D1" : std::string(size, 'N');
+      text += "#" + d.rawName + "#";
+      d.end = d.anchor = text.size();
+      d.anchor = d.open;
+      text.append(drop ? size : 0, 'x');
+      d.keptFrom = text.size();
+      d.kind = drop ? DirectiveKind::kField : DirectiveKind::kParameter;
+      d.fieldNumber = drop ? 1 : 0;
+      d.name = drop ? "" : d.rawName;
+      given.push_back(d);
+    }
+  }
   DirectiveList list(text);
   for (const Directive& d : given) list.push_back(d);
   const DirectiveList shared = list;
