@@ -76,6 +76,11 @@ void PrepareProcess(void (*onCrash)());
 // Standard output written byte for byte: no CR added before LF (Windows' text mode).
 void UseBinaryStandardOutput();
 
+// std::cout and std::cerr of a program that writes UTF-8 (brindale-check): on a Windows console
+// they are written as UTF-16, which it shows whatever its code page; to a file or a pipe, and
+// on POSIX, byte for byte.
+void UseUtf8ConsoleOutput();
+
 }  // namespace brindale
 
 #endif  // BRINDALE_PLATFORM_FRONT_END_PLATFORM_H_

@@ -590,6 +590,8 @@ FrontEndPlatform& RealFrontEndPlatform() {
 
 void UseBinaryStandardOutput() {}
 
+void UseUtf8ConsoleOutput() {}
+
 void PrepareProcess(void (*onCrash)()) {
   PrepareStandardDescriptorsAndSignals();
   // Whatever escapes after all ends like any other failure without a code, not with an abort.

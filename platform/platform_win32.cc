@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
+#include <iostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -514,6 +515,46 @@ FrontEndPlatform& RealFrontEndPlatform() {
 
 void UseBinaryStandardOutput() {
   _setmode(_fileno(stdout), _O_BINARY);
+}
+
+namespace {
+
+bool WriteConsoleText(void* console, const char16_t* text, std::size_t size) {
+  // In pieces the console takes at once.
+  constexpr std::size_t kPiece = 8192;
+  for (std::size_t done = 0; done < size;) {
+    const auto piece = static_cast<DWORD>(std::min(kPiece, size - done));
+    DWORD written = 0;
+    if (!WriteConsoleW(static_cast<HANDLE>(console), reinterpret_cast<const wchar_t*>(text + done),
+                       piece, &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+char16_t AnsiCharacter(unsigned char byte) {
+  wchar_t wide = 0;
+  const char narrow = static_cast<char>(byte);
+  if (MultiByteToWideChar(CP_ACP, 0, &narrow, 1, &wide, 1) != 1) return u'\uFFFD';
+  return static_cast<char16_t>(wide);
+}
+
+void WriteToConsole(std::ostream& stream, DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  if (!IsConsole(handle)) return;
+  stream.flush();
+  // Never freed: the streams may be flushed at exit, after every static object is gone.
+  stream.rdbuf(new Utf16StreamBuf(WriteConsoleText, handle, AnsiCharacter));
+}
+
+}  // namespace
+
+void UseUtf8ConsoleOutput() {
+  WriteToConsole(std::cout, STD_OUTPUT_HANDLE);
+  WriteToConsole(std::cerr, STD_ERROR_HANDLE);
 }
 
 void PrepareProcess(void (*onCrash)()) {

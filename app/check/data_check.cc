@@ -363,19 +363,35 @@ void DataCheck::NoteAnsiText(std::int32_t number, std::string_view line) {
 
 std::int32_t DataCheck::UndeclaredCharsetLine() const {
   if (firstAnsiTextLine_ == 0 || !facts_.inspected.rtfMode || facts_.declaredCodePage != 0 ||
-      facts_.original.find("\\fcharset") != kNone || facts_.original.find("\\fonttbl") == kNone)
+      facts_.original.find("\\fonttbl") == kNone)
     return 0;
-  return firstAnsiTextLine_;
+  if (facts_.original.find("\\fcharset") == kNone) return firstAnsiTextLine_;
+  // Where some fonts declare one, a value in a font that declares none is read as Western.
+  for (const ValueFont& font : ValueFonts(facts_)) {
+    if (font.charset < 0) return firstAnsiTextLine_;
+  }
+  return 0;
 }
 
 void DataCheck::CheckUndeclaredCharset() {
   if (UndeclaredCharsetLine() == 0) return;
-  const std::size_t fonts = facts_.original.find("\\fonttbl");
-  const bool fixable = CodePageDeclarationPlace(facts_.original).at != std::string_view::npos;
+  std::size_t at = facts_.original.find("\\fonttbl");
+  std::string fonts = "the fonts declare";
+  if (facts_.original.find("\\fcharset") != kNone) {
+    for (const ValueFont& font : ValueFonts(facts_)) {
+      if (font.charset >= 0) continue;
+      at = font.at;
+      fonts = "the font of " + ShownName(font.name) + " declares";
+      break;
+    }
+  }
+  const bool fixable =
+      CodePageDeclarationOf(facts_.original, facts_.directives).at != std::string_view::npos;
   diagnostics_.AddAt(
-      fonts, Severity::kWarning,
-      "the fonts declare no character set (\\fcharset) and the document no code page "
-      "(\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: " +
+      at, Severity::kWarning,
+      fonts +
+          " no character set (\\fcharset) and the document no code page "
+          "(\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: " +
           QuotedCharacters(CodePageText(ansiTextSample_, kCyrillicCodePage)) + " (" + dataFile_ +
           ":" + std::to_string(firstAnsiTextLine_) + ") shows as " +
           QuotedCharacters(CodePageText(ansiTextSample_, kWesternCodePage)) +
@@ -846,7 +862,9 @@ void DataCheck::CheckUnsetParams() {
     if (facts_.brokenNames.count(name) != 0) continue;  // reported with its hint
     if (escapedNameLines_.count(name) != 0) continue;   // reported with the data's spelling
     if (std::any_of(cleanedEscapeLines_.begin(), cleanedEscapeLines_.end(),
-                    [&](const auto& entry) { return facts_.directives[entry.first].name == name; }))
+                    [this, &name = name](const auto& entry) {
+                      return facts_.directives[entry.first].name == name;
+                    }))
       continue;
     std::string which;
     if (facts_.OnlyInsideSections(name)) {

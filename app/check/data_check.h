@@ -38,8 +38,9 @@ class DataCheck final : public MergeObserver {
   // two sections they stand in is written in its place.
   std::set<std::string> NamesAskedFor() const;
 
-  // The first line of Windows-1251 text when the template declares neither a code page nor a
-  // character set of its fonts, so that viewers show that text as Western letters; 0 for none.
+  // The first line of Windows-1251 text when the template declares no code page and the fonts
+  // (or a font a parameter is set in) no character set, so that viewers show that text as
+  // Western letters; 0 for none.
   std::int32_t UndeclaredCharsetLine() const;
 
   void OnMergeStep(const MergeStep& step) override;

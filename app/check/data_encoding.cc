@@ -52,6 +52,14 @@ bool Is866LetterOnly(unsigned char c) {
   }
 }
 
+std::string OtherCharsetText(const TemplateFacts& facts, const ValueFont& font) {
+  return "bytes of 0x80 and above are read in ANSI mode and copied as they are, while the font "
+         "of " +
+         ShownName(font.name) + " (" + facts.Place(font.at) + ") declares the character set " +
+         std::to_string(font.charset) + " (\\fcharset" + std::to_string(font.charset) +
+         "), so they will show as that character set's letters there";
+}
+
 // Whether every byte of 0x80 and above in text belongs to a well-formed UTF-8 sequence.
 bool ReadsAsUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
@@ -61,15 +69,6 @@ bool ReadsAsUtf8(std::string_view text) {
   }
   return true;
 }
-
-// What a viewer shows a byte of 0x80 and above as, in the font a parameter is set in: the
-// font's character set when it declares one (the engine writes "\fcharset0" as Cyrillic), and
-// the document's code page when it declares none.
-struct ValueFont {
-  std::size_t at = kNone;  // the parameter's directive
-  std::string name;        // the parameter
-  std::int32_t charset = -1;
-};
 
 // The character set each font of the font table declares, -1 for none.
 std::map<std::int32_t, std::int32_t> FontCharsets(std::string_view rtf) {
@@ -105,8 +104,9 @@ std::map<std::int32_t, std::int32_t> FontCharsets(std::string_view rtf) {
   return charsets;
 }
 
-// The font in effect at each parameter directive of an RTF template, by "\fN" and "\plain" in
-// its groups; the fonts of its font table and style sheet stay in their own groups.
+}  // namespace
+
+// The fonts of the font table and style sheet stay in their own groups.
 std::vector<ValueFont> ValueFonts(const TemplateFacts& facts) {
   const std::string_view rtf(facts.original);
   std::int32_t defaultFont = 0;
@@ -151,8 +151,6 @@ std::vector<ValueFont> ValueFonts(const TemplateFacts& facts) {
   }
   return fonts;
 }
-
-}  // namespace
 
 std::string ShellWord(std::string_view name) {
   const bool plain = !name.empty() && name.find_first_not_of(
@@ -242,6 +240,15 @@ void DataEncoding::Finish(const std::string& dataFile, const TemplateFacts& fact
                         "the data reads as UTF-8 (the first such line is this one)" + why +
                             ": convert the file with \"" + ConversionCommand(dataFile, true) +
                             "\" and give that file instead");
+  } else if (!highBytesUtf8_ && declared == 0 && facts.inspected.rtfMode) {
+    // Without a code page a font of no charset shows Western letters (the data check says so);
+    // one of a charset other than Cyrillic shows its own.
+    const std::vector<ValueFont> fonts = ValueFonts(facts);
+    const auto shown = std::find_if(fonts.begin(), fonts.end(), [](const ValueFont& f) {
+      return f.charset >= 0 && f.charset != kCyrillicCharset;
+    });
+    if (shown != fonts.end())
+      diagnostics.AddLine(firstHighLine_, Severity::kWarning, OtherCharsetText(facts, *shown));
   } else if (!highBytesUtf8_ && declared != 0 && declared != 1251) {
     std::string where;
     if (facts.inspected.rtfMode && declared != kUtf8CodePage) {
@@ -255,12 +262,7 @@ void DataEncoding::Finish(const std::string& dataFile, const TemplateFacts& fact
       const std::string font =
           "the font of " + ShownName(shown->name) + " (" + facts.Place(shown->at) + ") declares ";
       if (shown->charset >= 0) {
-        diagnostics.AddLine(firstHighLine_, Severity::kWarning,
-                            "bytes of 0x80 and above are read in ANSI mode and copied as they "
-                            "are, while " +
-                                font + "the character set " + std::to_string(shown->charset) +
-                                " (\\fcharset" + std::to_string(shown->charset) +
-                                "), so they will show as that character set's letters there");
+        diagnostics.AddLine(firstHighLine_, Severity::kWarning, OtherCharsetText(facts, *shown));
         return;
       }
       where = ", and " + font + "no character set";

@@ -19,6 +19,17 @@ namespace brindale {
 // reads, otherwise in single quotes.
 std::string ShellWord(std::string_view name);
 
+// The font a parameter is set in, by the "\fN" and "\plain" in effect at its directive, and the
+// character set that font declares once the engine writes "\fcharset0" as Cyrillic (204); -1
+// when it declares none. Viewers show a byte of 0x80 and above by that character set, and only
+// where there is none by the document's code page.
+struct ValueFont {
+  std::size_t at = kNone;  // the parameter's directive
+  std::string name;        // the parameter
+  std::int32_t charset = -1;
+};
+std::vector<ValueFont> ValueFonts(const TemplateFacts& facts);
+
 class DataEncoding {
  public:
   // The first line of the file, as delivered; returns it without a byte-order mark.

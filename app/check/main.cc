@@ -35,6 +35,7 @@ void EndAfterEscape() {
 }
 
 int Check(int argc, char** argv) {
+  brindale::UseUtf8ConsoleOutput();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   brindale::CheckRequest request;
   std::string reason;

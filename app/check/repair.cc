@@ -132,6 +132,15 @@ struct RepairInput {
 
 constexpr std::string_view kCyrillicCodePageWord = "\\ansicpg1251";
 
+// A list item's number 1 as a field that readers count through the copies of a section: one
+// count for each field.
+std::string SequenceName(std::int32_t field) {
+  return "BrindaleList" + std::to_string(field);
+}
+std::string CountedNumber(std::int32_t field) {
+  return "{\\field{\\*\\fldinst SEQ " + SequenceName(field) + " \\\\* ARABIC}{\\fldrslt 1}}";
+}
+
 // Why a place whose repair would not stay put is left as it was.
 constexpr char kUnsettled[] =
     "--fix could not find a placement here that stays put; move the directives by hand";
@@ -325,6 +334,16 @@ class Planner {
                  "word processor numbers, or give the number as a parameter";
         }
         plan.typedNumber = units[uo].from + numberFrom;
+        // The field's words must not spell the delimiter, alone or with the bytes around them.
+        const std::size_t k = o.delimiter.size() - 1;
+        const std::size_t at = plan.typedNumber;
+        const std::string around =
+            std::string(text_.substr(at - std::min(k, at), std::min(k, at))) +
+            CountedNumber(s.field) + std::string(text_.substr(at + 1, k));
+        if (around.find(o.delimiter) != kNone)
+          return "the item's number is typed text in the paragraph, and the field that would "
+                 "count it spells the delimiter " +
+                 o.delimiter + ": change the delimiter, or give the number as a parameter";
       } else if (marker != TypedMarker::kBullet) {
         return "text stands before the opening directive in its paragraph or row";
       }
@@ -688,10 +707,9 @@ class Planner {
                       placed(c, plan.close, true, !plan.closeMeets), s.closeIndex, c.delimiter});
     std::string counted;
     if (plan.typedNumber != kNone) {
-      const std::string sequence = "BrindaleList" + std::to_string(s.field);
-      edits_.push_back({plan.typedNumber, plan.typedNumber + 1,
-                        "{\\field{\\*\\fldinst SEQ " + sequence + " \\\\* ARABIC}{\\fldrslt 1}}",
-                        s.openIndex, o.delimiter});
+      const std::string sequence = SequenceName(s.field);
+      edits_.push_back({plan.typedNumber, plan.typedNumber + 1, CountedNumber(s.field), s.openIndex,
+                        o.delimiter});
       counted =
           "; the item's typed number 1 is written as a number the reader counts (the field "
           "SEQ " +
@@ -936,7 +954,7 @@ class Planner {
   // written, unless it would change the letters of the template's own text.
   void PlanCodePage() {
     if (facts_.cyrillicDataAt.empty()) return;
-    const CodePageDeclaration place = CodePageDeclarationPlace(text_);
+    const CodePageDeclaration place = CodePageDeclarationOf(text_, facts_.directives);
     const std::string data = "the data's Windows-1251 text (" + std::string(facts_.cyrillicDataAt) +
                              ") as Western letters";
     if (place.at != kNone) {
@@ -944,13 +962,13 @@ class Planner {
                         facts_.directives.size(), std::string()});
       Note(place.at, true,
            "the document now declares the Cyrillic code page (\\ansicpg1251): it declared none, "
-           "and its fonts no character set (\\fcharset), so viewers showed " +
+           "and the fonts the data is set in no character set (\\fcharset), so viewers showed " +
                data);
       return;
     }
     const std::string why =
-        "the document declares no code page (\\ansicpg) and its fonts no character set "
-        "(\\fcharset), so viewers show " +
+        "the document declares no code page (\\ansicpg) and the fonts the data is set in no "
+        "character set (\\fcharset), so viewers show " +
         data + "; --fix declares no code page, since ";
     if (!place.otherCharset.empty()) {
       Note(0, false,
@@ -1032,8 +1050,11 @@ class Planner {
   }
 
   std::string Apply() {
+    // At one offset what is only inserted goes before what replaces text from there, which
+    // would otherwise pass over it.
     std::stable_sort(edits_.begin(), edits_.end(), [](const Edit& a, const Edit& b) {
       if (a.from != b.from) return a.from < b.from;
+      if ((a.from == a.to) != (b.from == b.to)) return a.from == a.to;
       return a.rank < b.rank;
     });
     std::string out;
@@ -1177,7 +1198,8 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
     if (const std::int32_t line = data->UndeclaredCharsetLine(); line != 0) {
       repair.cyrillicDataAt = request.dataFile + ":" + std::to_string(line);
       // Names are written in the code page the copy declares.
-      if (CodePageDeclarationPlace(facts.original).at != kNone) repair.codePage = 1251;
+      if (CodePageDeclarationOf(facts.original, facts.directives).at != kNone)
+        repair.codePage = 1251;
     }
     for (const auto& [name, indices] : facts.params) {
       if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
@@ -1428,6 +1450,15 @@ std::vector<std::string> CodePageNames(std::string_view raw, std::int32_t codePa
     names.push_back(std::move(name));
   }
   return names;
+}
+
+CodePageDeclaration CodePageDeclarationOf(std::string_view text, const DirectiveList& directives) {
+  std::vector<std::pair<std::size_t, std::size_t>> skip;
+  for (const Directive& d : directives) {
+    if (d.open != kNone && (skip.empty() || d.open >= skip.back().second))
+      skip.emplace_back(d.open, d.end);
+  }
+  return CodePageDeclarationPlace(text, skip);
 }
 
 RepairFacts RepairFactsOf(const TemplateFacts& facts) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/check/check_request.h"
+#include "app/check/rtf_text.h"
 #include "app/check/structure.h"
 #include "platform/engine_platform.h"
 #include "platform/front_end_platform.h"
@@ -38,12 +39,16 @@ struct RepairFacts {
   // engine then reads a name a data line sets.
   std::map<std::size_t, std::string> nameRewrites;
   // Where the data's Windows-1251 text is first seen ("data.txt:3") when the template declares
-  // neither a code page nor its fonts' character set, so that viewers show that text as Western
-  // letters: --fix then declares the Cyrillic code page. Empty otherwise.
+  // no code page and the fonts its values are set in no character set, so that viewers show
+  // that text as Western letters: --fix then declares the Cyrillic code page. Empty otherwise.
   std::string cyrillicDataAt;
   // The facts text views, when CollectRepairFacts made them.
   std::shared_ptr<const TemplateFacts> owner;
 };
+
+// Where --fix writes the Cyrillic code page into a template that declares none, or why it may
+// not: the bytes of its directives are none of its text.
+CodePageDeclaration CodePageDeclarationOf(std::string_view text, const DirectiveList& directives);
 
 // The directives and sections of the checker's facts, which must outlive it; no data.
 RepairFacts RepairFactsOf(const TemplateFacts& facts);

@@ -280,7 +280,8 @@ bool UnicodeEscapeAt(std::string_view rtf, std::size_t at, std::uint32_t& code, 
   return true;
 }
 
-CodePageDeclaration CodePageDeclarationPlace(std::string_view rtf) {
+CodePageDeclaration CodePageDeclarationPlace(
+    std::string_view rtf, const std::vector<std::pair<std::size_t, std::size_t>>& skip) {
   CodePageDeclaration place;
   if (rtf.substr(0, 5) != "{\\rtf") return place;
   std::size_t at = ControlEnd(rtf, 1);
@@ -294,7 +295,13 @@ CodePageDeclaration CodePageDeclarationPlace(std::string_view rtf) {
     }
     if (word == "ansi") at = ControlEnd(rtf, at);
   }
+  auto skipped = skip.begin();
   for (std::size_t i = 0; i < rtf.size();) {
+    while (skipped != skip.end() && skipped->second <= i) ++skipped;
+    if (skipped != skip.end() && skipped->first <= i) {
+      i = skipped->second;
+      continue;
+    }
     const auto c = static_cast<unsigned char>(rtf[i]);
     if (c >= 0x80) {
       place.ownText = i;

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace brindale {
 
@@ -77,7 +79,9 @@ struct CodePageDeclaration {
   std::size_t ownText = std::string_view::npos;
   std::string_view otherCharset;
 };
-CodePageDeclaration CodePageDeclarationPlace(std::string_view rtf);
+// skip: ranges [first, second) in order, such as directives, whose bytes no reader sees.
+CodePageDeclaration CodePageDeclarationPlace(
+    std::string_view rtf, const std::vector<std::pair<std::size_t, std::size_t>>& skip = {});
 
 // UTF-8 of a character code, for messages.
 std::string Utf8Of(std::uint32_t code);

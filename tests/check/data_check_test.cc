@@ -370,6 +370,41 @@ TEST(DataCheck, WarnsOfCyrillicDataUnderFontsWithoutACharset) {
        "template's first line (--fix writes it), or save the template as RTF from a word "
        "processor\n"
        "0 errors, 1 warning, 0 notes\n"},
+      // Where some fonts declare a charset, the one a value is set in tells.
+      {"a value in a font without a charset beside one with",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset0 Serif;}{\\f1 Sans;}}\n{\\f1 #NAME#}\\par}",
+       "|0:NAME:\xC8"
+       "\xE2"
+       "\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:31: note: 1 charset declaration \"\\fcharset0\" (Western) will be written as "
+       "\"\\fcharset204\" (Cyrillic)\n"
+       "t:2:6: warning: the font of NAME declares no character set (\\fcharset) and the document "
+       "no code page (\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: "
+       "\"Ив\" (d:1) shows as \"Èâ\"; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the "
+       "template's first line (--fix writes it), or save the template as RTF from a word "
+       "processor\n"
+       "0 errors, 1 warning, 1 note\n"},
+      {"values only in fonts with a charset",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset0 Serif;}{\\f1 Sans;}}\n{\\f1 x}#NAME#\\par}",
+       "|0:NAME:\xC8"
+       "\xE2"
+       "\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:31: note: 1 charset declaration \"\\fcharset0\" (Western) will be written as "
+       "\"\\fcharset204\" (Cyrillic)\n"
+       "0 errors, 0 warnings, 1 note\n"},
+      {"a value in a font of another charset, no code page",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset238 Serif;}}\n#NAME#\\par}",
+       "|0:NAME:\xC8"
+       "\xE2"
+       "\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "d:1:1: warning: bytes of 0x80 and above are read in ANSI mode and copied as they are, "
+       "while "
+       "the font of NAME (t:2:1) declares the character set 238 (\\fcharset238), so they will show "
+       "as that character set's letters there\n"
+       "0 errors, 1 warning, 0 notes\n"},
       // Its own letter would change with the code page, so --fix leaves it.
       {"a Western letter of the template's own",
        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 \\fswiss Helvetica;}}\n{\\pard Ch\\'e8re #NAME#,"

@@ -164,6 +164,11 @@ TEST(DataEncoding, WarnsOnlyWhereTheValuesFontShowsAnotherCodePage) {
       EXPECT_NE(findings.find(row.warning), std::string::npos) << findings;
     }
   }
+  // The default font is the one \\deff names.
+  const std::string deff1 = Findings(
+      "{\\rtf1\\ansi\\ansicpg1252\\deff1{\\fonttbl{\\f0\\fcharset0 Serif;}{\\f1 Sans;}}#A#}",
+      "|0:A:\xC8\n");
+  EXPECT_NE(deff1.find("the font of A (t:1:"), std::string::npos) << deff1;
   // The charset's own number is named.
   const std::string findings = Findings(head + "{\\f2 #A#}}", "|0:A:\xC8\n");
   EXPECT_NE(findings.find("declares the character set 238 (\\fcharset238)"), std::string::npos)

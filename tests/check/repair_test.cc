@@ -280,6 +280,10 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
       {"typed letter",
        "{\\rtf1 {\\pard a\\par}\n{\\pard \\fi-360 a.\\tab #D1##N#\\par}\n{\\pard #D1#Total\\par}}",
        nullptr, "the item's number is typed text in the paragraph (pandoc wri"},
+      {"typed number, delimiter in the field's words",
+       "{\\rtf1 #@L#{\\pard a\\par}\n{\\pard \\fi-360 1.\\tab LD1LLNL\\par}\n{\\pard "
+       "LD1LTota\\par}}",
+       nullptr, "the field that would count it spells the delimiter L"},
       {"typed number in a row",
        "{\\rtf1 {\\pard a\\par}\n{\\trowd\\cellx1\\pard\\intbl 1.\\tab "
        "#D1##N#\\cell\\row}\n{\\pard "
@@ -439,6 +443,17 @@ TEST(RepairTemplate, KeepsWhatTheFuzzerFoundRepaired) {
        "\\f0\\sa0 \\li0\\fi0 #D2##IT#}}l}\n}\\row}\n{\\trowd "
        "\\trgaph120\n\\cellx4320\\cellx8640\n\\trkeep\\intbl\n{{{\\ql \\f0 \\sa0 \\li0\\fi0#D2#",
        nullptr, nullptr},
+      {"bands of which the last has text before its directive: in the copy, the bands that stay "
+       "have nothing to align",
+       "{\\rtf1 \\trowd\\cellx1\\pard\\intbl{#D1##H#}\\cell\\row "
+       "\\trowd\\cellx1\\pard\\intbl{#D1##D2##I#}\\cell\\row "
+       "\\trowd\\cellx2\\pard\\intbl{#D2#T#D3#otal}\\cell\\row "
+       "\\trowd\\cellx1\\pard\\intbl{#D3#}\\cell\\row \\pard T\\par}",
+       nullptr,
+       "{\\rtf1 {#D1#}{}\\trowd\\cellx1\\pard\\intbl{#H#}\\cell\\row "
+       "{#D1#}{}{#D2#}{}\\trowd\\cellx1\\pard\\intbl{#I#}\\cell\\row "
+       "{#D2#}{}\\trowd\\cellx2\\pard\\intbl{T#D3#otal}\\cell\\row "
+       "\\trowd\\cellx1\\pard\\intbl{#D3#}\\cell\\row \\pard T\\par}"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -510,6 +525,13 @@ TEST(RepairTemplate, DeclaresTheCodePageTheDataNeeds) {
   const Row rows[] = {
       {"{\\rtf1\\ansi\\deff0" + fonts + body, cyrillic,
        "{\\rtf1\\ansi\\ansicpg1251\\deff0" + fonts + body, "fixed: the document now declares"},
+      // A value in a font that declares no charset, beside fonts that do.
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Serif;}{\\f1 Sans;}}{\\f1 #NAME#}\\par}", cyrillic,
+       "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Serif;}{\\f1 Sans;}}{\\f1 "
+       "#NAME#}\\par}",
+       "fixed: the document now declares"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Serif;}{\\f1 Sans;}}{\\f1 x}#NAME#\\par}", cyrillic,
+       "", ""},
       // Converted from code page 866, the text is Windows-1251 as well.
       {"{\\rtf1\\ansi\\deff0" + fonts + body, "|DOS:\n|0:NAME:\x88\xA2\xA0\xAD\n",
        "{\\rtf1\\ansi\\ansicpg1251\\deff0" + fonts + body, "fixed: the document now declares"},
@@ -528,9 +550,20 @@ TEST(RepairTemplate, DeclaresTheCodePageTheDataNeeds) {
       {"{\\rtf1\\ansi" + fonts + "Dear #\\u1060?\\u1048?#}", "|0:\\'d4\\'c8:\xC8\xE2\n",
        "{\\rtf1\\ansi\\ansicpg1251" + fonts + "Dear #\\'d4\\'c8#}",
        "fixed: the document now declares"},
+      // At the place of another edit, the declaration comes first and both are made (the
+      // fuzzer found the second run declaring it).
+      {"{\\rtf1 #D#x" + fonts + "#NAME#}", cyrillic,
+       "{\\rtf1 \\ansicpg1251{#D#}{}x" + fonts + "#NAME#}", "fixed: the document now declares"},
+      // Bytes in a directive are none of the text (the fuzzer found the second run declaring it
+      // once the first had moved the directive).
+      {"{\\rtf1\\ansi" + fonts + "Dear #NA\x99ME#}", cyrillic,
+       "{\\rtf1\\ansi\\ansicpg1251" + fonts + "Dear #NA\x99ME#}",
+       "fixed: the document now declares"},
       // Letters of the template's own would turn Cyrillic too.
       {"{\\rtf1\\ansi" + fonts + "Ch\\'e8re #NAME#}", cyrillic, "", "a letter of 8 bits"},
       {"{\\rtf1\\ansi" + fonts + "Ch\xE8re #NAME#}", cyrillic, "", "a letter of 8 bits"},
+      {"{\\rtf1\\ansi" + fonts + "Wait\\'85 #NAME#}", cyrillic, "", "a letter of 8 bits"},
+      {"{\\rtf1\\ansi" + fonts + "\\'C8 #NAME#}", cyrillic, "", "a letter of 8 bits"},
       {"{\\rtf1\\mac" + fonts + "#NAME#}", cyrillic, "", "character set \\mac"},
       // Nothing to declare.
       {"{\\rtf1\\ansi\\ansicpg1252" + fonts + body, cyrillic, "", ""},

@@ -177,6 +177,45 @@ TEST(SectionFaults, SeeDifferencesOnEitherSide) {
   }
 }
 
+// A part of the document that runs on from the page before, and the word that says so, which the
+// repair takes out of the first part.
+TEST(MapStructure, FindsThePartsThatRunOnAndTheirWords) {
+  struct Row {
+    const char* name;
+    const char* rtf;
+    std::vector<const char*> runsOn;  // of each part: its word, or "" when it breaks the page
+  };
+  const Row rows[] = {
+      {"LibreOffice's first part",
+       "{\\rtf1 \\sectd\\sbknone\\pgndec \\pard a\\par}",
+       {"\\sbknone"}},
+      {"its delimiting space goes with it",
+       "{\\rtf1 \\sectd\\sbknone \\pard a\\par}",
+       {"\\sbknone "}},
+      {"the last word counts", "{\\rtf1 \\sectd\\sbknone\\sbkpage \\pard a\\par}", {""}},
+      {"a column break runs on too",
+       "{\\rtf1 \\pard a\\par \\sect\\sectd\\sbkcol \\pard b\\par}",
+       {"", "\\sbkcol "}},
+      {"a word in a destination is none of the part's",
+       "{\\rtf1 {\\*\\x \\sbknone}\\pard a\\par}",
+       {""}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string rtf = row.rtf;
+    const Structure s = MapStructure(rtf, {}, {});
+    ASSERT_EQ(s.docSections.size(), row.runsOn.size());
+    for (std::size_t k = 0; k < s.docSections.size(); ++k) {
+      const DocSection& part = s.docSections[k];
+      EXPECT_EQ(part.breaksPage, *row.runsOn[k] == 0);
+      EXPECT_EQ(part.runsOnFrom == kNone
+                    ? std::string()
+                    : rtf.substr(part.runsOnFrom, part.runsOnTo - part.runsOnFrom),
+                row.runsOn[k]);
+    }
+  }
+}
+
 // The page break or list membership set before the opening directive only is what copies after
 // the first lose: the warning says so, since with records that is what the reader sees.
 TEST(SectionFaults, SayWhatCopiesAfterTheFirstLose) {

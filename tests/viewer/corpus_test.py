@@ -48,14 +48,22 @@ def run(cmd, **kw):
 class Office:
     """soffice calls, each converting many files, each with a profile of its own."""
 
-    BATCH = 150
-
     def __init__(self, work):
         self.work = work
         self.n = 0
         self.lock = threading.Lock()
 
+    # soffice drops, silently, the files after the first 247 or so of one command line.
+    BATCH = 100
+
     def convert(self, target, outdir, files, infilter=None):
+        if len(files) > self.BATCH:
+            batches = [files[i:i + self.BATCH] for i in range(0, len(files), self.BATCH)]
+            with concurrent.futures.ThreadPoolExecutor(len(batches)) as pool:
+                for job in [pool.submit(self.convert, target, outdir, b, infilter)
+                            for b in batches]:
+                    job.result()
+            return
         if not files:
             return
         with self.lock:
@@ -66,12 +74,10 @@ class Office:
                '--headless', '--convert-to', target, '--outdir', outdir]
         if infilter:
             cmd.append(f'--infilter={infilter}')
-        # soffice drops, silently, the files after the first 247 or so of one command line.
-        for at in range(0, len(files), self.BATCH):
-            r = run(cmd + files[at:at + self.BATCH], timeout=600)
-            if r.returncode != 0:
-                raise RuntimeError(f'soffice --convert-to {target} exited with {r.returncode}: '
-                                   + r.stdout.decode(errors='replace'))
+        r = run(cmd + files, timeout=600)
+        if r.returncode != 0:
+            raise RuntimeError(f'soffice --convert-to {target} exited with {r.returncode}: '
+                               + r.stdout.decode(errors='replace'))
 
 
 def stem(path):

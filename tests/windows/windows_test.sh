@@ -233,6 +233,24 @@ where :
     has_bytes report.rtf "Hone[two]"
     ;;
 
+  check_console)
+    # brindale-check.exe writes UTF-8: a console (under Wine a terminal, script's, is one) shows
+    # its Cyrillic through UTF-16, and a file name of the ANSI code page as well; a file gets the
+    # bytes unchanged.
+    check=$(dirname "$brindale")/brindale-check.exe
+    printf '{\\rtf1\\ansi\\ansicpg1251 #\\u1060\\'"'"'3f\\u1048\\'"'"'3f#!}' >"шаблон.rtf"
+    printf '|0:\xD4\xC8:x\r\n' >data.txt
+    script -qefc "$(printf '%q ' "$wine_run" "$check" "шаблон.rtf" data.txt)" /dev/null \
+      </dev/null >console.txt 2>&1
+    # Wine draws the terminal with cursor moves, and a blank as one: the text without them.
+    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' console.txt >shown.txt
+    grep -q '"ФИ"' shown.txt || fail "the console does not show the letters: $(cat shown.txt)"
+    grep -q 'шаблон.rtf:' shown.txt || fail "the console does not show the file name: $(cat shown.txt)"
+    "$wine_run" "$check" "шаблон.rtf" data.txt </dev/null >stdout.txt 2>stderr.txt
+    grep -q '"ФИ" written in RTF escapes' stdout.txt ||
+      fail "the output file does not hold the UTF-8 letters: $(cat stdout.txt)"
+    ;;
+
   *)
     fail "unknown case $case_name"
     ;;

@@ -239,16 +239,21 @@ def shape_bands(t, data):
     return out + p('Standard', t.d(3) + 'Всего: ' + t.v('TOTAL'))
 
 
-def list_shape(style):
+def list_shape(style, people=PEOPLE):
     def shape(t, data):
         data.param('TITLE', 'Участники семинара')
-        data.records(1, PEOPLE)
-        data.param('COUNT', '3')
-        items = [t.d(1) + r['NAME'] + ', ' + r['CITY'] for r in t.each(PEOPLE)]
+        data.records(1, people)
+        data.param('COUNT', str(len(people)))
+        items = [t.d(1) + r['NAME'] + ', ' + r['CITY'] for r in t.each(people)]
         return (h(t.v('TITLE')) + lst(style, items)
                 + p('Standard', t.d(1) + 'Всего участников: ' + t.v('COUNT')))
-    shape.__doc__ = f'A list ({style}), one item per record.'
+    shape.__doc__ = f'A list ({style}), one item per record ({len(people)}).'
     return shape
+
+
+# Numbers of two digits, with a page's worth of items.
+MANY_PEOPLE = [dict(NAME=f'Участник {i + 1}', CITY=city)
+               for i, city in enumerate(['Москва', 'Казань', 'Тверь', 'Псков', 'Омск', 'Сочи'] * 2)]
 
 
 SPEAKERS = [dict(NAME='Дмитрий Орлов'), dict(NAME='Елена Козлова')]
@@ -487,6 +492,7 @@ SHAPES = {
     'long-table': shape_long_table,
     'bands': shape_bands,
     'numbered': list_shape('Numbering_20_123'),
+    'numbered-long': list_shape('Numbering_20_123', MANY_PEOPLE),
     'bulleted': list_shape('List_20_1'),
     'two-lists': shape_two_lists,
     'labels': shape_labels,
