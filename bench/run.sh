@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds a Release Brindale (preset "bench", build-bench/), generates the workloads W1 to W12 and
-# the hostile shapes H1 to H10 at two sizes ten times apart from a fixed seed into
+# the hostile shapes H1 to H11 at two sizes ten times apart from a fixed seed into
 # build-bench/workloads/ (never committed), runs Brindale, the floor (the same report bytes
 # written from memory, one write call per record), the ctemplate peer and the Jinja2 peer on
 # each, checks that every report has the expected text and prints one table; then the memory
@@ -197,7 +197,7 @@ table_rows=("W1 100000" "W1 1000000" "W2 10000" "W2 100000" "W3 10000" "W3 10000
   "W10 10000" "W10 100000" "W11 10000" "W11 100000" "W12 100000" "W12 1000000"
   "H1 1000" "H1 10000" "H2 1000" "H2 10000" "H3 1000" "H3 10000" "H4 10000" "H4 100000"
   "H5 1000" "H5 10000" "H6 1000" "H6 10000" "H7 10000" "H7 100000" "H8 100000" "H8 1000000"
-  "H9 30000" "H9 300000" "H10 100000" "H10 1000000")
+  "H9 30000" "H9 300000" "H10 100000" "H10 1000000" "H11 1000" "H11 10000")
 
 # Memory: Brindale's peak against the budget of twice the largest input and 48 bytes a marker.
 # One run each; the row, its size and the template's markers.

@@ -11,7 +11,8 @@
 // parameter line after one whose name holds a 0x03 byte. H8: SIZE names of which 3 sqrt(SIZE)
 // have lengths of their own, spread over the run. H9: one data line of SIZE bytes whose field
 // prefix and value are vertical bars. H10: SIZE names the template lacks, stored, then SIZE
-// names it has.
+// names it has. H11: SIZE lines whose text between two markers is the name of a parameter the
+// data sets, in shuffled order.
 //
 // Memory rows: M1: a template of SIZE markers, one every 10 bytes, every one set. M2: the same
 // with one set. M3: a parameter value of SIZE bytes with a brace every 10 bytes, in RTF. M4: a
@@ -246,6 +247,28 @@ bool StoredNames(std::size_t n, const std::string& dir) {
   return WriteBrindaleOnly(dir, text, data, {filled});
 }
 
+// Each line's text between the markers of Ai and Bi is the name Ni, which the data sets: the
+// stretch goes with its markers' names, and they pair up, so the line keeps only Vi's value.
+bool SpelledNames(std::size_t n, const std::string& dir) {
+  InputRandom random(kShapeSeed);
+  std::vector<std::string> values(n);
+  for (std::string& value : values) value = random.Words(4);
+  std::string text;
+  std::string expected;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string line = "Line " + std::to_string(i) + ": ";
+    text += line + "#" + Numbered('V', i) + "# #" + Numbered('A', i) + "#" + Numbered('N', i) +
+            "#" + Numbered('B', i) + "# end\n";
+    expected += line + values[i] + "  end\n";
+  }
+  std::string data;
+  for (const std::size_t i : Shuffled(n, random)) {
+    data += "|0:" + Numbered('N', i) + ":x\n";
+    data += "|0:" + Numbered('V', i) + ":" + values[i] + "\n";
+  }
+  return WriteBrindaleOnly(dir, text, data, {expected});
+}
+
 // One marker every 10 bytes: "#F000123#" and one byte of text.
 bool DenseMarkers(std::size_t n, bool everySet, const std::string& dir) {
   InputRandom random(kShapeSeed);
@@ -437,6 +460,7 @@ bool GenerateShape(const std::string& shape, std::size_t size, const std::string
   if (shape == "H8") return ManyNameLengths(size, dir);
   if (shape == "H9") return BarPrefix(size, dir);
   if (shape == "H10" || shape == "M5") return StoredNames(size, dir);
+  if (shape == "H11") return SpelledNames(size, dir);
   if (shape == "M1") return DenseMarkers(size, true, dir);
   if (shape == "M2") return DenseMarkers(size, false, dir);
   if (shape == "M3") return BraceValue(size, dir);

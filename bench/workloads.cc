@@ -715,7 +715,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "floor") == 0) return Floor(argv[2], argv[3]);
   std::fprintf(stderr,
-               "usage: workloads gen W1..W12|S1|S2|L|T|G|P|H1..H10|M1..M5|K1..K7 SIZE DIR | "
+               "usage: workloads gen W1..W12|S1|S2|L|T|G|P|H1..H11|M1..M5|K1..K7 SIZE DIR | "
                "workloads floor DIR OUT\n");
   return 64;
 }

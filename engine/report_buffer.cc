@@ -12,10 +12,6 @@
 namespace brindale {
 namespace {
 
-// Slots beyond this many, a text longer than this, or a name longer than this, would not fit the
-// tables' fields.
-constexpr std::size_t kMostNames = 0xFFFFFFF0u;
-
 // Emits the views' text from position on, in order; positions only grow.
 class ViewCursor {
  public:
@@ -64,7 +60,21 @@ void ReportBuffer::Append(std::string_view text) {
   }
   views_.push_back(text);
   viewStarts_.push_back(size_);
+  const std::size_t start = size_;
   size_ += text.size();
+  if (!pieced_) return;
+  Piece& last = pieces_[lastPiece_];
+  if (last.endSlot == slots_.size()) {
+    last.to = size_;
+    return;
+  }
+  // Slots of a value came after the last piece's: the new text's slots begin a piece of their
+  // own, at the last unpaired 0x03 byte, which is to open the first of them.
+  const std::size_t from = pendingOpen_ != kNone ? pendingOpen_ : start;
+  last.to = from;
+  last.next = pieces_.size();
+  lastPiece_ = pieces_.size();
+  pieces_.push_back(Piece{from, size_, slots_.size(), slots_.size(), kNone});
 }
 
 void ReportBuffer::Prefetch(std::uint64_t hash) const {
@@ -75,6 +85,12 @@ std::string_view ReportBuffer::NameText(std::size_t id) const {
   const Slot& slot = slots_[id];
   const std::size_t from = slot.open + 1;
   const std::size_t size = slot.close - from;
+  if (from >= kValueBase) {
+    const std::size_t at = from - kValueBase;
+    const std::size_t v = static_cast<std::size_t>(
+        std::upper_bound(valueStarts_.begin(), valueStarts_.end(), at) - valueStarts_.begin() - 1);
+    return valueTexts_[v].substr(at - valueStarts_[v], size);
+  }
   std::size_t v = 0;
   if (views_.size() > 1) {
     v = static_cast<std::size_t>(std::upper_bound(viewStarts_.begin(), viewStarts_.end(), from) -
@@ -89,23 +105,52 @@ void ReportBuffer::ExtendTail(std::string_view text) {
   if (lastLive_ != kNone && pendingOpen_ == kNone) tailSize_ += text.size();
 }
 
-void ReportBuffer::HashAfter(std::size_t id, std::size_t to) {
-  Slot& slot = slots_[id];
-  if (slot.AfterHashed()) return;
+template <typename Out>
+void ReportBuffer::EmitAfter(std::size_t id, std::size_t stop, Out& out) const {
+  std::size_t from = slots_[id].Last() + 1;
+  if (!pieced_) {
+    // The slots up to the next live one are filled: their values stand in their place.
+    const std::size_t to = stop != kNone ? std::size_t{slots_[stop].open} : pendingOpen_;
+    for (std::size_t k = id + 1; k < slots_.size() && slots_[k].open < to; ++k) {
+      EmitRange(from, slots_[k].open, out);
+      const std::string_view value = fills_[slots_[k].fill];
+      out.Append(value.data(), value.size());
+      from = slots_[k].close + 1;
+    }
+    EmitRange(from, to, out);
+    return;
+  }
+  std::size_t piece = PieceOf(id);
+  std::size_t k = id + 1;
+  while (true) {
+    const Piece& part = pieces_[piece];
+    for (; k < part.endSlot; ++k) {
+      const Slot& other = slots_[k];
+      EmitRange(from, other.open, out);
+      if (k == stop) return;
+      const std::string_view value = fills_[other.fill];
+      out.Append(value.data(), value.size());
+      from = other.close + 1;
+    }
+    if (stop == kNone && piece == lastPiece_) {
+      EmitRange(from, pendingOpen_, out);
+      return;
+    }
+    EmitRange(from, part.to, out);
+    piece = part.next;
+    k = pieces_[piece].firstSlot;
+    from = pieces_[piece].from;
+  }
+}
+
+void ReportBuffer::HashAfter(std::size_t id, std::size_t stop) {
+  if (slots_[id].AfterHashed()) return;
   struct HashOut {
     TextHash hash;
     void Append(const char* data, std::size_t size) { hash.Append(std::string_view(data, size)); }
   } out;
-  // The slots up to the next live one are filled: their values stand in their place.
-  std::size_t from = slot.close + 1;
-  for (std::size_t k = id + 1; k < slots_.size() && slots_[k].open < to; ++k) {
-    EmitRange(from, slots_[k].open, out);
-    const std::string_view value = fills_[slots_[k].fill];
-    out.Append(value.data(), value.size());
-    from = slots_[k].close + 1;
-  }
-  EmitRange(from, to, out);
-  slot.SetAfter(out.hash);
+  EmitAfter(id, stop, out);
+  slots_[id].SetAfter(out.hash);
 }
 
 // Markers are found only when a name is first looked for: text that is only written out (the
@@ -128,7 +173,7 @@ void ReportBuffer::Tokenize() {
       continue;
     }
     const std::size_t slots = slots_.size() + count / 2 + 1;
-    if (slots > NameTable::kMostSlots || size_ > kMostNames) {
+    if (slots > NameTable::kMostSlots || size_ >= kValueBase) {
       Flatten();
       return;
     }
@@ -169,8 +214,9 @@ void ReportBuffer::Tokenize() {
           Slot& last = slots_[lastLive_];
           last.afterSize = ClampSize(tailSize_);
           last.SetAfterKnown(true);
+          pendingOpen_ = at;
           if (Watched(tailSize_)) {
-            HashAfter(lastLive_, at);
+            HashAfter(lastLive_, kNone);
             stretches_.Add(last.AfterKey());
           } else {
             Unwatched(lastLive_, tailSize_);
@@ -190,6 +236,15 @@ void ReportBuffer::Tokenize() {
           name = copy;
         }
         slots_.push_back(Slot{pendingOpen_, at, kNone, lastLive_, kNone, kNone, 0, {0, 0}});
+        if (pieced_) {
+          // Text appended after a value's slots began a piece of its own (Append), so the slots
+          // found here are the last piece's.
+          Piece& last = pieces_[lastPiece_];
+          if (last.firstSlot == last.endSlot) {
+            pieceOfSlot_[static_cast<std::uint32_t>(id)] = static_cast<std::uint32_t>(lastPiece_);
+          }
+          last.endSlot = slots_.size();
+        }
         if (lastLive_ != kNone) slots_[lastLive_].nextLive = id;
         lastLive_ = id;
         tailSize_ = 0;
@@ -209,6 +264,14 @@ void ReportBuffer::Tokenize() {
 template <typename Out>
 void ReportBuffer::EmitRange(std::size_t from, std::size_t to, Out& out) const {
   if (from >= to) return;
+  if (from >= kValueBase) {
+    // A value's offsets never run into the next value's.
+    const std::size_t at = from - kValueBase;
+    const std::size_t v = static_cast<std::size_t>(
+        std::upper_bound(valueStarts_.begin(), valueStarts_.end(), at) - valueStarts_.begin() - 1);
+    out.Append(valueTexts_[v].data() + (at - valueStarts_[v]), to - from);
+    return;
+  }
   std::size_t v = static_cast<std::size_t>(
       std::upper_bound(viewStarts_.begin(), viewStarts_.end(), from) - viewStarts_.begin() - 1);
   while (from < to) {
@@ -222,6 +285,22 @@ void ReportBuffer::EmitRange(std::size_t from, std::size_t to, Out& out) const {
 
 template <typename Out>
 void ReportBuffer::Render(Out& out) const {
+  if (pieced_) {
+    for (std::size_t piece = firstPiece_; piece != kNone; piece = pieces_[piece].next) {
+      const Piece& part = pieces_[piece];
+      std::size_t from = part.from;
+      for (std::size_t k = part.firstSlot; k < part.endSlot; ++k) {
+        const Slot& slot = slots_[k];
+        if (!slot.Filled()) continue;
+        EmitRange(from, slot.open, out);
+        const std::string_view value = fills_[slot.fill];
+        out.Append(value.data(), value.size());
+        from = slot.close + 1;
+      }
+      EmitRange(from, part.to, out);
+    }
+    return;
+  }
   ViewCursor text(views_, viewStarts_);
   for (const Slot& slot : slots_) {
     if (!slot.Filled()) continue;
@@ -297,7 +376,7 @@ void ReportBuffer::Watch(std::size_t size) {
   for (const std::uint32_t id : *bucket) {
     const Slot& slot = slots_[id];
     if (!slot.Filled() && slot.AfterKnown() && slot.afterSize == size && !slot.AfterHashed()) {
-      HashAfter(id, StretchEnd(slot));
+      HashAfter(id, slot.nextLive);
       stretches_.Add(slots_[id].AfterKey());
     }
   }
@@ -353,7 +432,6 @@ void ReportBuffer::FillSlot(std::size_t id, std::size_t fill) {
   const std::size_t previous = slot.prevLive;
   const std::size_t next = slot.nextLive;
   const bool afterKnown = slot.AfterKnown();
-  const std::size_t end = afterKnown ? StretchEnd(slot) : kNone;
   slot.fill = fill;
   --unfilledCount_;
   ++filledCount_;
@@ -383,8 +461,8 @@ void ReportBuffer::FillSlot(std::size_t id, std::size_t fill) {
     return;
   }
   // Each part hashed once, then joined: a long stretch is not read again at every fill.
-  HashAfter(previous, slot.open);
-  HashAfter(id, end);
+  HashAfter(previous, id);
+  HashAfter(id, next);
   TextHash joined = slots_[previous].After();
   joined.Append(value);
   joined.Append(slot.After());
@@ -394,6 +472,168 @@ void ReportBuffer::FillSlot(std::size_t id, std::size_t fill) {
   if (applying_ != nullptr) {
     applying_->EachWithHash(key, [this](std::size_t index) { schedule_.Add(index); });
   }
+}
+
+void ReportBuffer::SettleAfter(std::size_t id) {
+  Slot& slot = slots_[id];
+  if (!Watched(slot.afterSize)) {
+    slot.SetAfterUnhashed();
+    Unwatched(id, slot.afterSize);
+    return;
+  }
+  HashAfter(id, slot.nextLive);
+  const std::uint64_t key = slots_[id].AfterKey();
+  stretches_.Add(key);
+  if (applying_ != nullptr) {
+    applying_->EachWithHash(key, [this](std::size_t index) { schedule_.Add(index); });
+  }
+}
+
+std::size_t ReportBuffer::AddValueText(std::string_view value) {
+  if (valueSize_ + value.size() >= kValueBase - 1) return kNone;
+  valueTexts_.push_back(value);
+  valueStarts_.push_back(valueSize_);
+  const std::size_t base = kValueBase + valueSize_;
+  valueSize_ += value.size();
+  return base;
+}
+
+void ReportBuffer::StartPieces() {
+  pieced_ = true;
+  pieces_.assign(1, Piece{0, size_, 0, slots_.size(), kNone});
+  firstPiece_ = 0;
+  lastPiece_ = 0;
+  pieceOfSlot_.clear();
+  if (!slots_.empty()) pieceOfSlot_[0] = 0;
+}
+
+std::size_t ReportBuffer::PieceOf(std::size_t slot) const {
+  return std::prev(pieceOfSlot_.upper_bound(static_cast<std::uint32_t>(slot)))->second;
+}
+
+// The value's 0x03 bytes pair up in its own order; an odd last one is a half slot. Which bytes
+// pair is only how they are kept: a lookup asks for any two live 0x03 bytes in a row, and the
+// flush pairs them afresh.
+void ReportBuffer::FillSlotWithMarkers(std::size_t id, std::string_view value, std::size_t base) {
+  markersAdded_ = true;
+  markerOffsets_.clear();
+  for (std::size_t at = value.find(kParamMarkerByte); at != std::string_view::npos;
+       at = value.find(kParamMarkerByte, at + 1)) {
+    markerOffsets_.push_back(at);
+  }
+  const std::size_t count = markerOffsets_.size();
+  const std::size_t made = (count + 1) / 2;
+  const std::size_t first = slots_.size();
+  if (first + made > slots_.capacity())
+    slots_.reserve(std::max(first + made, 2 * slots_.capacity()));
+  if (!pieced_) StartPieces();
+  const std::size_t previous = slots_[id].prevLive;
+  const std::size_t next = slots_[id].nextLive;
+  const bool afterKnown = slots_[id].AfterKnown();
+  if (afterKnown && Watched(slots_[id].afterSize)) stretches_.Remove(slots_[id].AfterKey());
+  if (previous != kNone && Watched(slots_[previous].afterSize)) {
+    stretches_.Remove(slots_[previous].AfterKey());
+  }
+  slots_[id].fill = kCutFill;
+  --unfilledCount_;
+  ++filledCount_;
+
+  // The piece is cut around the slot, and the value's piece goes between.
+  const std::size_t piece = PieceOf(id);
+  const std::size_t valuePiece = pieces_.size();
+  const std::size_t rest = valuePiece + 1;
+  {
+    Piece& part = pieces_[piece];
+    const Piece after{slots_[id].close + 1, part.to, id + 1, part.endSlot, part.next};
+    part.to = slots_[id].open;
+    part.endSlot = id;
+    part.next = valuePiece;
+    if (part.firstSlot == id) pieceOfSlot_.erase(static_cast<std::uint32_t>(id));
+    pieces_.push_back(Piece{base, base + value.size(), first, first + made, rest});
+    pieces_.push_back(after);
+  }
+  if (pieces_[rest].firstSlot != pieces_[rest].endSlot) {
+    pieceOfSlot_[static_cast<std::uint32_t>(id + 1)] = static_cast<std::uint32_t>(rest);
+  }
+  pieceOfSlot_[static_cast<std::uint32_t>(first)] = static_cast<std::uint32_t>(valuePiece);
+  if (lastPiece_ == piece) lastPiece_ = rest;
+
+  for (std::size_t k = 0; k < made; ++k) {
+    const std::size_t open = base + markerOffsets_[2 * k];
+    const std::size_t close = 2 * k + 1 < count ? base + markerOffsets_[2 * k + 1] : kNone;
+    const std::size_t slot = first + k;
+    slots_.push_back(Slot{open,
+                          close,
+                          kNone,
+                          k == 0 ? previous : slot - 1,
+                          k + 1 == made ? next : slot + 1,
+                          kNone,
+                          0,
+                          {0, 0}});
+  }
+  if (previous != kNone) slots_[previous].nextLive = first;
+  if (next != kNone) slots_[next].prevLive = first + made - 1;
+  if (lastLive_ == id) lastLive_ = first + made - 1;
+  unfilledCount_ += count / 2;
+  liveHalves_ += count % 2;
+  for (std::size_t k = 0; k < count / 2; ++k) {
+    const std::size_t slot = first + k;
+    const std::string_view name = NameText(slot);
+    const std::uint64_t hash = HashName(name);
+    bool added = false;
+    NameTable::Name& entry =
+        names_.Enter(name, hash, slot, added, [this](std::size_t n) { return NameText(n); });
+    if (!added) {
+      slots_[slot].nextSameName = entry.First();
+      entry.SetFirst(slot);
+    }
+    if (applying_ != nullptr) {
+      applying_->EachWithHash(hash, [this](std::size_t index) { schedule_.Add(index); });
+    }
+  }
+
+  // The stretch before the slot now ends inside the value, the value's own stretches lie between
+  // its markers, and the last one runs on into the stretch after the slot.
+  if (previous != kNone) {
+    Slot& before = slots_[previous];
+    const std::size_t size = std::size_t{before.afterSize} + markerOffsets_[0];
+    if (before.AfterHashed() && Watched(size)) {
+      TextHash joined = before.After();
+      joined.Append(value.substr(0, markerOffsets_[0]));
+      before.SetAfter(joined);
+    } else {
+      before.SetAfterUnhashed();
+      before.afterSize = ClampSize(size);
+    }
+    SettleAfter(previous);
+  }
+  for (std::size_t k = 0; k + 1 < made; ++k) {
+    Slot& slot = slots_[first + k];
+    const std::size_t from = slot.Last() - base + 1;
+    slot.SetAfterKnown(true);
+    slot.SetAfter(TextHash::Of(value.substr(from, markerOffsets_[2 * k + 2] - from)));
+    SettleAfter(first + k);
+  }
+  Slot& last = slots_[first + made - 1];
+  const std::size_t tail = value.size() - (last.Last() - base + 1);
+  if (!afterKnown) {
+    // The slot was the last live one and no 0x03 byte follows: the tail grows by the value's.
+    last.SetAfterKnown(false);
+    last.afterSize = 0;
+    tailSize_ += tail;
+    return;
+  }
+  const Slot& cut = slots_[id];
+  last.SetAfterKnown(true);
+  if (cut.AfterHashed()) {
+    TextHash joined = TextHash::Of(value.substr(value.size() - tail));
+    joined.Append(cut.After());
+    last.SetAfter(joined);
+  } else {
+    last.SetAfterUnhashed();
+    last.afterSize = ClampSize(tail + std::size_t{cut.afterSize});
+  }
+  SettleAfter(first + made - 1);
 }
 
 void ReportBuffer::ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value,
@@ -418,6 +658,29 @@ void ReportBuffer::ReplaceAll(std::string_view marker, std::uint64_t hash, std::
       }
       entry->SetFilled(first);
       return;
+    }
+    if (!spelled) {
+      // Each slot gets the value's markers as slots of its own; the bytes are kept once.
+      const std::size_t first = entry->First();
+      std::size_t filled = 0;
+      for (std::size_t id = first; id != kNone; id = slots_[id].nextSameName) ++filled;
+      const auto markers =
+          static_cast<std::size_t>(std::count(value.begin(), value.end(), kParamMarkerByte));
+      const std::string_view kept = values_.Keep(value, keep);
+      const std::size_t base = slots_.size() + filled * ((markers + 1) / 2) <= NameTable::kMostSlots
+                                   ? AddValueText(kept)
+                                   : kNone;
+      if (base != kNone) {
+        valueHasFieldByte_ = valueHasFieldByte_ || HasFieldMarkerByte(value);
+        // The value's own markers of this name are new ones, which this step does not fill.
+        entry->SetFilled(first);
+        for (std::size_t id = first; id != kNone;) {
+          const std::size_t next = slots_[id].nextSameName;
+          FillSlotWithMarkers(id, kept, base);
+          id = next;
+        }
+        return;
+      }
     }
     if (spelled) ++spelledSteps_;
   }
@@ -448,15 +711,18 @@ void ReportBuffer::CollectStored(const ParamStore& store, std::size_t from) {
                     });
     stretches_.Each([&store, &add](std::uint64_t key) { store.EachWithHash(key, add); });
   }
-  // A marker whose name holds k bytes 0x03 spans k + 2 of the text's; the split text has two
-  // for each unfilled slot and a last unpaired one.
-  const std::size_t live = 2 * unfilledCount_ + (pendingOpen_ != kNone ? 1 : 0);
+  CollectSpanned(store, from);
+}
+
+// A marker whose name holds k bytes 0x03 spans k + 2 of the text's live ones.
+void ReportBuffer::CollectSpanned(const ParamStore& store, std::size_t from) {
+  const std::size_t live = LiveBytes();
   for (const std::size_t index : store.NamesWithMarkerByte()) {
     const std::string_view name = store.Name(index);
     if (index >= from &&
         static_cast<std::size_t>(std::count(name.begin(), name.end(), kParamMarkerByte)) <= live &&
         !SpannedMarkerAbsent(InnerName(name))) {
-      add(index);
+      schedule_.Add(index);
     }
   }
 }
@@ -472,13 +738,16 @@ void ReportBuffer::ApplyStored(ParamStore& store) {
     return;
   }
   // With at most one 0x03 byte left unfilled no marker can occur.
-  if (unfilledCount_ == 0) return;
+  if (LiveBytes() < 2) return;
   store.Settle();
   CollectStored(store, 0);
   applying_ = &store;
   std::size_t index = 0;
-  while (unfilledCount_ != 0 && schedule_.Next(index)) {
+  while (LiveBytes() >= 2 && schedule_.Next(index)) {
+    markersAdded_ = false;
     ReplaceAll(store.Name(index), store.Hash(index), store.Value(index));
+    // A value's markers may make a later name holding 0x03 occur.
+    if (!flat_ && markersAdded_) CollectSpanned(store, index + 1);
     if (!flat_) continue;
     // A literal step: the text is split again and looked at afresh for the entries after it.
     mayUnflatten_ = true;
@@ -500,7 +769,8 @@ void ReportBuffer::Flush(BlockWriter& out) {
   } else if (filledCount_ == 0 && views_.size() == 1) {
     StripMarkersInto(views_[0], out);
   } else if (!views_.empty() && !out.Failed()) {
-    bool fieldByte = filledCount_ == 0 || valueHasFieldByte_;
+    // A value's markers may pair otherwise than the slots: those texts are stripped whole.
+    bool fieldByte = filledCount_ == 0 || valueHasFieldByte_ || pieced_;
     for (std::size_t v = 0; v < views_.size() && !fieldByte; ++v) {
       fieldByte = HasFieldMarkerByte(views_[v]);
     }
@@ -524,8 +794,8 @@ bool ReportBuffer::IsPlain() {
   if (flat_) return !HasMarkerByte(flatText_);
   Tokenize();
   if (flat_) return IsPlain();
-  // Values hold no 0x03 byte here: one would have made the text literal.
-  if (unfilledCount_ != 0 || pendingOpen_ != kNone || valueHasFieldByte_) return false;
+  // A value's 0x03 bytes are live slots or half slots.
+  if (LiveBytes() != 0 || valueHasFieldByte_) return false;
   for (const std::string_view view : views_) {
     if (HasFieldMarkerByte(view)) return false;
   }
@@ -556,7 +826,14 @@ void ReportBuffer::Clear() {
   names_.Clear();
   spanningNames_.clear();
   unfilledCount_ = 0;
+  liveHalves_ = 0;
   filledCount_ = 0;
+  valueTexts_.clear();
+  valueStarts_.clear();
+  valueSize_ = 0;
+  pieced_ = false;
+  pieces_.clear();
+  pieceOfSlot_.clear();
   pendingOpen_ = kNone;
   lastLive_ = kNone;
   tailSize_ = 0;

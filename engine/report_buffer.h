@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,9 +26,11 @@
 namespace brindale {
 
 // Its text is views into the WorkTemplate (which never changes) with the parameter markers found
-// once and filled in place. It is handled literally (one string, the plain ReplaceAll) only for
-// the lines where filling in place could differ from the plain rules: a name or value holding a
-// 0x03 byte, or a stretch between two markers that spells the name being filled.
+// once and filled in place. A value holding 0x03 bytes is filled in place too: its bytes become
+// markers of their own, in a piece of the text cut out where it goes, so it costs its own size.
+// The text is handled literally (one string, the plain ReplaceAll) only for the lines where
+// filling in place could differ from the plain rules: a name holding a 0x03 byte that can occur,
+// or a stretch between two markers that spells the name being filled.
 class ReportBuffer {
  public:
   // literalOnly: every step on the literal text, for tests that compare the two ways.
@@ -63,11 +66,15 @@ class ReportBuffer {
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // The fill of a slot cut out of the text for a value holding 0x03 bytes.
+  static constexpr std::size_t kCutFill = 0xFFFFFFFEu;
   // A marker: the 0x03 bytes at open and close and the name between. Unfilled ones are "live":
   // they chain in text order by prevLive and nextLive, and each knows the stretch of text (with
-  // the filled values in it) up to the next live 0x03 byte.
+  // the filled values in it) up to the next live 0x03 byte. A value's last 0x03 byte of an odd
+  // count is a slot of its own without a close: a half slot, never filled in place.
   //
-  // Offsets and slot numbers fit 32 bits (Tokenize makes a larger text literal).
+  // Offsets and slot numbers fit 32 bits (Tokenize makes a larger text literal); offsets from
+  // kValueBase on are in the values whose 0x03 bytes are markers.
   class Small {  // an offset or a slot number, kNone included
    public:
     Small(std::size_t n) : n_(n == kNone ? kNoneSmall : static_cast<std::uint32_t>(n)) {}
@@ -89,6 +96,9 @@ class ReportBuffer {
     std::uint32_t afterPoly[2];
 
     bool Filled() const { return fill != kNone; }
+    bool Half() const { return close == kNone; }
+    // The last byte of the slot, after which its stretch begins.
+    std::size_t Last() const { return Half() ? std::size_t{open} : std::size_t{close}; }
     // False for the last live slot while no 0x03 byte follows it.
     bool AfterKnown() const { return (afterPoly[1] & kKnownBit) != 0; }
     // The stretch's polynomial is set (its size always is).
@@ -146,7 +156,7 @@ class ReportBuffer {
   template <typename Out>
   void Render(Out& out) const;
   // The text as FlushReport would write it: unfilled markers and a last unpaired 0x03 left out.
-  // Exact only while no view and no value holds a 0x02 byte.
+  // Exact only while no view and no value holds a 0x02 byte, and no value a 0x03 byte.
   template <typename Out>
   void RenderStripped(Out& out) const;
   // The name between the two bytes of slot id.
@@ -172,14 +182,30 @@ class ReportBuffer {
   void Tokenize();
   // Counts text of the current stretch (after the last live 0x03 byte).
   void ExtendTail(std::string_view text);
-  // Hashes the stretch after live slot id, which ends at offset to, unless it is hashed.
-  void HashAfter(std::size_t id, std::size_t to);
-  // Where the stretch after live slot id ends.
-  std::size_t StretchEnd(const Slot& slot) const {
-    return slot.nextLive != kNone ? std::size_t{slots_[slot.nextLive].open} : pendingOpen_;
-  }
+  // Hashes the stretch after live slot id, which ends at the open byte of slot stop (kNone: at
+  // pendingOpen_), unless it is hashed.
+  void HashAfter(std::size_t id, std::size_t stop);
+  // The text of the stretch after live slot id up to slot stop, as HashAfter reads it.
+  template <typename Out>
+  void EmitAfter(std::size_t id, std::size_t stop, Out& out) const;
   // Fills one live slot, joining the stretches on both sides with the value between.
   void FillSlot(std::size_t id, std::size_t fill);
+  // Fills live slot id with a value holding 0x03 bytes, kept at offset base: the text is cut
+  // there and the value's markers become slots of their own, between the slot's neighbours.
+  void FillSlotWithMarkers(std::size_t id, std::string_view value, std::size_t base);
+  // The stretch after slot id is known and sized: hashed and looked up when a name of its size
+  // was asked for, else listed for when one is.
+  void SettleAfter(std::size_t id);
+  // Where a value whose 0x03 bytes are markers is kept in the offsets from kValueBase on; kNone
+  // when they are used up.
+  std::size_t AddValueText(std::string_view value);
+  // The text in pieces, from the first value whose 0x03 bytes became markers on.
+  void StartPieces();
+  std::size_t PieceOf(std::size_t slot) const;
+  // The live 0x03 bytes of the text.
+  std::size_t LiveBytes() const {
+    return 2 * unfilledCount_ + liveHalves_ + (pendingOpen_ != kNone ? 1 : 0);
+  }
   // For a name holding 0x03, on the split text: true when its marker cannot occur.
   bool SpannedMarkerAbsent(std::string_view name);
   // Whether the step can run on the split text; makes the text literal when it cannot.
@@ -189,6 +215,8 @@ class ReportBuffer {
   // The stored parameters from index from on that may occur in the text: those of the live
   // slots and those a stretch spells.
   void CollectStored(const ParamStore& store, std::size_t from);
+  // Of those, the ones whose names hold 0x03 bytes.
+  void CollectSpanned(const ParamStore& store, std::size_t from);
 
   const bool literalOnly_;
   bool flat_;
@@ -209,7 +237,31 @@ class ReportBuffer {
   // Names whose text spans two views, copied, by slot; a node keeps its text in place.
   std::unordered_map<std::uint32_t, std::string> spanningNames_;
   std::size_t unfilledCount_ = 0;
+  std::size_t liveHalves_ = 0;
   std::size_t filledCount_ = 0;
+  // The values whose 0x03 bytes are markers, at offsets from kValueBase on.
+  static constexpr std::size_t kValueBase = std::size_t{1} << 31;
+  std::vector<std::string_view> valueTexts_;
+  std::vector<std::size_t> valueStarts_;
+  std::size_t valueSize_ = 0;
+  // Once such a value is filled, the text is a chain of pieces in text order, each a run of
+  // offsets and the run of slots whose bytes lie in it; a filled slot cut out lies in none.
+  // Before that the text is one piece: offsets 0 to size_ and every slot.
+  struct Piece {
+    Small from;
+    Small to;
+    Small firstSlot;
+    Small endSlot;
+    Small next;
+  };
+  bool pieced_ = false;
+  std::vector<Piece> pieces_;
+  std::size_t firstPiece_ = 0;
+  std::size_t lastPiece_ = 0;
+  // The pieces that hold slots, by their first slot.
+  std::map<std::uint32_t, std::uint32_t> pieceOfSlot_;
+  std::vector<std::size_t> markerOffsets_;
+  bool markersAdded_ = false;
   std::size_t pendingOpen_ = kNone;
   std::size_t lastLive_ = kNone;
   // The size of the text since the last live slot's closing byte, while no 0x03 byte follows.

@@ -15,6 +15,7 @@
 #include "engine/report_engine_testing.h"
 #include "platform/fake_platform.h"
 #include "tests/support/bytes.h"
+#include "tests/support/reference_merge.h"
 
 namespace brindale {
 namespace {
@@ -412,6 +413,56 @@ TEST(MarkerBytesInValues, NestParametersAndDoubleAChainExactly) {
   ASSERT_EQ(GenerateReport("d.txt", "t.txt", "r.txt", LineCallback(), lineNumber, fake), kOk);
   EXPECT_EQ(fake.FileBytes("r.txt"), "x" + std::string(std::size_t{1} << lines, 'v') + "y");
   EXPECT_EQ(lineNumber, lines + 1);
+}
+
+// A value holding 0x03 bytes is filled in place: its bytes become markers of their own, which
+// later lines fill, which pair afresh with the text's other markers when stripped, and which
+// stored parameters reach. Each row runs the in-place way (no literal step), the literal way and
+// the plain reference, and all three must agree.
+TEST(MarkerBytesInValues, FillInPlaceAsTheLiteralRulesDo) {
+  struct Row {
+    const char* name;
+    std::string templateText;
+    std::string data;  // ^ for 0x03
+  };
+  const Row rows[] = {
+      {"an odd count, neighbours filled after", "a #F1# b #F2# c #F3# d",
+       "|0:F2:x^y\n|0:F1:p\n|0:F3:q\n"},
+      {"the value's markers filled by later lines", "<#A#>", "|0:A:^B^-^C^\n|0:B:1\n|0:C:2\n"},
+      {"an odd count pairs with the next marker when stripped", "#A#|#B#|#C#", "|0:A:x^y\n"},
+      {"the value's own name, filled by the next line", "[#A#]", "|0:A:^A^\n|0:A:z\n"},
+      {"every slot of the name gets markers of its own", "#A#.#A#.#A#", "|0:A:(^B^)\n|0:B:b\n"},
+      {"a stretch that a value's marker begins, watched, spells nothing", "#A##B#xy#C#",
+       "|0:A:^x\n|0:y:Q\n|0:C:c\n"},
+      {"the last slot, text appended after", "H#A#H#D1#r#D1#T#B#T", "|0:A:^^q\n|0:B:^A^\n|1:\n"},
+      {"stored values reach the value's markers at the flush", "H#A#H#D1#r#B#r#D1#T#B#T",
+       "|0:A:<^B^>\n|0:B:k\n|1:B:v\n"},
+      {"a value of only markers", "#A#-#B#-#C#", "|0:B:^^^\n|0:A:1\n|0:C:3\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string data = row.data;
+    std::replace(data.begin(), data.end(), '^', '\x03');
+    FakePlatform referencePlatform;
+    const ReferenceReport expected =
+        ReferenceGenerateReport(row.templateText, data, LineCallback(), 0, referencePlatform);
+    ASSERT_EQ(expected.code, kOk);
+    for (const bool literalOnly : {false, true}) {
+      SCOPED_TRACE(literalOnly ? "literal" : "in place");
+      FakePlatform fake;
+      fake.AddFile("t.txt", row.templateText);
+      fake.AddFile("d.txt", data);
+      std::int32_t lineNumber = 0;
+      MergePaths paths;
+      ASSERT_EQ(GenerateReportForTesting(MergeOptionsForTesting{literalOnly}, &paths, "d.txt",
+                                         "t.txt", "r.txt", LineCallback(), lineNumber, fake),
+                kOk);
+      EXPECT_EQ(ShowMarkers(fake.FileBytes("r.txt")), ShowMarkers(expected.report));
+      if (!literalOnly) {
+        EXPECT_EQ(paths.literal, 0u);
+      }
+    }
+  }
 }
 
 }  // namespace
