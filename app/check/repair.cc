@@ -210,7 +210,7 @@ class Planner {
       const Directive d = facts_.directives[k];
       if (d.open == kNone) continue;
       opens_.push_back(d.open);
-      openDirective_.push_back(k);
+      openDirective_.push_back(static_cast<std::uint32_t>(k));
     }
   }
 
@@ -1095,9 +1095,10 @@ class Planner {
   const std::set<std::size_t>* held_ = nullptr;
   bool holdEvery_ = false;
   std::vector<Written> written_;
-  std::vector<std::size_t> opens_;          // of the directives in the text, in order
-  std::vector<std::size_t> openDirective_;  // the directive of each
-  std::vector<std::size_t> queries_;        // the field directives' opens
+  std::vector<std::size_t> opens_;  // of the directives in the text, in order
+  std::vector<std::uint32_t>
+      openDirective_;                 // the directive of each (a list holds fewer than 2^32)
+  std::vector<std::size_t> queries_;  // the field directives' opens
 
   Structure structure_;
   std::vector<Edit> edits_;
