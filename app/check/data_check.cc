@@ -61,6 +61,26 @@ std::string KeywordMeaning(const std::string& name, DirectiveKind& kind, std::in
   return std::string();
 }
 
+bool HasLettersBeyondAscii(std::string_view name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// A name of the data as it reads in Windows-1251, the data's code page, quoted; others as
+// ShownName writes them.
+std::string DataNameShown(const std::string& name) {
+  if (!HasLettersBeyondAscii(name)) return ShownName(name);
+  return QuotedCharacters(CodePageText(name, kCyrillicCodePage));
+}
+
+// For a name of the data with letters outside ASCII that the template holds in no spelling.
+std::string LettersHint(const std::string& name) {
+  if (!HasLettersBeyondAscii(name)) return std::string();
+  return "; a template's parameter name holds letters outside A to Z only as RTF escapes, "
+         "which the data line must then spell: name the parameter in Latin letters in both "
+         "files";
+}
+
 // The data's side of a name the template spells in escapes, for a data file made from CSV.
 constexpr char kSpreadsheetNames[] =
     " (brindale-data --template TEMPLATE writes a spreadsheet's columns so)";
@@ -331,9 +351,10 @@ void DataCheck::CheckParamLine(std::int32_t number, const std::string& plain) {
     if (!reportedAbsent_.insert(plain).second) return;
     std::string hint = BrokenSource(plain);
     if (hint.empty()) hint = SimilarTemplateName(plain);
-    diagnostics_.AddLine(
-        number, Severity::kWarning,
-        "the template has no parameter " + ShownName(plain) + "; this line sets nothing" + hint);
+    if (hint.empty()) hint = LettersHint(plain);
+    diagnostics_.AddLine(number, Severity::kWarning,
+                         "the template has no parameter " + DataNameShown(plain) +
+                             "; this line sets nothing" + hint);
     return;
   }
   if (facts_.paramSections.count(plain) == 0 || !checkedInsideOnly_.insert(plain).second) return;
@@ -828,12 +849,12 @@ void DataCheck::Finish(EnginePlatform& platform) {
     const std::string n = std::to_string(key.first);
     const bool inTemplate = facts_.params.count(key.second) != 0;
     diagnostics_.AddLine(lines.front(), Severity::kWarning,
-                         inTemplate
-                             ? ShownName(key.second) + " is not in section " + n +
-                                   ", so it fills no record's copy (" + LineList(lines) + ")"
-                             : "the template has no parameter " + ShownName(key.second) +
-                                   ": this field of records of field " + n + " fills nothing (" +
-                                   LineList(lines) + ")" + BrokenSource(key.second));
+                         inTemplate ? ShownName(key.second) + " is not in section " + n +
+                                          ", so it fills no record's copy (" + LineList(lines) + ")"
+                                    : "the template has no parameter " + DataNameShown(key.second) +
+                                          ": this field of records of field " + n +
+                                          " fills nothing (" + LineList(lines) + ")" +
+                                          BrokenSource(key.second) + LettersHint(key.second));
   }
   CheckKeywordNames();
   CheckUndeclaredCharset();

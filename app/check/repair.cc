@@ -983,7 +983,7 @@ class Planner {
     }
   }
 
-  // Names that LibreOffice saved as Unicode escapes: the data spells code page bytes.
+  // Names saved as Unicode escapes: the data spells code page bytes, or what the engine reads.
   void PlanCodePageNames() {
     for (std::size_t k = 0; k < facts_.directives.size(); ++k) {
       const Directive& d = facts_.directives[k];
@@ -999,11 +999,22 @@ class Planner {
         if (UnicodeEscapeAt(d.rawName, i, code, end)) {
           shown += Utf8Of(code);
           i = end;
+        } else if (d.rawName.compare(i, 3, "\\uc") == 0) {
+          // The count of fallback bytes (AbiWord's \uc0) shows nothing.
+          for (i += 3; i < d.rawName.size() && d.rawName[i] >= '0' && d.rawName[i] <= '9';) ++i;
+          if (i < d.rawName.size() && d.rawName[i] == ' ') ++i;
         } else {
           if (IsNameByte(d.rawName[i])) shown += d.rawName[i];
           ++i;
         }
       }
+      // What the data line must spell where no hex escape does: the name as the engine reads
+      // it, which is the escapes themselves only when a hex escape keeps them from the cleaning.
+      const std::string asRead =
+          d.name.empty() ? std::string(
+                               "; the engine's cleaning of names leaves nothing of it, so no data "
+                               "line can fill it")
+                         : ": write the name in the data as the engine reads it, " + d.name + ",";
       const std::vector<std::string> rewrites = CodePageNames(d.rawName, facts_.codePage);
       const auto rewrite = facts_.nameRewrites.find(k);
       if (rewrite != facts_.nameRewrites.end() && d.delimiter.find_first_of("{}\\") == kNone &&
@@ -1022,9 +1033,8 @@ class Planner {
       if (rewrites.empty()) {
         Note(d.open, false,
              "the name " + shown + " is saved as Unicode escapes of letters that code page " +
-                 std::to_string(facts_.codePage) +
-                 " lacks, so no hex escape spells it: write the name in the data as the template "
-                 "has it, or name the parameter in Latin letters");
+                 std::to_string(facts_.codePage) + " lacks, so no hex escape spells it" + asRead +
+                 (d.name.empty() ? ": " : " or ") + "name the parameter in Latin letters");
       } else {
         Note(d.open, false,
              "the name " + shown + " is saved as Unicode escapes, which " +

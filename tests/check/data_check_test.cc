@@ -613,12 +613,23 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        "and the engine changes only \"\\fcharset0\" to \"\\fcharset204\": readers that go by the "
        "code page show Cyrillic as its letters; declare \\ansicpg1251\n"
        "t:1:30: warning: no data line sets the parameter \\u1060\\'3f\\u1048\\'3f\\u1054\\'3f\n"
-       "d:1:1: warning: the template has no parameter \\xC8\\xCC\\xDF; this line sets nothing\n"
+       "d:1:1: warning: the template has no parameter \"ИМЯ\"; this line sets nothing; a "
+       "template's parameter name holds letters outside A to Z only as RTF escapes, which the "
+       "data line must then spell: name the parameter in Latin letters in both files\n"
        "d:1:1: warning: bytes of 0x80 and above are read in ANSI mode and copied as they are, "
        "while the template declares code page 1252 (t:1:12), and the font of "
        "\\u1060\\'3f\\u1048\\'3f\\u1054\\'3f (t:1:30) declares no character set: they will show "
        "as that code page's letters\n"
        "0 errors, 3 warnings, 1 note\n"},
+      {"another name on a record", "{\\rtf1\\ansi\\ansicpg1251 {#D1#}{}#FIO#{#D1#}{}}",
+       "|1:\xC8\xCC\xDF:x\n",
+       "d: 1 line, 0 parameter lines, 1 record line\n"
+       "t:1:33: warning: no data line sets the parameter FIO (no record of field 1 gives it)\n"
+       "d:1:1: warning: the template has no parameter \"ИМЯ\": this field of records of field 1 "
+       "fills nothing (line 1); a template's parameter name holds letters outside A to Z only as "
+       "RTF escapes, which the data line must then spell: name the parameter in Latin letters in "
+       "both files\n"
+       "0 errors, 2 warnings, 0 notes\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

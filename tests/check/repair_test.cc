@@ -507,6 +507,27 @@ TEST(RepairTemplate, WritesUnicodeNamesAsTheDataSpellsThem) {
       RepairTemplate(FactsOf("{\\rtf1\\ansicpg1251 #\\u945\\'3f#\\par}", "|0:x:y\n"));
   ASSERT_EQ(greek.notes.size(), 1u);
   EXPECT_NE(greek.notes[0].text.find("lacks"), std::string::npos) << greek.notes[0].text;
+  // Without a hex escape the name is cleaned: the data must spell what is left, if anything.
+  const struct {
+    const char* rtf;
+    const char* note;
+  } cleaned[] = {
+      {"{\\rtf1\\ansicpg1252 #\\u1060?\\u1048?#\\par}",
+       "the name ФИ is saved as Unicode escapes of letters that code page 1252 lacks, so no hex "
+       "escape spells it: write the name in the data as the engine reads it, u1060u1048, or name "
+       "the parameter in Latin letters"},
+      {"{\\rtf1\\ansicpg1252 #\\uc0\\u1060 \\uc0\\u1048 #\\par}",
+       "the name ФИ is saved as Unicode escapes of letters that code page 1252 lacks, so no hex "
+       "escape spells it; the engine's cleaning of names leaves nothing of it, so no data line "
+       "can fill it: name the parameter in Latin letters"},
+      {"{\\rtf1\\ansicpg1252 #\\u1060\\'3f#\\par}",
+       "write the name in the data as the engine reads it, \\u1060\\'3f, or"},
+  };
+  for (const auto& row : cleaned) {
+    const Repair repair = RepairTemplate(FactsOf(row.rtf, "|0:x:y\n"));
+    ASSERT_EQ(repair.notes.size(), 1u) << row.rtf;
+    EXPECT_NE(repair.notes[0].text.find(row.note), std::string::npos) << repair.notes[0].text;
+  }
 }
 
 // A template that declares no code page and no character set of its fonts (pandoc -s) shows
