@@ -431,8 +431,12 @@ ParamIndex::ParamIndex(const DirectiveList& directives) : directives_(directives
     count += directives.KindOf(i) == DirectiveKind::kParameter ? 1 : 0;
   std::vector<std::uint32_t> nameOf;  // parameter directive, in order -> its name
   nameOf.reserve(count);
-  std::vector<std::uint32_t> firstOf;           // name -> its first directive
-  std::vector<std::uint32_t> slots(64, kFree);  // names, at their hash's place
+  std::vector<std::uint32_t> firstOf;  // name -> its first directive
+  // Names at their hash's place; room at once for a name a directive, up to a million names, so
+  // that a template of distinct names seldom grows it and one of few names wastes little.
+  std::size_t room = 64;
+  while (room < 2 * count && room < (std::size_t{1} << 20)) room *= 2;
+  std::vector<std::uint32_t> slots(room, kFree);
   const auto place = [&slots](std::string_view name) {
     return static_cast<std::size_t>(HashName(name)) & (slots.size() - 1);
   };
