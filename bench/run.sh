@@ -4,7 +4,7 @@
 # build-bench/workloads/ (never committed), runs Brindale, the floor (the same report bytes
 # written from memory, one write call per record), the ctemplate peer and the Jinja2 peer on
 # each, checks that every report has the expected text and prints one table; then the memory
-# rows M1 to M5 (peak against the budget) and brindale-check's shapes K1 to K8.
+# rows M1 to M5 (peak against the budget) and brindale-check's shapes K1 to K12.
 #
 #   bench/run.sh                 all three tables and the CSV row (about ten minutes)
 #   bench/run.sh W1 H4 M1 K2     only these rows
@@ -209,14 +209,14 @@ memory_rows=("M1 100000 100000" "M1 1000000 1000000" "M2 100000 100000" "M2 1000
 check_rows=("K1 10000" "K1 30000" "K1 100000" "K2 1000" "K2 10000" "K3 1000" "K3 10000"
   "K4 800" "K4 8000" "K5 10000000" "K5 100000000" "K6 20000000" "K6 200000000"
   "K7 10000000" "K7 100000000" "K8 100000" "K8 1000000" "K9 100000" "K9 1000000"
-  "K10 100000" "K10 1000000" "K11 10000" "K11 100000")
+  "K10 100000" "K10 1000000" "K11 10000" "K11 100000" "K12 3000" "K12 30000")
 
 # brindale-check's arguments for row $1 on the inputs in $2, into args.
 check_args() {
   args=("$2/template.rtf")
   case "$1" in
     K6 | K8) args+=("$2/data.txt") ;;
-    K7 | K10) args+=(--fix "$2/fixed.rtf") ;;
+    K7 | K10 | K12) args+=(--fix "$2/fixed.rtf") ;;
   esac
 }
 
@@ -333,7 +333,8 @@ for s in "${check_rows[@]}"; do
     echo "brindale-check: K1 sections in a row, K2 nested, K3 overlapping, K4 nested RTF groups,"
     echo "K5 a directive every 28 bytes, K6 one data line of SIZE bytes, K7 --fix of split names,"
     echo "K8 SIZE records ahead of the text between 999 sections, K9 SIZE distinct names, K10 --fix"
-    echo "of K9, K11 SIZE field directives of one field; budget: twice the largest input"
+    echo "of K9, K11 SIZE field directives of one field, K12 --fix of bands in a table's group"
+    echo "after SIZE empty groups; budget: twice the largest input"
     printf '%-5s %10s %10s %10s %9s %10s %10s %7s %10s %10s %5s\n' row size median_s input_MB peak_MB budget_MB peak/input verdict output_MB fixed_MB exit
     header=1
   fi

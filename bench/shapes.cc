@@ -24,7 +24,9 @@
 // RTF template of SIZE bytes whose names hold formatting, for --fix. K8: SIZE records over 999
 // sections with text between them, given in an order that writes them ahead of that text. K9:
 // SIZE parameters of as many names, a few bytes each. K10: K9 for --fix. K11: SIZE field
-// directives of field 1, each in a paragraph of its own.
+// directives of field 1, each in a paragraph of its own. K12: three bands in the group of a table,
+// as AbiWord writes it, with SIZE empty groups before the paragraph and the row they begin at,
+// for --fix.
 #include "shapes.h"
 
 #include <algorithm>
@@ -427,6 +429,19 @@ bool RepeatedField(std::size_t n, const std::string& dir) {
   return CheckOnly(dir, text + "}\r\n", "");
 }
 
+// Every empty group is a place of its own where a directive may stand.
+bool BandsInAGroup(std::size_t n, const std::string& dir) {
+  std::string empty;
+  for (std::size_t i = 0; i < n; ++i) empty += "{}";
+  const std::string text =
+      "{\\rtf1 " + empty + "\\pard\\b{#D1##G#}\\par{\n\\trowd\\cellx1\n" +
+      "\\pard\\plain\\intbl{H}\\cell\\row\n" + empty +
+      "\\trowd\\cellx1\n\\pard\\plain\\intbl{#D1##D2##I#}\\cell\\row\n" +
+      "\\trowd\\cellx1\n\\pard\\plain\\intbl{#D2##D3#Total}\\cell\\row}\\par\n" +
+      "\\pard\\plain{#D3#}End\\par}\r\n";
+  return CheckOnly(dir, text, "");
+}
+
 }  // namespace
 
 bool WriteBrindaleOnly(const std::string& dir, const std::string& templateText,
@@ -475,6 +490,7 @@ bool GenerateShape(const std::string& shape, std::size_t size, const std::string
   if (shape == "K8") return RecordsAheadOfText(size, dir);
   if (shape == "K9" || shape == "K10") return DistinctNames(size, dir);
   if (shape == "K11") return RepeatedField(size, dir);
+  if (shape == "K12") return BandsInAGroup(size, dir);
   found = false;
   return false;
 }

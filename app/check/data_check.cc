@@ -439,6 +439,9 @@ void DataCheck::CheckPageBreakLines() {
   };
   std::vector<Place> places;
   std::vector<std::size_t> queries;
+  // Each point of the walk costs memory; a template holds few directives of one name, so one
+  // dense with directives is looked at in its first ones only.
+  constexpr std::size_t kMaxQueries = 3 * 1024;
   for (const auto& [key, line] : lineBreakValues_) {
     const auto& [field, name] = key;
     const auto params = facts_.params.find(name);
@@ -453,6 +456,7 @@ void DataCheck::CheckPageBreakLines() {
                              : std::none_of(facts_.fields.begin(), facts_.fields.end(),
                                             [&](const auto& f) { return inSection(f.second, k); });
       if (!lands) continue;
+      if (queries.size() + 3 > kMaxQueries) break;
       places.push_back({field, &name, line, k, queries.size()});
       queries.push_back(d.open);
       if (field == 0) continue;

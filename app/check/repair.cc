@@ -274,25 +274,33 @@ class Planner {
   bool Choose(std::span<const Slot> opens, std::span<const Slot> closes, const Unit& afterOpen,
               const Unit& afterClose, SectionPlan& plan, std::size_t group = kNone,
               const Placement* open = nullptr) const {
-    // Fewest groups closed first; then whole groups, outside them, rather than inside one.
+    // For each group, the close that reaches it closing fewest groups, the first of equals:
+    // one pass over each side, however many places a gap holds.
+    std::map<std::size_t, Placement> closeIn;
+    for (const Slot& c : closes) {
+      for (std::size_t j = 0; j < kSplitDepth && c.groups[j] != kNone; ++j) {
+        if (group != kNone && c.groups[j] != group) continue;
+        const auto known = closeIn.find(c.groups[j]);
+        if (known != closeIn.end() && known->second.splits <= j) continue;
+        if (Splittable(c, j, afterClose)) closeIn[c.groups[j]] = {&c, j};
+      }
+    }
+    // Fewest groups closed first; then whole groups, outside them, rather than inside one; then
+    // the last open of equals.
     std::pair<std::size_t, int> best(kNone, 0);
     for (auto o = opens.rbegin(); o != opens.rend(); ++o) {
       if (open != nullptr && (o->offset != open->slot->offset || o->depth != open->slot->depth))
         continue;
-      for (const Slot& c : closes) {
-        for (std::size_t i = 0; i < kSplitDepth; ++i) {
-          if (o->groups[i] == kNone) break;
-          if ((open != nullptr && i != open->splits) || (group != kNone && o->groups[i] != group))
-            continue;
-          for (std::size_t j = 0; j < kSplitDepth; ++j) {
-            const std::pair<std::size_t, int> cost(i + j, o->depth - static_cast<int>(i));
-            if (c.groups[j] != o->groups[i] || !(cost < best)) continue;
-            if (!Splittable(*o, i, afterOpen) || !Splittable(c, j, afterClose)) continue;
-            best = cost;
-            plan.open = {&*o, i};
-            plan.close = {&c, j};
-          }
-        }
+      for (std::size_t i = 0; i < kSplitDepth && o->groups[i] != kNone; ++i) {
+        if (open != nullptr && i != open->splits) continue;
+        const auto c = closeIn.find(o->groups[i]);
+        if (c == closeIn.end()) continue;
+        const std::pair<std::size_t, int> cost(i + c->second.splits,
+                                               o->depth - static_cast<int>(i));
+        if (!(cost < best) || !Splittable(*o, i, afterOpen)) continue;
+        best = cost;
+        plan.open = {&*o, i};
+        plan.close = c->second;
       }
     }
     return best.first != kNone;
@@ -580,16 +588,14 @@ class Planner {
         continue;
       }
       if (!Aligned(plans, band)) {
-        // Every group the first section may begin in, outermost first; the one that closes
-        // fewest groups over the band wins.
+        // The groups the sections would lie in each on its own, outermost first; the one that
+        // closes fewest groups over the band wins. (Any group the first may begin in would be
+        // as many trials as the places before it.)
         std::vector<std::size_t> groups;
-        for (const Slot& slot : plans[first].opens) {
-          for (std::size_t i = 0; i < kSplitDepth && slot.groups[i] != kNone; ++i) {
-            if (std::find(groups.begin(), groups.end(), slot.groups[i]) == groups.end())
-              groups.push_back(slot.groups[i]);
-          }
-        }
+        for (const std::size_t k : band)
+          groups.push_back(plans[k].open.slot->groups[plans[k].open.splits]);
         std::sort(groups.begin(), groups.end());
+        groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
         std::size_t bestCost = kNone;
         std::vector<SectionPlan> best;
         for (const std::size_t group : groups) {

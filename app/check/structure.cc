@@ -672,14 +672,18 @@ bool Sets(std::string_view snapshot, std::string_view word) {
 
 Structure MapFormatting(std::string_view text, const DirectiveList& directives,
                         const std::vector<std::size_t>& queries) {
+  // What lies after the last query changes no point, and the walk's undo log grows with it.
+  const std::size_t last = queries.empty() ? 0 : *std::max_element(queries.begin(), queries.end());
   std::vector<SkippedRange> skip;
   for (const Directive& d : directives) {
-    if (d.open == kNone) continue;
+    if (d.open == kNone || d.open > last) continue;
     const bool field = d.kind == DirectiveKind::kField;
     const bool shows = !field && d.kind != DirectiveKind::kDelimiter;
     skip.push_back({d.open, field ? std::max(d.keptFrom, d.end) : d.end, shows});
   }
-  return MapStructure(text, skip, queries, Keep::kFormatting);
+  // Cut before a control word or brace, so that no word the walk reads up to a point is cut.
+  const std::size_t cut = last < text.size() ? text.find_first_of("\\{}", last + 1) : kNone;
+  return MapStructure(text.substr(0, cut), skip, queries, Keep::kFormatting);
 }
 
 bool BreaksPageBefore(const StructurePoint& point) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,51 @@ TEST(MapStructure, FindsThePartsThatRunOnAndTheirWords) {
                     ? std::string()
                     : rtf.substr(part.runsOnFrom, part.runsOnTo - part.runsOnFrom),
                 row.runsOn[k]);
+    }
+  }
+}
+
+// The formatting walk stops after its last point: every point is the one a walk over the whole
+// text finds, on random templates over the bytes of control words, groups, directives and text.
+TEST(MapFormatting, StopsAfterItsLastPointWithTheSamePoints) {
+  const std::vector<std::string> pieces = {
+      "\\pard", "\\pagebb", "\\b",    "\\b0",      "\\trowd", "\\cellx1", "\\intbl", "\\cell",
+      "\\row",  "\\par",    "\\sect", "\\sbknone", "\\qc",    "{",        "}",       "{\\*\\x ",
+      " ",      "a",        "#A#",    "#D1#",      "#D2#",    "\\'41",    "\\\n",    "1",
+      "-",      "\x02",     "\x03",   "\xe9",      "#@$#",    "$B$"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 500; ++round) {
+    std::string rtf = "{\\rtf1 ";
+    const std::size_t count = random() % 40;
+    for (std::size_t k = 0; k < count; ++k) rtf += pieces[random() % pieces.size()];
+    const RepairFacts facts = FactsOf(rtf);
+    std::vector<std::size_t> queries;
+    for (std::size_t k = random() % 4; k > 0; --k) queries.push_back(random() % (rtf.size() + 1));
+    std::vector<SkippedRange> skip;
+    for (const Directive& d : facts.directives) {
+      if (d.open == kNone) continue;
+      const bool field = d.kind == DirectiveKind::kField;
+      skip.push_back({d.open, field ? std::max(d.keptFrom, d.end) : d.end,
+                      !field && d.kind != DirectiveKind::kDelimiter});
+    }
+    const Structure whole = MapStructure(facts.text, skip, queries, Keep::kFormatting);
+    const Structure cut = MapFormatting(facts.text, facts.directives, queries);
+    ASSERT_EQ(cut.points.size(), queries.size());
+    for (std::size_t k = 0; k < queries.size(); ++k) {
+      const StructurePoint& a = whole.points[k];
+      const StructurePoint& b = cut.points[k];
+      SCOPED_TRACE(rtf + " at " + std::to_string(queries[k]));
+      EXPECT_EQ(a.paragraph, b.paragraph);
+      EXPECT_EQ(a.character, b.character);
+      EXPECT_EQ(a.rowDef.data(), b.rowDef.data());
+      EXPECT_EQ(a.rowDef.size(), b.rowDef.size());
+      EXPECT_EQ(a.inRow, b.inRow);
+      EXPECT_EQ(a.atUnitStart, b.atUnitStart);
+      EXPECT_EQ(a.inBody, b.inBody);
+      EXPECT_EQ(a.depth, b.depth);
+      EXPECT_EQ(a.group, b.group);
+      EXPECT_EQ(a.visible, b.visible);
+      EXPECT_EQ(a.unitsEnded, b.unitsEnded);
     }
   }
 }

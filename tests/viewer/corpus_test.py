@@ -7,7 +7,9 @@ document are saved as RTF by the producer; brindale merges the template with the
 the reports and the expected document into flat XML, and the oracle (oracle.py) compares them.
 Running --fix on its own output must change nothing. For the shapes of shapes.ADVICE the
 checker's output on the template and the data as first written must say what to do; the data of
-a shape of shapes.RENAMED is another shape's with the names renamed as those warnings say. The outcomes must match
+a shape of shapes.RENAMED is another shape's with the names renamed as those warnings say, and
+brindale-data --template (beside BRINDALE_CHECK) must write a spreadsheet's column of each such
+name under the same spelling, or refuse it where the checker gives none. The outcomes must match
 tests/viewer/corpus/expected.txt: a case that comes out worse fails the test, one that comes out
 better is reported so that the table can be updated (--update writes it).
 
@@ -122,6 +124,38 @@ RENAME = re.compile(r"the data's \"([^\"]*)\" \([^)]*\)[^\n]*? write the name in
                     r'(?:the template has it, )?(?:"([^"]*)"|([^\s,]+))')
 
 
+def data_names(lines):
+    """The names of a data file's lines, in order, each once."""
+    names = []
+    for line in lines:
+        if not line.startswith(b'|') or b':' not in line:
+            continue
+        prefix = line[:line.index(b':') + 1]
+        for part in line.split(prefix)[1:]:
+            name = part.partition(b':')[0]
+            if name not in names:
+                names.append(name)
+    return names
+
+
+def spreadsheet_names(check, t, names, folder):
+    """Why brindale-data --template t writes a column of each Cyrillic name otherwise than the
+    checker's warnings on t tell (a spelling, or none), or None when they agree."""
+    data = os.path.join(os.path.dirname(check), 'brindale-data')
+    for name, told in names.items():
+        csv = os.path.join(folder, 'column.csv')
+        with open(csv, 'wb') as f:
+            f.write(name + b'\r\nv\r\n')
+        r = subprocess.run([data, '--from', '1251', '--template', t, csv],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        written = r.stdout[len(b'|1:'):-len(b':v\r\n')] if r.returncode == 0 else None
+        if written != told:
+            return (f'brindale-data --template {t} writes the column {name.decode("cp1251")} as '
+                    f'{written!r}, and brindale-check tells {told!r}: '
+                    + r.stderr.decode(errors='replace'))
+    return None
+
+
 def renamed_data(check, t, data, out):
     """The data file with every name renamed as the checker's warnings on template t say."""
     r = run([check, t, data])
@@ -130,6 +164,9 @@ def renamed_data(check, t, data, out):
         renames[m.group(1).encode('cp1251')] = (m.group(2) or m.group(3)).encode('cp1251')
     with open(data, 'rb') as f:
         lines = f.read().split(b'\n')
+    # A spreadsheet's user gets the same names from brindale-data.
+    told = {n: renames.get(n) for n in data_names(lines) if any(b >= 0x80 for b in n)}
+    disagreement = spreadsheet_names(check, t, told, os.path.dirname(out))
     for i, line in enumerate(lines):
         if not line.startswith(b'|') or b':' not in line:
             continue
@@ -141,7 +178,7 @@ def renamed_data(check, t, data, out):
         lines[i] = prefix.join(parts)
     with open(out, 'wb') as f:
         f.write(b'\n'.join(lines))
-    return out, len(renames)
+    return out, len(renames), disagreement
 
 
 def merge(brindale, check, work, shape, producer):
@@ -162,8 +199,10 @@ def merge(brindale, check, work, shape, producer):
             notes['advice'] = (f'brindale-check {t} {data} does not say what to do '
                                f'(/{shapes.ADVICE[shape]}/):\n' + r.stdout.decode(errors='replace'))
     if shape in shapes.RENAMED:
-        data, renamed = renamed_data(check, t, data, os.path.join(case, 'data.txt'))
+        data, renamed, disagreement = renamed_data(check, t, data, os.path.join(case, 'data.txt'))
         notes['renamed'] = renamed
+        if disagreement:
+            notes['advice'] = disagreement
     shutil.copy(e, base + '.expected.rtf')
     r = run([brindale, data, t, base + '.before.rtf', '-'], stdin=subprocess.DEVNULL)
     if r.returncode != 0:
@@ -201,6 +240,19 @@ def value_texts(line):
         if ':' in part:
             out += [t for t in part.split(':', 1)[1].split(shapes.EOL) if t]
     return out
+
+
+def data_lines(path):
+    """The data file's lines as text: Windows-1251, or code page 866 after "|DOS:"."""
+    oem = False
+    lines = []
+    with open(path, 'rb') as f:
+        for raw in f.read().split(b'\n'):
+            if raw.rstrip(b'\r') in (b'|DOS:', b'|WIN:'):
+                oem = raw.startswith(b'|DOS:')
+                continue
+            lines.append(raw.decode('cp866' if oem else 'cp1251'))
+    return lines
 
 
 def read_table(path):
@@ -275,8 +327,8 @@ def main():
             unjudged[(shape, producer)] = 'LibreOffice could not read the expected document'
             continue
         shown = '\n'.join(oracle.render([oracle.outline(expected)])[0])
-        with open(os.path.join(work, 'src', f'{shape}.txt'), encoding='cp1251') as f:
-            values = [v for line in f for v in value_texts(line)]
+        values = [v for line in data_lines(os.path.join(work, 'src', f'{shape}.txt'))
+                  for v in value_texts(line)]
         lost = [v for v in values if v not in shown]
         if lost:
             unjudged[(shape, producer)] = ('LibreOffice does not show the expected document\'s '

@@ -37,6 +37,7 @@ class Data:
     def __init__(self):
         self.lines = []
         self.params = {}
+        self.oem = False  # saved in code page 866 after a "|DOS:" line, as DOS programs write it
 
     def param(self, name, value):
         self.lines.append(f'|0:{name}:{value}')
@@ -50,6 +51,8 @@ class Data:
             self.record(field, rec)
 
     def encoded(self):
+        if self.oem:
+            return b'|DOS:\n' + ''.join(line + '\n' for line in self.lines).encode('cp866')
         return ''.join(line + '\n' for line in self.lines).encode('cp1251')
 
 
@@ -239,15 +242,17 @@ def shape_bands(t, data):
     return out + p('Standard', t.d(3) + 'Всего: ' + t.v('TOTAL'))
 
 
-def list_shape(style, people=PEOPLE):
+def list_shape(style, people=PEOPLE, oem=False):
     def shape(t, data):
+        data.oem = oem
         data.param('TITLE', 'Участники семинара')
         data.records(1, people)
         data.param('COUNT', str(len(people)))
         items = [t.d(1) + r['NAME'] + ', ' + r['CITY'] for r in t.each(people)]
         return (h(t.v('TITLE')) + lst(style, items)
                 + p('Standard', t.d(1) + 'Всего участников: ' + t.v('COUNT')))
-    shape.__doc__ = f'A list ({style}), one item per record ({len(people)}).'
+    shape.__doc__ = (f'A list ({style}), one item per record ({len(people)})'
+                     + (', the data in code page 866.' if oem else '.'))
     return shape
 
 
@@ -494,6 +499,7 @@ SHAPES = {
     'numbered': list_shape('Numbering_20_123'),
     'numbered-long': list_shape('Numbering_20_123', MANY_PEOPLE),
     'bulleted': list_shape('List_20_1'),
+    'bulleted-oem': list_shape('List_20_1', oem=True),
     'two-lists': shape_two_lists,
     'labels': shape_labels,
     'frame': shape_frame,
