@@ -263,6 +263,153 @@ inline const char* FindAtMost(const char* p, const char* end, char limit, Stop s
   return ScanFor(p, end, scan_detail::AtMost{limit}, stop);
 }
 
+namespace scan_detail {
+
+// Calls each(at) for every c in [p, end), in order, a mask of 16 or 32 bytes at a time, so that
+// bytes close together cost no library call apiece.
+template <typename Each>
+inline void EachByteScalar(const char* p, const char* end, char c, Each& each) {
+  for (; p < end; ++p) {
+    if (*p == c) each(p);
+  }
+}
+
+#if defined(__SSE2__)
+template <typename Each>
+inline const char* EachByteSse2(const char* p, const char* end, char c, Each& each) {
+  const __m128i needle = _mm_set1_epi8(c);
+  for (; end - p >= 16; p += 16) {
+    for (unsigned mask = MaskOf(_mm_cmpeq_epi8(Load16(p), needle)); mask != 0; mask &= mask - 1) {
+      each(p + __builtin_ctz(mask));
+    }
+  }
+  return p;
+}
+#endif
+
+#if defined(BRINDALE_WIDE_SCAN)
+template <typename Each>
+__attribute__((target("avx2"))) inline const char* EachByteWide(const char* p, const char* end,
+                                                                char c, Each& each) {
+  const __m256i needle = _mm256_set1_epi8(c);
+  for (; end - p >= 32; p += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, needle)));
+         mask != 0; mask &= mask - 1) {
+      each(p + __builtin_ctz(mask));
+    }
+  }
+  return p;
+}
+#endif
+
+}  // namespace scan_detail
+
+// Calls each(at) for every c in [p, end), in order.
+template <typename Each>
+inline void ForEachByte(const char* p, const char* end, char c, Each each) {
+#if defined(BRINDALE_WIDE_SCAN)
+  if (scan_detail::WideStepsAllowed()) p = scan_detail::EachByteWide(p, end, c, each);
+#endif
+#if defined(__SSE2__)
+  if (scan_detail::tierLimit != ScanTier::kScalar) p = scan_detail::EachByteSse2(p, end, c, each);
+#endif
+  scan_detail::EachByteScalar(p, end, c, each);
+}
+
+// How many c are in [p, end).
+inline std::size_t CountByte(const char* p, const char* end, char c) {
+  std::size_t count = 0;
+  ForEachByte(p, end, c, [&count](const char*) { ++count; });
+  return count;
+}
+
+namespace scan_detail {
+
+// Where the byte first, the bytes middle and the byte last, one after the other, first stand at
+// or after from, or npos. Only the places where both first and last stand are compared, found 16
+// or 32 at a time; the rest of the text, too short for a step, one place after another.
+inline std::size_t FindFramedScalar(std::string_view text, char first, std::string_view middle,
+                                    char last, std::size_t from) {
+  const std::size_t span = middle.size() + 1;
+  for (std::size_t at = text.find(first, from);
+       at != std::string_view::npos && text.size() - at > span; at = text.find(first, at + 1)) {
+    if (text[at + span] == last && text.compare(at + 1, middle.size(), middle) == 0) return at;
+  }
+  return std::string_view::npos;
+}
+
+#if defined(__SSE2__)
+inline std::size_t FindFramedSse2(std::string_view text, char first, std::string_view middle,
+                                  char last, std::size_t from) {
+  const std::size_t span = middle.size() + 1;
+  const __m128i vFirst = _mm_set1_epi8(first);
+  const __m128i vLast = _mm_set1_epi8(last);
+  const char* const data = text.data();
+  std::size_t i = from;
+  for (; text.size() - i >= span + 16; i += 16) {
+    unsigned mask = MaskOf(_mm_and_si128(_mm_cmpeq_epi8(Load16(data + i), vFirst),
+                                         _mm_cmpeq_epi8(Load16(data + i + span), vLast)));
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (std::memcmp(data + at + 1, middle.data(), middle.size()) == 0) return at;
+    }
+  }
+  return FindFramedScalar(text, first, middle, last, i);
+}
+#endif
+
+#if defined(BRINDALE_WIDE_SCAN)
+__attribute__((target("avx2"))) inline std::size_t FindFramedWide(std::string_view text, char first,
+                                                                  std::string_view middle,
+                                                                  char last, std::size_t from) {
+  const std::size_t span = middle.size() + 1;
+  const __m256i vFirst = _mm256_set1_epi8(first);
+  const __m256i vLast = _mm256_set1_epi8(last);
+  const char* const data = text.data();
+  std::size_t i = from;
+  for (; text.size() - i >= span + 32; i += 32) {
+    const __m256i atFirst =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)), vFirst);
+    const __m256i atLast = _mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + span)), vLast);
+    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(atFirst, atLast)));
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (std::memcmp(data + at + 1, middle.data(), middle.size()) == 0) return at;
+    }
+  }
+  return FindFramedSse2(text, first, middle, last, i);
+}
+#endif
+
+}  // namespace scan_detail
+
+// The first place at or after from where text holds the byte first, then middle, then the byte
+// last, or npos; the three need not be one string (a marker is found from its name alone).
+inline std::size_t FindFramed(std::string_view text, char first, std::string_view middle, char last,
+                              std::size_t from = 0) {
+  if (from > text.size() || middle.size() + 2 > text.size() - from) return std::string_view::npos;
+#if defined(BRINDALE_WIDE_SCAN)
+  if (scan_detail::WideStepsAllowed()) {
+    return scan_detail::FindFramedWide(text, first, middle, last, from);
+  }
+#endif
+#if defined(__SSE2__)
+  if (scan_detail::tierLimit != ScanTier::kScalar) {
+    return scan_detail::FindFramedSse2(text, first, middle, last, from);
+  }
+#endif
+  return scan_detail::FindFramedScalar(text, first, middle, last, from);
+}
+
+// The first occurrence of word in text at or after from, or npos: text.find(word, from) with
+// fewer places compared, for long texts such as a template.
+inline std::size_t FindText(std::string_view text, std::string_view word, std::size_t from = 0) {
+  if (word.size() < 2) return text.find(word, from);
+  return FindFramed(text, word.front(), word.substr(1, word.size() - 2), word.back(), from);
+}
+
 // Whether a and b hold the same bytes; names are short, where a loop costs less than a call.
 inline bool SameBytes(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

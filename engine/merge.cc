@@ -39,12 +39,7 @@ bool MarkerAt(std::string_view text, std::size_t place, std::string_view name) {
 
 // The first place from from on where text holds the marker of name, without making the marker.
 std::size_t FindMarker(std::string_view text, std::string_view name, std::size_t from) {
-  for (std::size_t at = text.find(kParamMarkerByte, from); at != std::string_view::npos;
-       at = text.find(kParamMarkerByte, at + 1)) {
-    if (text.size() - at < name.size() + 2) break;
-    if (MarkerAt(text, at, name)) return at;
-  }
-  return std::string_view::npos;
+  return FindFramed(text, kParamMarkerByte, name, kParamMarkerByte, from);
 }
 
 }  // namespace
@@ -86,10 +81,10 @@ SectionLayout& MergeState::FindSection(std::int32_t n) {
     const std::string marker = FieldMarkerText(n);
     section = SectionLayout();
     section.known = true;
-    section.open = workTemplate_.find(marker, front_);
+    section.open = FindText(workTemplate_, marker, front_);
     section.close = section.open == std::string::npos
                         ? std::string::npos
-                        : workTemplate_.find(marker, section.open + marker.size());
+                        : FindText(workTemplate_, marker, section.open + marker.size());
   }
   return section;
 }

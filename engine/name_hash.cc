@@ -78,10 +78,12 @@ TextHash TextHash::Of(std::string_view text) {
   std::size_t size = text.size();
   TextHash hash;
   hash.size = size;
+  // The power the whole text spans, looked up for most texts instead of built a step at a time.
+  hash.power = size < kTabledPowers ? powers.tabled[size] : PowerOfBase(size);
   std::uint64_t poly = 0;
-  std::uint64_t power = 1;
-  // Eight bytes a step: their part of the sum does not wait for the running value.
-  for (; size >= 8; data += 8, size -= 8) {
+  // Eight bytes a step: their part of the sum does not wait for the running value. The first
+  // part is the running value itself.
+  for (bool first = true; size >= 8; data += 8, size -= 8, first = false) {
 #if defined(__SIZEOF_INT128__)
     // Eight products of a power (below 2^61) and a byte plus one (at most 256) stay below 2^72.
     const HashWide sum = static_cast<HashWide>(of[7]) * (data[0] + 1u) +
@@ -100,8 +102,7 @@ TextHash TextHash::Of(std::string_view text) {
       part = AddModHashPrime(MulModHashPrime(part, powers.base), data[i] + 1u);
     }
 #endif
-    poly = AddModHashPrime(MulModHashPrime(poly, of[8]), part);
-    power = MulModHashPrime(power, of[8]);
+    poly = first ? part : AddModHashPrime(MulModHashPrime(poly, of[8]), part);
   }
 #if defined(__SIZEOF_INT128__)
   // The last bytes the same way: their products do not wait for one another either.
@@ -113,7 +114,7 @@ TextHash TextHash::Of(std::string_view text) {
     const std::uint64_t folded =
         (static_cast<std::uint64_t>(sum) & kHashPrime) + static_cast<std::uint64_t>(sum >> 61);
     const std::uint64_t part = folded >= kHashPrime ? folded - kHashPrime : folded;
-    poly = AddModHashPrime(MulModHashPrime(poly, of[size]), part);
+    poly = size == text.size() ? part : AddModHashPrime(MulModHashPrime(poly, of[size]), part);
   }
 #else
   for (std::size_t i = 0; i < size; ++i) {
@@ -121,7 +122,6 @@ TextHash TextHash::Of(std::string_view text) {
   }
 #endif
   hash.poly = poly;
-  hash.power = MulModHashPrime(power, of[size]);
   return hash;
 }
 

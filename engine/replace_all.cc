@@ -1,10 +1,12 @@
 #include "engine/replace_all.h"
 
+#include "engine/byte_scan.h"
+
 namespace brindale {
 
 void ReplaceAll(std::string& buffer, std::string_view search, std::string_view replacement) {
   if (search.empty()) return;
-  std::size_t at = buffer.find(search);
+  std::size_t at = FindText(buffer, search);
   if (at == std::string::npos) return;
   std::string out;
   out.reserve(buffer.size() + replacement.size());
@@ -13,7 +15,7 @@ void ReplaceAll(std::string& buffer, std::string_view search, std::string_view r
     out.append(buffer, done, at - done);
     out.append(replacement);
     done = at + search.size();
-    at = buffer.find(search, done);
+    at = FindText(buffer, search, done);
   }
   out.append(buffer, done, std::string::npos);
   buffer.swap(out);

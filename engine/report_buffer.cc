@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "engine/byte_scan.h"
 #include "engine/markers.h"
 #include "engine/replace_all.h"
 #include "engine/string_out.h"
@@ -162,12 +163,7 @@ void ReportBuffer::Tokenize() {
     const char* data = text.data();
     const char* end = data + text.size();
     // Room for the slots first: growing the tables as they fill costs as much as filling them.
-    std::size_t count = 0;
-    for (const char* p = data;
-         (p = static_cast<const char*>(std::memchr(p, kParamMarkerByte, end - p))) != nullptr;
-         ++p) {
-      ++count;
-    }
+    const std::size_t count = CountByte(data, end, kParamMarkerByte);
     if (count == 0) {
       ExtendTail(text);
       continue;
@@ -203,9 +199,7 @@ void ReportBuffer::Tokenize() {
       batched = 0;
     };
     const char* segment = data;
-    for (const char* p = data;
-         (p = static_cast<const char*>(std::memchr(p, kParamMarkerByte, end - p))) != nullptr;
-         ++p) {
+    ForEachByte(data, end, kParamMarkerByte, [&](const char* p) {
       ExtendTail(std::string_view(segment, static_cast<std::size_t>(p - segment)));
       segment = p + 1;
       const std::size_t at = base + static_cast<std::size_t>(p - data);
@@ -255,7 +249,7 @@ void ReportBuffer::Tokenize() {
         ++unfilledCount_;
         pendingOpen_ = kNone;
       }
-    }
+    });
     ExtendTail(std::string_view(segment, static_cast<std::size_t>(end - segment)));
     enter();
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/byte_scan.h"
 #include "engine/replace_all.h"
 
 namespace brindale {
@@ -43,8 +44,8 @@ void ReplaceEvery(std::string& text, std::string_view from, std::string_view to)
     return;
   }
   std::size_t count = 0;
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + from.size())) {
+  for (std::size_t at = FindText(text, from); at != std::string::npos;
+       at = FindText(text, from, at + from.size())) {
     ++count;
   }
   const std::size_t grown = to.size() - from.size();

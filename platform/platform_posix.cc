@@ -443,7 +443,9 @@ class PosixEnginePlatform final : public EnginePlatform {
   PosixEnginePlatform() : timeSeparator_(ReadTimeSeparator()) {}
 
   int OpenFile(const std::string& name, FileMode mode, FileId* file, FileKey* key) override {
-    return OpenPosixFile(name, mode, file, key);
+    const int error = OpenPosixFile(name, mode, file, key);
+    if (error == 0) Forget(Descriptor(*file));
+    return error;
   }
 
   int TruncateFile(FileId file) override {
@@ -462,7 +464,16 @@ class PosixEnginePlatform final : public EnginePlatform {
       n = read(Descriptor(file), buffer, size);
     } while (n < 0 && errno == EINTR);
     *got = n > 0 ? static_cast<std::size_t>(n) : 0;
-    return n < 0 ? errno : 0;
+    const int error = n < 0 ? errno : 0;
+    // A read that delivers nothing may have met an end that came early: the next test asks.
+    if (EndState* state = Known(Descriptor(file)); state != nullptr) {
+      if (n > 0) {
+        state->position += n;
+      } else {
+        *state = EndState();
+      }
+    }
+    return error;
   }
 
   int WriteFile(FileId file, const char* data, std::size_t size, std::size_t* written) override {
@@ -476,11 +487,17 @@ class PosixEnginePlatform final : public EnginePlatform {
 
   int AtEnd(FileId file, bool* atEnd) override {
     const int fd = Descriptor(file);
+    // Most tests come while the reads are still before the size found last time.
+    if (const EndState* state = Known(fd); state != nullptr && state->position < state->size) {
+      *atEnd = false;
+      return 0;
+    }
     const off_t position = lseek(fd, 0, SEEK_CUR);
     if (position < 0) return errno;
     struct stat info;
     if (fstat(fd, &info) != 0) return errno;
     *atEnd = false;
+    Remember(fd, position, info.st_size);
     if (position < info.st_size) return 0;
     // Files of /proc state a size of 0 and hold text all the same: only a read can tell. One byte
     // read in place leaves the position alone; when that read fails, the next real read reports it.
@@ -500,7 +517,10 @@ class PosixEnginePlatform final : public EnginePlatform {
     return 0;
   }
 
-  int CloseFile(FileId file) override { return close(Descriptor(file)) == 0 ? 0 : errno; }
+  int CloseFile(FileId file) override {
+    Forget(Descriptor(file));
+    return close(Descriptor(file)) == 0 ? 0 : errno;
+  }
 
   void OemToAnsi(char* bytes, std::size_t size) override { OemToAnsiByTable(bytes, size); }
 
@@ -519,7 +539,35 @@ class PosixEnginePlatform final : public EnginePlatform {
   char TimeSeparator() override { return timeSeparator_; }
 
  private:
+  // What the last end test of an input found: its read position, moved on since by the bytes
+  // each read delivered, and its size then. A position before that size is no end, without two
+  // system calls for every block. Should the file have shrunk since, the next read delivers
+  // nothing, which ends the reading just as the end would have, and the test after it asks the
+  // system again.
+  struct EndState {
+    int fd = -1;
+    off_t position = 0;
+    off_t size = 0;
+  };
+  EndState* Known(int fd) {
+    for (EndState& state : ends_) {
+      if (state.fd == fd) return &state;
+    }
+    return nullptr;
+  }
+  void Remember(int fd, off_t position, off_t size) {
+    EndState* state = Known(fd);
+    if (state == nullptr) state = Known(-1);
+    if (state == nullptr) return;  // more inputs open than are kept: asked each time
+    *state = EndState{fd, position, size};
+  }
+  void Forget(int fd) {
+    if (EndState* state = Known(fd); state != nullptr) *state = EndState();
+  }
+
   const char timeSeparator_;
+  // The engine reads one input at a time; the checker at most a few.
+  EndState ends_[4];
 };
 
 class PosixFrontEndPlatform final : public FrontEndPlatform {

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -11,7 +13,19 @@
 
 namespace {
 
+// Nothing here may allocate.
+void EndOutOfMemory() {
+  std::fputs("brindale-data: there is not enough memory for this conversion\n", stderr);
+}
+
+// With nothing in flight, a throw found no memory even for itself (right at the start under a
+// tight limit).
 void EndAfterEscape() {
+  if (!std::current_exception()) {
+    EndOutOfMemory();
+    std::fflush(stderr);
+    std::_Exit(brindale::kErrFatal);
+  }
   brindale::RealFrontEndPlatform().FatalExit(brindale::kErrFatal, brindale::kUnexpectedText);
 }
 
@@ -40,10 +54,6 @@ int main(int argc, char** argv) {
   return brindale::RunGuarded([&] { return Convert(argc, argv); },
                               [](std::string_view text) {
                                 if (text != brindale::kOutOfMemoryText) EndAfterEscape();
-                                // Nothing here may allocate.
-                                std::fputs(
-                                    "brindale-data: there is not enough memory for this "
-                                    "conversion\n",
-                                    stderr);
+                                EndOutOfMemory();
                               });
 }

@@ -21,6 +21,13 @@ std::uint64_t PlainPoly(const std::string& text, std::uint64_t base) {
   return poly;
 }
 
+// The base to the power n, one multiplication at a time.
+std::uint64_t PlainPower(std::size_t n, std::uint64_t base) {
+  std::uint64_t power = 1;
+  for (std::size_t i = 0; i < n; ++i) power = MulModHashPrime(power, base);
+  return power;
+}
+
 std::string RandomText(std::mt19937_64& random, std::size_t size) {
   std::string text(size, '\0');
   for (char& c : text) c = static_cast<char>(random() & 0xFF);
@@ -44,6 +51,7 @@ TEST_F(NameHash, IsThePolynomialModuloThePrimeAndJoinsParts) {
       SCOPED_TRACE("base " + std::to_string(used) + ", size " + std::to_string(size));
       const TextHash whole = TextHash::Of(a + b);
       EXPECT_EQ(whole.poly, PlainPoly(a + b, used));
+      EXPECT_EQ(whole.power, PlainPower(a.size() + b.size(), used));
       EXPECT_EQ(whole.size, a.size() + b.size());
       TextHash joined = TextHash::Of(a);
       joined.Append(b);
@@ -60,7 +68,14 @@ TEST_F(NameHash, PowersOfLongTextsAreTheProductOfTheirParts) {
   for (const std::size_t n : {4095u, 4096u, 4097u, 100000u, 12345678u}) {
     EXPECT_EQ(PowerOfBase(n), MulModHashPrime(PowerOfBase(n - 1), NameHashBase())) << n;
   }
-  EXPECT_EQ(TextHash::Of(std::string(5000, 'x')).power, PowerOfBase(5000));
+  // Texts past the table of powers, whose power is then computed.
+  std::mt19937_64 random(11);
+  for (const std::size_t n : {4095u, 4096u, 4097u, 5000u}) {
+    const std::string text = RandomText(random, n);
+    const TextHash hash = TextHash::Of(text);
+    EXPECT_EQ(hash.power, PlainPower(n, NameHashBase())) << n;
+    EXPECT_EQ(hash.poly, PlainPoly(text, NameHashBase())) << n;
+  }
 }
 
 TEST_F(NameHash, KnownCollisionsOfAFixedBaseDoNotCollide) {

@@ -118,6 +118,49 @@ TEST_F(PosixPlatformTest, ReadOnlyInputOpensAndReadsToItsEnd) {
   EXPECT_EQ(ReadBytes(dir_.Path("in.txt")), Bytes("a\0\r\nb", 5));
 }
 
+// The end test remembers what it found, so it must still see a file that grew or shrank since.
+TEST_F(PosixPlatformTest, EndTestFollowsAnInputThatChangesWhileItIsRead) {
+  char buffer[16];
+  std::size_t got = 0;
+  bool atEnd = true;
+  WriteBytes(dir_.Path("grows.txt"), "abc");
+  FileId file = Open("grows.txt", FileMode::kReadExisting);
+  EXPECT_EQ(platform_.AtEnd(file, &atEnd), 0);
+  EXPECT_FALSE(atEnd);
+  EXPECT_EQ(platform_.ReadFile(file, buffer, 2, &got), 0);
+  EXPECT_EQ(platform_.AtEnd(file, &atEnd), 0);
+  EXPECT_FALSE(atEnd);
+  EXPECT_EQ(platform_.ReadFile(file, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(std::string(buffer, got), "c");
+  {
+    std::ofstream more(dir_.Path("grows.txt"), std::ios::binary | std::ios::app);
+    more << "de";
+  }
+  EXPECT_EQ(platform_.AtEnd(file, &atEnd), 0);
+  EXPECT_FALSE(atEnd);
+  EXPECT_EQ(platform_.ReadFile(file, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(std::string(buffer, got), "de");
+  EXPECT_EQ(platform_.AtEnd(file, &atEnd), 0);
+  EXPECT_TRUE(atEnd);
+  EXPECT_EQ(platform_.CloseFile(file), 0);
+
+  WriteBytes(dir_.Path("shrinks.txt"), "abcdef");
+  file = Open("shrinks.txt", FileMode::kReadExisting);
+  EXPECT_EQ(platform_.AtEnd(file, &atEnd), 0);
+  EXPECT_FALSE(atEnd);
+  EXPECT_EQ(platform_.ReadFile(file, buffer, 2, &got), 0);
+  ASSERT_EQ(truncate(dir_.Path("shrinks.txt").c_str(), 1), 0);
+  // Either the test finds the end, or the read after it delivers nothing; then the test does.
+  EXPECT_EQ(platform_.AtEnd(file, &atEnd), 0);
+  if (!atEnd) {
+    EXPECT_EQ(platform_.ReadFile(file, buffer, sizeof buffer, &got), 0);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(platform_.AtEnd(file, &atEnd), 0);
+  }
+  EXPECT_TRUE(atEnd);
+  EXPECT_EQ(platform_.CloseFile(file), 0);
+}
+
 TEST_F(PosixPlatformTest, EmptyInputIsAtItsEndAtOnce) {
   WriteBytes(dir_.Path("empty.txt"), "");
   const FileId file = Open("empty.txt", FileMode::kReadExisting);

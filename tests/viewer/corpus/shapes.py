@@ -293,6 +293,24 @@ def shape_labels(t, data):
             + p('Standard', t.d(1) + t.v('NOTE')))
 
 
+STREETS = ['ул. Ленина, 1', 'пр. Мира, 12', 'ул. Садовая, 5', 'наб. Реки, 30', 'ул. Лесная, 7',
+           'пер. Тихий, 2', 'ул. Новая, 44', 'ш. Южное, 9']
+
+
+def shape_labels_3(t, data):
+    """Labels of three lines in a section of three columns, more labels than columns."""
+    people = [dict(NAME=r['NAME'], STREET=s, CITY=r['CITY'])
+              for r, s in zip(LABELS + PEOPLE, STREETS)]
+    data.param('TITLE', 'Наклейки')
+    data.records(1, people)
+    data.param('NOTE', 'Конец листа.')
+    labels = ''.join(p('Label', t.d(1) + r['NAME']) + p('Address', r['STREET'])
+                     + p('Label_20_Last', r['CITY']) for r in t.each(people))
+    return (h(t.v('TITLE'))
+            + f'<text:section text:style-name="Cols3" text:name="Labels">{labels}</text:section>'
+            + p('Standard', t.d(1) + t.v('NOTE')))
+
+
 def shape_frame(t, data):
     """A frame in the head with a parameter, the records as paragraphs."""
     data.param('COMPANY', 'ООО «Ладога»')
@@ -502,6 +520,7 @@ SHAPES = {
     'bulleted-oem': list_shape('List_20_1', oem=True),
     'two-lists': shape_two_lists,
     'labels': shape_labels,
+    'labels-3': shape_labels_3,
     'frame': shape_frame,
     'footnotes': shape_footnotes,
     'header': shape_header,
@@ -531,5 +550,5 @@ ADVICE = {
 RENAMED = {'cyrillic-renamed': 'cyrillic'}
 
 # What pandoc's markdown cannot say: a page header, columns, frames, page breaks, merged cells.
-NOT_IN_MARKDOWN = {'labels', 'frame', 'header', 'letters', 'letters-cover', 'letters-direct',
+NOT_IN_MARKDOWN = {'labels', 'labels-3', 'frame', 'header', 'letters', 'letters-cover', 'letters-direct',
                    'merged', 'cards', 'broken-names'}
