@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "engine/markers.h"
 #include "engine/replace_all.h"
@@ -10,67 +9,111 @@
 namespace brindale {
 
 // At most three quarters of the table in use, so that a search ends soon at a free place.
+// The places come from the high halves the table keeps, so no name is read or hashed again.
 void ParamStore::Grow() {
-  std::vector<std::uint64_t>().swap(table_);
   std::size_t size = 16;
-  while (4 * (entries_.Size() + 1) > 3 * size) size *= 2;
-  table_.assign(size, 0);
+  while (4 * (entered_ + 1) > 3 * size) size *= 2;
+  std::vector<std::uint64_t> old(size, 0);
+  old.swap(table_);
   const std::size_t mask = table_.size() - 1;
-  for (std::size_t i = 0; i < entries_.Size(); ++i) {
-    std::size_t place = entries_[i].hash & mask;
+  for (const std::uint64_t item : old) {
+    if (item == 0) continue;
+    std::size_t place = PlaceOf(item);
     while (table_[place] != 0) place = (place + 1) & mask;
-    table_[place] = (entries_[i].hash & kHashHalf) | (i + 1);
+    table_[place] = item;
   }
+}
+
+std::uint64_t ParamStore::Hash(std::size_t i) const {
+  const std::string_view marker = Name(i);
+  return HashName(marker.size() >= 2 ? InnerName(marker) : marker);
+}
+
+std::size_t ParamStore::FindEntered(std::string_view marker, std::uint64_t hash,
+                                    bool& found) const {
+  const std::size_t mask = table_.size() - 1;
+  std::size_t place = PlaceOf(hash);
+  for (; table_[place] != 0; place = (place + 1) & mask) {
+    if ((table_[place] & kHashHalf) != (hash & kHashHalf)) continue;
+    const std::size_t index = static_cast<std::size_t>(table_[place] & ~kHashHalf) - 1;
+    if (Name(index) == marker) {
+      found = true;
+      return index;
+    }
+  }
+  found = false;
+  return place;
 }
 
 std::string_view ParamStore::Store(std::string_view marker, std::uint64_t hash,
                                    std::string_view value, const HeldMarker& heldMarker) {
-  if (heldMarker.held || notes_.size() + sizeof(Note) + marker.size() + value.size() > noteLimit_) {
+  const std::size_t bytes = sizeof(Entry) + marker.size() + value.size();
+  if (heldMarker.held || marker.size() >= kHeldName || value.size() >= kSharedValue ||
+      notedBytes_ + bytes > noteLimit_) {
     // Notes never pass their limit: a pair that would is entered at once, after those before.
     Settle();
-    return Value(Enter(marker, hash, value, heldMarker));
+    return Value(Enter(marker, hash, value, heldMarker, nullptr));
   }
-  if (!noteRoomAsked_) {
-    // Room for all the notes at once, so that they are not copied as they grow.
-    noteRoomAsked_ = true;
-    try {
-      notes_.reserve(noteLimit_);
-    } catch (const std::bad_alloc&) {
-      // Only a hint: the notes grow as they come.
-    }
+  Entry note{text_.Add(marker), 0, static_cast<std::uint32_t>(marker.size()),
+             static_cast<std::uint32_t>(value.size())};
+  note.valueAt = text_.Add(value);
+  entries_.PushBack(note);
+  noteHashes_.push_back(hash);
+  notedBytes_ += bytes;
+  return std::string_view(text_.At(note.valueAt), value.size());
+}
+
+void ParamStore::DropValue(const Entry& entry) {
+  if (entry.valueSize == kSharedValue) {
+    // A new value ends the sharing: the old one is freed now.
+    shared_[static_cast<std::size_t>(entry.valueAt)] = Shared{nullptr, nullptr, 0};
+  } else {
+    unused_ += entry.valueSize;
   }
-  const Note note{marker.size(), value.size(), hash};
-  notes_.append(reinterpret_cast<const char*>(&note), sizeof note);
-  notes_.append(marker);
-  notes_.append(value);
-  return std::string_view(notes_).substr(notes_.size() - value.size());
 }
 
 void ParamStore::Settle() {
-  const std::string_view text(notes_);
-  for (std::size_t at = 0; at < text.size();) {
-    Note note;
-    std::memcpy(&note, text.data() + at, sizeof note);
-    at += sizeof note;
-    Enter(text.substr(at, note.nameSize), note.hash,
-          text.substr(at + note.nameSize, note.valueSize), HeldMarker());
-    at += note.nameSize + note.valueSize;
+  const std::size_t count = entries_.Size();
+  if (count == entered_) return;
+  const std::size_t first = entered_;
+  for (std::size_t i = first; i < count; ++i) {
+    const Entry note = entries_[i];
+    const std::uint64_t hash = noteHashes_[i - first];
+    if (4 * (entered_ + 1) > 3 * table_.size()) Grow();
+    const std::string_view marker(text_.At(note.at), note.nameSize);
+    bool found = false;
+    const std::size_t at = FindEntered(marker, hash, found);
+    if (found) {
+      // The note's value, where it lies, replaces the entry's; its marker is left behind.
+      Entry& entry = entries_[at];
+      DropValue(entry);
+      entry.valueAt = note.valueAt;
+      entry.valueSize = note.valueSize;
+      unused_ += note.nameSize;
+      continue;
+    }
+    table_[at] = (hash & kHashHalf) | (entered_ + 1);
+    if (marker.size() > 2 && HasParamMarkerByte(InnerName(marker))) {
+      namesWithMarkerByte_.push_back(entered_);
+    }
+    entries_[entered_++] = note;
   }
-  notes_.clear();
+  entries_.Truncate(entered_);
+  noteHashes_.clear();
+  notedBytes_ = 0;
+  CompactIfSparse();
 }
 
-// Values that outgrew their room leave it behind; once that is half the text, the text is
-// written afresh, so the store stays proportional to what it holds.
-void ParamStore::Compact() {
+void ParamStore::CompactIfSparse() {
+  if (unused_ <= 4096 || unused_ <= text_.Held() / 2) return;
   TextArena text;
-  for (std::size_t i = 0; i < entries_.Size(); ++i) {
+  for (std::size_t i = 0; i < entered_; ++i) {
     Entry& entry = entries_[i];
     if ((entry.nameSize & kHeldName) == 0) {
       entry.at = text.Add(std::string_view(text_.At(entry.at), entry.nameSize));
     }
-    if (entry.valueRoom != kSharedRoom) {
+    if (entry.valueSize != kSharedValue) {
       entry.valueAt = text.Add(std::string_view(text_.At(entry.valueAt), entry.valueSize));
-      entry.valueRoom = entry.valueSize;
     }
   }
   text_ = std::move(text);
@@ -90,72 +133,69 @@ void ParamStore::StoreShared(std::string_view marker, std::uint64_t hash,
                              std::shared_ptr<const void> owner, std::string_view value,
                              const HeldMarker& heldMarker) {
   Settle();
-  EnterShared(marker, hash, std::move(owner), value, heldMarker);
-}
-
-std::size_t ParamStore::EnterShared(std::string_view marker, std::uint64_t hash,
-                                    std::shared_ptr<const void> owner, std::string_view value,
-                                    const HeldMarker& heldMarker) {
-  const std::size_t index = Enter(marker, hash, std::string_view(), heldMarker);
-  Entry& entry = entries_[index];
-  unused_ += entry.valueRoom;
-  entry.valueRoom = kSharedRoom;
-  entry.valueAt = shared_.size();
-  entry.valueSize = 0;
-  shared_.push_back(Shared{std::move(owner), value.data(), value.size()});
-  return index;
+  Enter(marker, hash, value, heldMarker, std::move(owner));
 }
 
 std::size_t ParamStore::Enter(std::string_view marker, std::uint64_t hash, std::string_view value,
-                              const HeldMarker& heldMarker) {
-  if (value.size() >= kSharedRoom) {
-    // Larger than any room: held as a copy of its own.
+                              const HeldMarker& heldMarker, std::shared_ptr<const void> owner) {
+  if (owner == nullptr && value.size() >= kSharedValue) {
+    // Larger than a value in text_ may be: held as a copy of its own.
     auto copy = std::make_shared<const std::string>(value);
-    const std::string_view view(*copy);
-    return EnterShared(marker, hash, std::move(copy), view, heldMarker);
+    value = *copy;
+    owner = std::move(copy);
   }
-  if (4 * (entries_.Size() + 1) > 3 * table_.size()) Grow();
-  const std::size_t mask = table_.size() - 1;
-  std::size_t place = hash & mask;
-  for (; table_[place] != 0; place = (place + 1) & mask) {
-    if ((table_[place] & kHashHalf) != (hash & kHashHalf)) continue;
-    const std::size_t index = static_cast<std::size_t>(table_[place] & ~kHashHalf) - 1;
-    Entry& entry = entries_[index];
-    if (entry.hash != hash || Name(index) != marker) continue;
-    if (entry.valueRoom == kSharedRoom) {
-      // The new value ends the sharing: the old one is freed now.
-      shared_[static_cast<std::size_t>(entry.valueAt)] = Shared{nullptr, nullptr, 0};
-      entry.valueRoom = 0;
-    }
-    if (value.size() <= entry.valueRoom) {
+  if (4 * (entered_ + 1) > 3 * table_.size()) Grow();
+  bool found = false;
+  const std::size_t at = FindEntered(marker, hash, found);
+  Entry entry{0, 0, 0, 0};
+  const std::size_t index = found ? at : entered_;
+  if (found) {
+    entry = entries_[at];
+    if (owner == nullptr && entry.valueSize != kSharedValue && value.size() <= entry.valueSize) {
+      // Written over the old value, whose end is left behind.
       if (!value.empty()) std::memmove(text_.At(entry.valueAt), value.data(), value.size());
-    } else {
-      unused_ += entry.valueRoom;
-      entry.valueAt = text_.Add(value);
-      entry.valueRoom = static_cast<std::uint32_t>(value.size());
+      unused_ += entry.valueSize - value.size();
+      entries_[at].valueSize = static_cast<std::uint32_t>(value.size());
+      CompactIfSparse();
+      return at;
     }
-    entry.valueSize = static_cast<std::uint32_t>(value.size());
-    if (unused_ > 4096 && unused_ > text_.Held() / 2) Compact();
-    return index;
-  }
-  table_[place] = (hash & kHashHalf) | (entries_.Size() + 1);
-  if (marker.size() > 2 && HasParamMarkerByte(InnerName(marker))) {
-    namesWithMarkerByte_.push_back(entries_.Size());
-  }
-  TextArena::Place at = 0;
-  std::size_t nameSize = marker.size();
-  if (heldMarker.held) {
-    // A large name is not copied: its marker stays where it lies.
-    at = shared_.size();
-    nameSize |= kHeldName;
-    shared_.push_back(Shared{heldMarker.owner, marker.data(), marker.size()});
+    DropValue(entry);
+  } else if (heldMarker.held || marker.size() >= kHeldName) {
+    // A large name is not copied: its marker stays where it lies (a name too long for text_
+    // without a holder is held as a copy of its own).
+    std::shared_ptr<const void> holder = heldMarker.owner;
+    if (!heldMarker.held) {
+      auto copy = std::make_shared<const std::string>(marker);
+      marker = *copy;
+      holder = std::move(copy);
+    }
+    entry.at = shared_.size();
+    entry.nameSize = kHeldName;
+    shared_.push_back(Shared{std::move(holder), marker.data(), marker.size()});
   } else {
-    at = text_.Add(marker);
+    entry.at = text_.Add(marker);
+    entry.nameSize = static_cast<std::uint32_t>(marker.size());
   }
-  const TextArena::Place valueAt = text_.Add(value);
-  entries_.PushBack(Entry{at, valueAt, hash, nameSize, static_cast<std::uint32_t>(value.size()),
-                          static_cast<std::uint32_t>(value.size())});
-  return entries_.Size() - 1;
+  if (owner != nullptr) {
+    entry.valueAt = shared_.size();
+    entry.valueSize = kSharedValue;
+    shared_.push_back(Shared{std::move(owner), value.data(), value.size()});
+  } else {
+    entry.valueAt = text_.Add(value);
+    entry.valueSize = static_cast<std::uint32_t>(value.size());
+  }
+  if (found) {
+    entries_[at] = entry;
+    CompactIfSparse();
+    return at;
+  }
+  table_[at] = (hash & kHashHalf) | (entered_ + 1);
+  if (marker.size() > 2 && HasParamMarkerByte(InnerName(marker))) {
+    namesWithMarkerByte_.push_back(entered_);
+  }
+  entries_.PushBack(entry);
+  ++entered_;
+  return index;
 }
 
 void StoreParamForTesting(ParamStore& store, std::string_view name, std::string_view value) {

@@ -22,19 +22,22 @@ struct HeldMarker {
 };
 
 // Named parameters: marker (0x03 name 0x03) and latest encoded value, in the order in which the
-// names were first stored, each name once. The texts live in one string and a table of their
-// positions finds a name in constant time, so many names cost no allocation each.
+// names were first stored, each name once. Every pair is written once into blocks that never
+// move, its marker and then its value, and a table of the entries finds a name in constant time,
+// so many names cost no allocation each.
 //
 // The store is read only when stored parameters are applied, and most runs apply them to text
-// that has nothing left to fill, or never again: so pairs are first only noted, in order, and
-// entered when the store is read (Settle) or when the notes outgrow their limit.
+// that has nothing left to fill, or never again: so pairs are first only noted, as entries in
+// order that no table finds, and entered when the store is read (Settle) or when the notes
+// outgrow their limit. Entering a note moves no text: a new name keeps its note's bytes, and a
+// name stored again takes the note's value and leaves its old bytes behind.
 class ParamStore {
  public:
   // Whether nothing was ever stored.
-  bool Empty() const { return entries_.Empty() && notes_.empty(); }
+  bool Empty() const { return entries_.Empty(); }
   // Enters the pairs noted since the last call; the readers below see only entered pairs.
   void Settle();
-  std::size_t Size() const { return entries_.Size(); }
+  std::size_t Size() const { return entered_; }
   std::string_view Name(std::size_t i) const {
     const Entry& entry = entries_[i];
     if ((entry.nameSize & kHeldName) != 0) {
@@ -43,17 +46,12 @@ class ParamStore {
     }
     return std::string_view(text_.At(entry.at), entry.nameSize);
   }
-  std::string_view Value(std::size_t i) const {
-    const Entry& entry = entries_[i];
-    if (entry.valueRoom == kSharedRoom) {
-      const Shared& shared = shared_[static_cast<std::size_t>(entry.valueAt)];
-      return std::string_view(shared.text, shared.size);
-    }
-    return std::string_view(text_.At(entry.valueAt), entry.valueSize);
-  }
-  // HashName of Name(i) without its marker bytes.
-  std::uint64_t Hash(std::size_t i) const { return entries_[i].hash; }
-  // The entered pairs whose name has this hash, in no order: f(index).
+  std::string_view Value(std::size_t i) const { return ValueOf(entries_[i]); }
+  // HashName of Name(i) without its marker bytes (computed again: the entries keep no hash).
+  std::uint64_t Hash(std::size_t i) const;
+  // The entered pairs whose name has this hash, in no order: f(index); and, rarely, one whose
+  // hash only shares the high half, which changes nothing where it is applied, since applying a
+  // stored name looks for its marker.
   template <typename F>
   void EachWithHash(std::uint64_t hash, F f) const;
   // The entered pairs whose name holds a 0x03 byte, in stored order: such a marker can span
@@ -76,58 +74,66 @@ class ParamStore {
                    std::string_view value, const HeldMarker& heldMarker = HeldMarker());
   // Notes of more than this many bytes are entered at once (the merge allows the size of the
   // template, which it holds anyway).
-  void LimitNotes(std::size_t bytes) {
-    noteLimit_ = bytes;
-    noteRoomAsked_ = false;
-  }
+  void LimitNotes(std::size_t bytes) { noteLimit_ = bytes; }
 
  private:
-  // 40 bytes a name: values held in the entry's room are at most kLargeText long.
+  // 24 bytes a name; the table keeps the high half of its hash. A value in text_ is below 4 GB,
+  // a marker there below 2 GB.
   struct Entry {
-    TextArena::Place at;    // the marker's place in text_, or its index in shared_ when held
-    std::uint64_t valueAt;  // the value's place in text_, or its index in shared_
-    std::uint64_t hash;
-    std::size_t nameSize;  // with kHeldName for a held marker
-    std::uint32_t valueSize;
-    std::uint32_t valueRoom;  // kSharedRoom for a shared value
+    TextArena::Place at;      // the marker's place in text_, or its index in shared_ when held
+    std::uint64_t valueAt;    // the value's place in text_, or its index in shared_
+    std::uint32_t nameSize;   // with kHeldName for a held marker
+    std::uint32_t valueSize;  // kSharedValue for a value in shared_
   };
-  static constexpr std::uint32_t kSharedRoom = 0xFFFFFFFFu;
-  static constexpr std::size_t kHeldName = ~(~std::size_t{0} >> 1);
-  // A large value, or marker, held by its owner instead of the room in text_.
+  static_assert(sizeof(Entry) == 24);
+  static constexpr std::uint32_t kSharedValue = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kHeldName = 0x80000000u;
+  // A large value, or marker, held by its owner instead of the bytes in text_.
   struct Shared {
     std::shared_ptr<const void> owner;
     const char* text;
     std::size_t size;
   };
-  struct Note {
-    std::size_t nameSize;
-    std::size_t valueSize;
-    std::uint64_t hash;
-  };
   static constexpr std::uint64_t kHashHalf = 0xFFFFFFFF00000000ull;
-  // The index of the entry.
+  // The table's first place for a hash, from its high half.
+  std::size_t PlaceOf(std::uint64_t hash) const {
+    return static_cast<std::size_t>(((hash >> 32) * table_.size()) >> 32);
+  }
+  std::string_view ValueOf(const Entry& entry) const {
+    if (entry.valueSize == kSharedValue) {
+      const Shared& shared = shared_[static_cast<std::size_t>(entry.valueAt)];
+      return std::string_view(shared.text, shared.size);
+    }
+    return std::string_view(text_.At(entry.valueAt), entry.valueSize);
+  }
+  // The index of the entered entry with this marker (found), or the free place of the table
+  // where it would go. The table has a free place.
+  std::size_t FindEntered(std::string_view marker, std::uint64_t hash, bool& found) const;
+  // Enters a pair that was not noted (there are no notes): appended, or its value given to the
+  // entered entry of the same marker. The value is copied into text_ unless owner holds it.
   std::size_t Enter(std::string_view marker, std::uint64_t hash, std::string_view value,
-                    const HeldMarker& heldMarker);
+                    const HeldMarker& heldMarker, std::shared_ptr<const void> owner);
+  // Frees or leaves behind the entry's value.
+  void DropValue(const Entry& entry);
   void Grow();
-  void Compact();
-  // Enter for a value that owner holds.
-  std::size_t EnterShared(std::string_view marker, std::uint64_t hash,
-                          std::shared_ptr<const void> owner, std::string_view value,
-                          const HeldMarker& heldMarker);
+  // Writes text_ afresh once half of it is left behind, so the store stays proportional to what
+  // it holds. Only with no notes.
+  void CompactIfSparse();
 
-  // Pairs not yet entered, one after the other: a Note, the marker, the value.
-  std::string notes_;
   std::size_t noteLimit_ = 0;
-  bool noteRoomAsked_ = false;
+  // The bytes the notes take: their entries and texts.
+  std::size_t notedBytes_ = 0;
 
   TextArena text_;
+  // [0, entered_) are entered, each name once; the rest are notes, in order, with their hashes.
   ChunkedList<Entry> entries_;
+  std::size_t entered_ = 0;
+  std::vector<std::uint64_t> noteHashes_;
   std::vector<Shared> shared_;
   // Open addressing, a power of two in size: the high half of the entry's hash and its index
-  // plus one; 0 for a free place.
+  // plus one; 0 for a free place. An entry is found from PlaceOf(its hash) on.
   std::vector<std::uint64_t> table_;
-  // Bytes of text_ left behind by values that outgrew their room, and by names and values
-  // replaced.
+  // Bytes of text_ left behind by values and markers that no entry reads.
   std::size_t unused_ = 0;
   std::vector<std::size_t> namesWithMarkerByte_;
 };
@@ -136,10 +142,9 @@ template <typename F>
 void ParamStore::EachWithHash(std::uint64_t hash, F f) const {
   if (table_.empty()) return;
   const std::size_t mask = table_.size() - 1;
-  for (std::size_t place = hash & mask; table_[place] != 0; place = (place + 1) & mask) {
+  for (std::size_t place = PlaceOf(hash); table_[place] != 0; place = (place + 1) & mask) {
     if ((table_[place] & kHashHalf) != (hash & kHashHalf)) continue;
-    const std::size_t index = static_cast<std::size_t>(table_[place] & ~kHashHalf) - 1;
-    if (entries_[index].hash == hash) f(index);
+    f(static_cast<std::size_t>(table_[place] & ~kHashHalf) - 1);
   }
 }
 

@@ -80,6 +80,8 @@ class ChunkedList {
     }
     (*this)[size_++] = item;
   }
+  // Drops the items from size on; their chunks stay for reuse.
+  void Truncate(std::size_t size) { size_ = std::min(size_, size); }
   // Keeps the first chunk for reuse.
   void Clear() {
     if (chunks_.size() > 1) chunks_.resize(1);

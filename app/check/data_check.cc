@@ -388,10 +388,9 @@ std::int32_t DataCheck::UndeclaredCharsetLine() const {
     return 0;
   if (facts_.original.find("\\fcharset") == kNone) return firstAnsiTextLine_;
   // Where some fonts declare one, a value in a font that declares none is read as Western.
-  for (const ValueFont& font : ValueFonts(facts_)) {
-    if (font.charset < 0) return firstAnsiTextLine_;
-  }
-  return 0;
+  return FirstValueFont(facts_, [](std::int32_t charset) { return charset < 0; })
+             ? firstAnsiTextLine_
+             : 0;
 }
 
 void DataCheck::CheckUndeclaredCharset() {
@@ -399,11 +398,10 @@ void DataCheck::CheckUndeclaredCharset() {
   std::size_t at = facts_.original.find("\\fonttbl");
   std::string fonts = "the fonts declare";
   if (facts_.original.find("\\fcharset") != kNone) {
-    for (const ValueFont& font : ValueFonts(facts_)) {
-      if (font.charset >= 0) continue;
-      at = font.at;
-      fonts = "the font of " + ShownName(font.name) + " declares";
-      break;
+    if (const auto font =
+            FirstValueFont(facts_, [](std::int32_t charset) { return charset < 0; })) {
+      at = font->at;
+      fonts = "the font of " + ShownName(font->name) + " declares";
     }
   }
   const bool fixable =

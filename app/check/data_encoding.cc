@@ -3,7 +3,9 @@
 #include "app/check/data_encoding.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "app/check/rtf_text.h"
 
@@ -107,7 +109,8 @@ std::map<std::int32_t, std::int32_t> FontCharsets(std::string_view rtf) {
 }  // namespace
 
 // The fonts of the font table and style sheet stay in their own groups.
-std::vector<ValueFont> ValueFonts(const TemplateFacts& facts) {
+std::optional<ValueFont> FirstValueFont(const TemplateFacts& facts,
+                                        const std::function<bool(std::int32_t)>& wanted) {
   const std::string_view rtf(facts.original);
   std::int32_t defaultFont = 0;
   if (const std::size_t deff = rtf.find("\\deff"); deff != kNone) {
@@ -117,7 +120,6 @@ std::vector<ValueFont> ValueFonts(const TemplateFacts& facts) {
     }
   }
   const std::map<std::int32_t, std::int32_t> charsets = FontCharsets(rtf);
-  std::vector<ValueFont> fonts;
   std::vector<std::int32_t> stack = {defaultFont};
   std::size_t i = 0;
   for (const Directive& d : facts.directives) {
@@ -145,11 +147,12 @@ std::vector<ValueFont> ValueFonts(const TemplateFacts& facts) {
       }
       ++i;
     }
-    const auto charset = charsets.find(stack.back());
-    fonts.push_back({d.open, d.name, charset == charsets.end() ? -1 : charset->second});
+    const auto found = charsets.find(stack.back());
+    const std::int32_t charset = found == charsets.end() ? -1 : found->second;
+    if (wanted(charset)) return ValueFont{d.open, d.name, charset};
     i = d.end;
   }
-  return fonts;
+  return std::nullopt;
 }
 
 std::string ShellWord(std::string_view name) {
@@ -243,22 +246,18 @@ void DataEncoding::Finish(const std::string& dataFile, const TemplateFacts& fact
   } else if (!highBytesUtf8_ && declared == 0 && facts.inspected.rtfMode) {
     // Without a code page a font of no charset shows Western letters (the data check says so);
     // one of a charset other than Cyrillic shows its own.
-    const std::vector<ValueFont> fonts = ValueFonts(facts);
-    const auto shown = std::find_if(fonts.begin(), fonts.end(), [](const ValueFont& f) {
-      return f.charset >= 0 && f.charset != kCyrillicCharset;
-    });
-    if (shown != fonts.end())
+    const auto shown = FirstValueFont(
+        facts, [](std::int32_t charset) { return charset >= 0 && charset != kCyrillicCharset; });
+    if (shown)
       diagnostics.AddLine(firstHighLine_, Severity::kWarning, OtherCharsetText(facts, *shown));
   } else if (!highBytesUtf8_ && declared != 0 && declared != 1251) {
     std::string where;
     if (facts.inspected.rtfMode && declared != kUtf8CodePage) {
       // Viewers go by the character set of the font a value is set in, and only where it
       // declares none by the code page: the first value they do not show as Cyrillic tells.
-      const std::vector<ValueFont> fonts = ValueFonts(facts);
-      const auto shown = std::find_if(fonts.begin(), fonts.end(), [](const ValueFont& f) {
-        return f.charset != kCyrillicCharset;
-      });
-      if (shown == fonts.end()) return;
+      const auto shown =
+          FirstValueFont(facts, [](std::int32_t charset) { return charset != kCyrillicCharset; });
+      if (!shown) return;
       const std::string font =
           "the font of " + ShownName(shown->name) + " (" + facts.Place(shown->at) + ") declares ";
       if (shown->charset >= 0) {

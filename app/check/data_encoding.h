@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +30,9 @@ struct ValueFont {
   std::string name;        // the parameter
   std::int32_t charset = -1;
 };
-std::vector<ValueFont> ValueFonts(const TemplateFacts& facts);
+// The first parameter, in the order of the template, whose font's character set is wanted.
+std::optional<ValueFont> FirstValueFont(const TemplateFacts& facts,
+                                        const std::function<bool(std::int32_t)>& wanted);
 
 class DataEncoding {
  public:

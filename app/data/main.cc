@@ -30,6 +30,7 @@ void EndAfterEscape() {
 }
 
 int Convert(int argc, char** argv) {
+  brindale::UseUtf8ConsoleOutput();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   for (const std::string& argument : arguments) {
     if (argument == "--help" || argument == "-h") {

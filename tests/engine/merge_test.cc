@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/name_hash.h"
 #include "engine/replace_all.h"
 #include "engine/report_engine.h"
 #include "engine/report_engine_testing.h"
@@ -107,6 +108,49 @@ TEST(Merge, StoreKeepsTheNameHashAndNotesUpToItsLimit) {
   EXPECT_EQ(store.Name(0), "\x03name\x03");
   EXPECT_EQ(store.Hash(0), HashName("name"));
   EXPECT_EQ(store.Hash(1), HashName("other"));
+}
+
+// At base 1 names of the same bytes in another order have one hash: the store keeps them apart
+// by their bytes, whether entered at once or noted first, and a lookup by the hash finds both.
+TEST(Merge, StoreKeepsNamesOfOneHashApart) {
+  struct Restore {
+    ~Restore() { SetNameHashBaseForTesting(0); }
+  } restore;
+  SetNameHashBaseForTesting(1);
+  for (const std::size_t noteLimit : {std::size_t{0}, std::size_t{1} << 14}) {
+    ParamStore store;
+    store.LimitNotes(noteLimit);
+    const std::vector<std::string> names = {
+        "\x03"
+        "ab\x03",
+        "\x03"
+        "ba\x03",
+        "\x03"
+        "ab\x03",
+        "\x03"
+        "aab\x03",
+        "\x03"
+        "ba\x03"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      StoreParamForTesting(store, names[i], std::to_string(i));
+    }
+    store.Settle();
+    ASSERT_EQ(store.Size(), 3u);
+    EXPECT_EQ(store.Name(0),
+              "\x03"
+              "ab\x03");
+    EXPECT_EQ(store.Value(0), "2");
+    EXPECT_EQ(store.Name(1),
+              "\x03"
+              "ba\x03");
+    EXPECT_EQ(store.Value(1), "4");
+    EXPECT_EQ(store.Value(2), "3");
+    EXPECT_EQ(store.Hash(1), HashName("ab"));
+    std::vector<std::size_t> found;
+    store.EachWithHash(HashName("ab"), [&found](std::size_t i) { found.push_back(i); });
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::size_t>{0, 1}));
+  }
 }
 
 // Many names set again and again with values of every length, so that values outgrow their

@@ -249,6 +249,16 @@ where :
     "$wine_run" "$check" "шаблон.rtf" data.txt </dev/null >stdout.txt 2>stderr.txt
     grep -q '"ФИ" written in RTF escapes' stdout.txt ||
       fail "the output file does not hold the UTF-8 letters: $(cat stdout.txt)"
+    # brindale-data.exe's messages too; the data it writes stays Windows-1251 bytes.
+    data_program=$(dirname "$brindale")/brindale-data.exe
+    printf '\xD4\xC8\r\n1\r\n' >columns.csv
+    script -qefc "$(printf '%q ' "$wine_run" "$data_program" --from 1251 columns.csv)" /dev/null \
+      </dev/null >console.txt 2>&1
+    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' console.txt >shown.txt
+    grep -q '(ФИ)' shown.txt || fail "the console does not show the column: $(cat shown.txt)"
+    "$wine_run" "$data_program" --from 1251 --template "шаблон.rtf" columns.csv </dev/null \
+      >columns.txt 2>stderr.txt || fail "brindale-data.exe --template failed: $(cat stderr.txt)"
+    has_bytes columns.txt "|1:\\u1060\\'3f\\u1048\\'3f:1"$'\r'
     ;;
 
   *)
