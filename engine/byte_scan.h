@@ -410,12 +410,25 @@ inline std::size_t FindText(std::string_view text, std::string_view word, std::s
   return FindFramed(text, word.front(), word.substr(1, word.size() - 2), word.back(), from);
 }
 
-// Whether a and b hold the same bytes; names are short, where a loop costs less than a call.
+// Whether a and b hold the same bytes. Names are short, where a call costs more than the
+// comparison: from 4 to 16 bytes, two loads that overlap cover them.
 inline bool SameBytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.size() > 16) return std::memcmp(a.data(), b.data(), a.size()) == 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* const x = a.data();
+  const char* const y = b.data();
+  if (n > 16) return std::memcmp(x, y, n) == 0;
+  const auto same = [x, y](std::size_t at, auto word) {
+    decltype(word) u;
+    decltype(word) v;
+    std::memcpy(&u, x + at, sizeof u);
+    std::memcpy(&v, y + at, sizeof v);
+    return u == v;
+  };
+  if (n >= 8) return same(0, std::uint64_t{}) && same(n - 8, std::uint64_t{});
+  if (n >= 4) return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
+  for (std::size_t i = 0; i < n; ++i) {
+    if (x[i] != y[i]) return false;
   }
   return true;
 }

@@ -115,10 +115,12 @@ int RunCheckOf(const CheckRequest& request, std::string text, EnginePlatform& pl
   }
   // Only the data check reads the compiled text: without one it would be a second template.
   TemplateFacts facts(request.templateFile, std::move(text), platform, !request.dataFile.empty());
-  facts.fixedByRepair = RepairedPlaces(facts, &facts.pageBreaksFixedByRepair);
+  facts.fixedByRepair =
+      RepairedPlaces(facts, &facts.pageBreaksFixedByRepair, &facts.runsOnFixedByRepair);
   Diagnostics diagnostics(facts.positions);
   CheckTemplate(facts, diagnostics);
   CheckSectionBoundaries(facts, diagnostics);
+  CheckPageBreaksRunningOn(facts, diagnostics);
   if (!request.quiet) ListDirectives(facts, out);
   std::unique_ptr<DataCheck> data;
   if (!request.dataFile.empty() && !facts.unclosed) {

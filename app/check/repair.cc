@@ -179,6 +179,7 @@ class Planner {
       MapTemplate();
       PredictStrayFields();
       PlanSections();
+      PlanRunningOn();
       PlanStrayFields();
       PlanNames();
       PlanCodePageNames();
@@ -186,6 +187,7 @@ class Planner {
     }
     if (write_) repair.text = Apply();
     repair.pageBreakUnits = std::move(pageBreakUnits_);
+    repair.runsOnWord = runsOnWord_;
     std::stable_sort(notes_.begin(), notes_.end(),
                      [](const RepairNote& a, const RepairNote& b) { return a.offset < b.offset; });
     repair.notes = std::move(notes_);
@@ -793,6 +795,7 @@ class Planner {
       edits_.push_back(
           {part.runsOnFrom, part.runsOnTo, std::string(), plan.span->openIndex, std::string()});
       runsOnDropped_ = true;
+      runsOnWord_ = part.runsOnFrom;
       const std::string_view word =
           std::string_view(text_).substr(part.runsOnFrom, part.runsOnTo - part.runsOnFrom);
       runsOnNote = "; the document's first part no longer runs on from a page before (" +
@@ -807,6 +810,31 @@ class Planner {
            " with line breaks (|EOL:) starts one page, not one a "
            "line" +
            runsOnNote;
+  }
+
+  // The page break a page break directive writes, in the document's first part when that part
+  // runs on from the page before, reads in LibreOffice as a new part with an empty line at the
+  // top of the page; at the start of the document running on shows nothing, so the word goes.
+  void PlanRunningOn() {
+    if (runsOnDropped_) return;
+    const std::vector<RunningOnBreak> breaks = PageBreaksRunningOn(text_, facts_.directives);
+    if (breaks.empty() || breaks.front().part != 0) return;
+    const RunningOnBreak& b = breaks.front();
+    const Directive& d = facts_.directives[b.directive];
+    if (InDirective(b.wordFrom) || InDirective(b.wordTo - 1)) return;
+    const std::string line = std::to_string(LineOf(b.wordFrom));
+    if (Held(b.directive)) {
+      Note(d.open, false, "the \\sbknone at line " + line + " is left as it was: " + kUnsettled);
+      return;
+    }
+    edits_.push_back({b.wordFrom, b.wordTo, std::string(), b.directive, std::string()});
+    runsOnDropped_ = true;
+    runsOnWord_ = b.wordFrom;
+    Note(d.open, true,
+         "the document's first part no longer runs on from a page before (\\sbknone at line " +
+             line +
+             " is gone), which shows nothing at its start, so that LibreOffice shows this page "
+             "break as one, not as a new part with an empty line at the top of the next page");
   }
 
   // Whether offset lies in the text of a directive or in what an unmoved field directive drops.
@@ -1124,6 +1152,7 @@ class Planner {
   std::set<std::size_t> strays_;  // field directives outside sections, written safely
   std::map<std::size_t, std::string> separators_;
   bool runsOnDropped_ = false;
+  std::size_t runsOnWord_ = kNone;
   // The paragraphs whose page break before is written at their start, [from, end).
   std::vector<std::pair<std::size_t, std::size_t>> pageBreakUnits_;
 };
@@ -1422,7 +1451,8 @@ Repair RepairTemplate(const RepairFacts& facts) {
 }
 
 std::set<std::size_t> RepairedPlaces(
-    const TemplateFacts& facts, std::vector<std::pair<std::size_t, std::size_t>>* pageBreakUnits) {
+    const TemplateFacts& facts, std::vector<std::pair<std::size_t, std::size_t>>* pageBreakUnits,
+    std::size_t* runsOnWord) {
   const std::vector<SectionSpan> sections = SectionsOf(facts);
   const std::set<std::string> noNames;
   const std::map<std::size_t, std::string> noRewrites;
@@ -1438,6 +1468,7 @@ std::set<std::size_t> RepairedPlaces(
     Repair repair = RepairOf(RepairFactsOf(facts), false);
     notes = std::move(repair.notes);
     if (pageBreakUnits != nullptr) *pageBreakUnits = std::move(repair.pageBreakUnits);
+    if (runsOnWord != nullptr) *runsOnWord = repair.runsOnWord;
   }
   std::set<std::size_t> places;
   for (const RepairNote& note : notes) {

@@ -65,16 +65,21 @@ struct Repair {
   // The paragraphs whose page break before is written as a page break at their start, which the
   // lines of a value do not repeat: [from, end) in the template as saved.
   std::vector<std::pair<std::size_t, std::size_t>> pageBreakUnits;
+  // The word that makes the document's first part run on from a page before, taken out; kNone
+  // when it stays.
+  std::size_t runsOnWord = kNone;
 };
 
 Repair RepairTemplate(const RepairFacts& facts);
 
 // Offsets of the directives that RepairTemplate moves or rewrites in the template of facts, with
 // no data: where the checker may offer --fix; and, when pageBreakUnits is given, the paragraphs
-// whose page break it writes so that the lines of a value do not repeat it.
+// whose page break it writes so that the lines of a value do not repeat it, and in runsOnWord
+// where it takes out the first part's running on (Repair::runsOnWord).
 std::set<std::size_t> RepairedPlaces(
     const TemplateFacts& facts,
-    std::vector<std::pair<std::size_t, std::size_t>>* pageBreakUnits = nullptr);
+    std::vector<std::pair<std::size_t, std::size_t>>* pageBreakUnits = nullptr,
+    std::size_t* runsOnWord = nullptr);
 
 // A parameter name with Unicode escapes (\u1060\'3f) written in the hex escapes of the code
 // page's bytes, lower case first and then upper case; empty when a character is not in it.

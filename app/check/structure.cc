@@ -321,6 +321,7 @@ class Walker {
     p.group = frames_.back().open;
     p.visible = visible_;
     p.unitsEnded = unitsEnded_;
+    p.docSection = structure_.docSections.size() - 1;
     return p;
   }
 
@@ -807,6 +808,53 @@ void CheckSectionBoundaries(const TemplateFacts& facts, Diagnostics& diagnostics
        FindColumnBreaksInside(facts.original, facts.directives, SectionsOf(facts))) {
     diagnostics.AddAt(facts.directives[found.directiveIndex].anchor, Severity::kWarning,
                       ColumnBreakText(found.field, facts.positions.Line(found.place)));
+  }
+}
+
+std::vector<RunningOnBreak> PageBreaksRunningOn(std::string_view text,
+                                                const DirectiveList& directives) {
+  // A template holds few page breaks; one dense with them is looked at in its first ones.
+  constexpr std::size_t kMaxBreaks = 1024;
+  std::vector<std::size_t> indices;
+  std::vector<std::size_t> queries;
+  for (std::size_t k = 0; k < directives.size() && queries.size() < kMaxBreaks; ++k) {
+    const Directive d = directives[k];
+    if (d.kind != DirectiveKind::kPageBreak || d.open == kNone) continue;
+    indices.push_back(k);
+    queries.push_back(d.open);
+  }
+  if (queries.empty()) return {};
+  const Structure structure = MapFormatting(text, directives, queries);
+  std::vector<RunningOnBreak> breaks;
+  for (std::size_t k = 0; k < queries.size(); ++k) {
+    const StructurePoint& at = structure.points[k];
+    const DocSection& part = structure.docSections[at.docSection];
+    if (!at.inBody || part.runsOnFrom == kNone ||
+        text.substr(part.runsOnFrom, part.runsOnTo - part.runsOnFrom).rfind("\\sbknone", 0) != 0)
+      continue;
+    if (!breaks.empty() && breaks.back().part == at.docSection) continue;
+    breaks.push_back({indices[k], at.docSection, part.runsOnFrom, part.runsOnTo});
+  }
+  return breaks;
+}
+
+void CheckPageBreaksRunningOn(const TemplateFacts& facts, Diagnostics& diagnostics) {
+  if (!facts.inspected.rtfMode) return;
+  for (const RunningOnBreak& b : PageBreaksRunningOn(facts.original, facts.directives)) {
+    const Directive d = facts.directives[b.directive];
+    const bool fixable = facts.runsOnFixedByRepair == b.wordFrom;
+    diagnostics.AddAt(
+        d.anchor, Severity::kWarning,
+        "this part of the document runs on from the page before (\\sbknone at line " +
+            std::to_string(facts.positions.Line(b.wordFrom)) +
+            "), and LibreOffice reads the page break of " +
+            facts.original.substr(d.open, d.end - d.open) +
+            " in such a part as the start of a new part: the next page begins with an empty "
+            "line" +
+            (fixable ? " (--fix takes \\sbknone out of the document's first part, where it "
+                       "shows nothing)"
+                     : "; give the paragraph that is to start the page \"page break before\" "
+                       "(Format > Paragraph > Text Flow) instead"));
   }
 }
 

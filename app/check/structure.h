@@ -104,6 +104,7 @@ struct StructurePoint {
   std::size_t group = kNone;  // the innermost group's opening brace
   std::size_t visible = 0;
   std::size_t unitsEnded = 0;  // units ended before it: two points alike lie in one unit
+  std::size_t docSection = 0;  // the part of the document it lies in
 };
 
 // A column break ("\\column") in the body, and the visible bytes before it.
@@ -186,6 +187,20 @@ std::vector<SectionSpan> SectionsOf(const TemplateFacts& facts);
 // In an RTF template, a warning at the opening directive of every section with a fault, and of
 // every section that breaks its column between its own text.
 void CheckSectionBoundaries(const TemplateFacts& facts, Diagnostics& diagnostics);
+
+// The first page break directive (#EOP#) of each part of the document that runs on from the page
+// before ("\sbknone"), with the word that says so: LibreOffice reads a page break there as a
+// new part with an empty line at the top of the page. For the warning, and for --fix, which takes
+// the word out of the first part.
+struct RunningOnBreak {
+  std::size_t directive = 0;  // index
+  std::size_t part = 0;
+  std::size_t wordFrom = 0;
+  std::size_t wordTo = 0;
+};
+std::vector<RunningOnBreak> PageBreaksRunningOn(std::string_view text,
+                                                const DirectiveList& directives);
+void CheckPageBreaksRunningOn(const TemplateFacts& facts, Diagnostics& diagnostics);
 
 }  // namespace brindale
 

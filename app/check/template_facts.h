@@ -204,6 +204,8 @@ struct TemplateFacts {
   // The paragraphs [from, end) whose page break before --fix writes as one the lines of a value
   // do not repeat.
   std::vector<std::pair<std::size_t, std::size_t>> pageBreaksFixedByRepair;
+  // The word of running on in the document's first part that --fix takes out, or kNone.
+  std::size_t runsOnFixedByRepair = kNone;
 
  private:
   // Names of paramSections with a directive outside every section body.

@@ -407,6 +407,53 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
   }
 }
 
+// A page break directive in the document's first part, when that part runs on from the page
+// before: LibreOffice reads the page break as a new part with an empty line at the top of the
+// page, and at the start of the document running on shows nothing, so the word goes; once.
+TEST(RepairTemplate, TakesRunningOnOutOfTheFirstPartForAPageBreak) {
+  struct Row {
+    const char* name;
+    const char* rtf;
+    const char* repaired;  // nullptr: unchanged
+    bool warned;           // the check tells what LibreOffice shows
+  };
+  const Row rows[] = {
+      {"LibreOffice's first part", "{\\rtf1 \\sectd\\sbknone\\pgndec \\pard Head #EOP#\\par}",
+       "{\\rtf1 \\sectd\\pgndec \\pard Head #EOP#\\par}", true},
+      {"after a section, in the tail",
+       "{\\rtf1 \\sectd\\sbknone \\pard{#D1##N#}\\par \\pard{#D1#}\\par \\pard #EOP#T\\par}",
+       "{\\rtf1 \\sectd\\pard{#D1##N#}\\par \\pard{#D1#}\\par \\pard #EOP#T\\par}", true},
+      {"with a letter's page break written at its start too, the word goes once",
+       "{\\rtf1 \\sectd\\sbknone \\pard Head\\par \\pard\\pagebb{#D1#Dear #W#,}\\par \\pard x "
+       "#EOP#\\par \\pard{#D1#}\\par}",
+       "{\\rtf1 \\sectd\\pard Head\\par {#D1#}{}\\pard{\\page}{Dear #W#,}\\par \\pard x "
+       "#EOP#\\par {#D1#}{}\\pard{}\\par}",
+       true},
+      {"a later part that runs on shows running on",
+       "{\\rtf1 \\pard a\\par \\sect\\sectd\\sbknone \\pard Head #EOP#\\par}", nullptr, true},
+      {"a part that breaks the page", "{\\rtf1 \\sectd\\sbkpage \\pard Head #EOP#\\par}", nullptr,
+       false},
+      {"a page break in the header is no page break of the body",
+       "{\\rtf1 \\sectd\\sbknone {\\header #EOP#}\\pard Head\\par}", nullptr, false},
+      {"no page break", "{\\rtf1 \\sectd\\sbknone \\pard Head #A#\\par}", nullptr, false},
+      {"a column break is no running on LibreOffice reads so",
+       "{\\rtf1 \\sectd\\sbkcol \\pard Head #EOP#\\par}", nullptr, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Repair repair = RepairTemplate(FactsOf(row.rtf));
+    EXPECT_EQ(repair.text, row.repaired != nullptr ? row.repaired : row.rtf);
+    const Repair again = RepairTemplate(FactsOf(repair.text));
+    EXPECT_EQ(again.text, repair.text);
+    // --fix is offered only where it repairs.
+    const std::string findings = Findings(row.rtf, nullptr);
+    EXPECT_EQ(findings.find("the next page begins with an empty line") != kNone, row.warned)
+        << findings;
+    EXPECT_EQ(findings.find("(--fix takes \\sbknone") != kNone, row.repaired != nullptr)
+        << findings;
+  }
+}
+
 // What the repair's fuzz target found: each input is repaired the way it is now (or left as it
 // was), and the repaired copy is left as it is.
 TEST(RepairTemplate, KeepsWhatTheFuzzerFoundRepaired) {

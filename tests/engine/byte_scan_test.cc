@@ -154,6 +154,29 @@ TEST_P(ByteScan, EveryPlaceOfAByteIsVisitedInOrder) {
   }
 }
 
+// Texts of 0 to 40 bytes (heap blocks of their size) against copies that differ in one byte at
+// every place, by one bit or in all of them, and against copies one byte shorter.
+TEST(SameBytes, AnyByteThatDiffersIsSeen) {
+  for (std::size_t size = 0; size <= 40; ++size) {
+    std::vector<char> a(size);
+    for (std::size_t i = 0; i < size; ++i) a[i] = static_cast<char>("\x03\x02:|\0\xFF"[i % 6] + i);
+    const std::vector<char> b = a;
+    const std::string_view va(a.data(), size);
+    ASSERT_TRUE(SameBytes(va, std::string_view(b.data(), size))) << size;
+    if (size > 0) {
+      ASSERT_FALSE(SameBytes(va, std::string_view(b.data(), size - 1))) << size;
+    }
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const int flip : {0x01, 0x80, 0xFF}) {
+        std::vector<char> c = a;
+        c[at] = static_cast<char>(static_cast<unsigned char>(c[at]) ^ flip);
+        ASSERT_FALSE(SameBytes(va, std::string_view(c.data(), size)))
+            << "size " << size << " at " << at << " flip " << flip;
+      }
+    }
+  }
+}
+
 TEST(ScanTier, ATierSetForTestingIsTheOneSearchesUse) {
   const ScanTier best = BestScanTier();
   const ScanTier before = CurrentScanTier();

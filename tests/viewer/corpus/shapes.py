@@ -397,6 +397,20 @@ def shape_letters_direct(t, data):
     return out + p('Standard', t.d(1) + 'Писем: ' + t.v('COUNT'))
 
 
+def shape_letters_eop(t, data):
+    """Letters per page after a cover, each page begun by the page break directive the user
+    types before the address; the expected document breaks the page before the address."""
+    data.param('BATCH', 'Рассылка № 6')
+    data.records(1, LETTERS)
+    data.param('COUNT', '3')
+    out = p('Standard', t.v('BATCH'))
+    for r in t.each(LETTERS):
+        out += (p('Address' if t.template else 'Address_20_Break',
+                  t.d(1) + ('#EOP#' if t.template else '') + r['ADDRESS'], cont='Address')
+                + p('Standard', 'Уважаемый(ая) ' + r['NAME'] + '!'))
+    return out + p('Standard', t.d(1) + 'Писем: ' + t.v('COUNT'))
+
+
 PRICES = [dict(NAME='Бумага', BULK='300.00', RETAIL='320.00'),
           dict(NAME='Ручка', BULK='15.00', RETAIL='18.50')]
 
@@ -527,6 +541,7 @@ SHAPES = {
     'letters': shape_letters,
     'letters-cover': shape_letters_cover,
     'letters-direct': shape_letters_direct,
+    'letters-eop': shape_letters_eop,
     'merged': shape_merged,
     'picture': shape_picture,
     'cyrillic': shape_cyrillic,
@@ -550,5 +565,5 @@ ADVICE = {
 RENAMED = {'cyrillic-renamed': 'cyrillic'}
 
 # What pandoc's markdown cannot say: a page header, columns, frames, page breaks, merged cells.
-NOT_IN_MARKDOWN = {'labels', 'labels-3', 'frame', 'header', 'letters', 'letters-cover', 'letters-direct',
-                   'merged', 'cards', 'broken-names'}
+NOT_IN_MARKDOWN = {'labels', 'labels-3', 'frame', 'header', 'letters', 'letters-cover',
+                   'letters-direct', 'letters-eop', 'merged', 'cards', 'broken-names'}
