@@ -8,18 +8,19 @@
 
 namespace brindale {
 
-// At most three quarters of the table in use, so that a search ends soon at a free place.
+// At most three quarters of the table in use, so that a search ends soon at a free place. A
+// small table doubles, which makes it afresh less often; a large one grows by half, so that at
+// least half of it is in use.
 // The places come from the high halves the table keeps, so no name is read or hashed again.
 void ParamStore::Grow() {
   std::size_t size = 16;
-  while (4 * (entered_ + 1) > 3 * size) size *= 2;
+  while (4 * (entered_ + 1) > 3 * size) size += size < kSmallTable ? size : size / 2;
   std::vector<std::uint64_t> old(size, 0);
   old.swap(table_);
-  const std::size_t mask = table_.size() - 1;
   for (const std::uint64_t item : old) {
     if (item == 0) continue;
     std::size_t place = PlaceOf(item);
-    while (table_[place] != 0) place = (place + 1) & mask;
+    while (table_[place] != 0) place = NextPlace(place);
     table_[place] = item;
   }
 }
@@ -31,9 +32,8 @@ std::uint64_t ParamStore::Hash(std::size_t i) const {
 
 std::size_t ParamStore::FindEntered(std::string_view marker, std::uint64_t hash,
                                     bool& found) const {
-  const std::size_t mask = table_.size() - 1;
   std::size_t place = PlaceOf(hash);
-  for (; table_[place] != 0; place = (place + 1) & mask) {
+  for (; table_[place] != 0; place = NextPlace(place)) {
     if ((table_[place] & kHashHalf) != (hash & kHashHalf)) continue;
     const std::size_t index = static_cast<std::size_t>(table_[place] & ~kHashHalf) - 1;
     if (Name(index) == marker) {
@@ -58,7 +58,7 @@ std::string_view ParamStore::Store(std::string_view marker, std::uint64_t hash,
              static_cast<std::uint32_t>(value.size())};
   note.valueAt = text_.Add(value);
   entries_.PushBack(note);
-  noteHashes_.push_back(hash);
+  noteTags_.push_back(static_cast<std::uint32_t>(hash >> 32));
   notedBytes_ += bytes;
   return std::string_view(text_.At(note.valueAt), value.size());
 }
@@ -78,7 +78,8 @@ void ParamStore::Settle() {
   const std::size_t first = entered_;
   for (std::size_t i = first; i < count; ++i) {
     const Entry note = entries_[i];
-    const std::uint64_t hash = noteHashes_[i - first];
+    // The table reads only the high half.
+    const std::uint64_t hash = std::uint64_t{noteTags_[i - first]} << 32;
     if (4 * (entered_ + 1) > 3 * table_.size()) Grow();
     const std::string_view marker(text_.At(note.at), note.nameSize);
     bool found = false;
@@ -99,7 +100,7 @@ void ParamStore::Settle() {
     entries_[entered_++] = note;
   }
   entries_.Truncate(entered_);
-  noteHashes_.clear();
+  noteTags_.clear();
   notedBytes_ = 0;
   CompactIfSparse();
 }

@@ -99,6 +99,10 @@ class ParamStore {
   std::size_t PlaceOf(std::uint64_t hash) const {
     return static_cast<std::size_t>(((hash >> 32) * table_.size()) >> 32);
   }
+  static constexpr std::size_t kSmallTable = std::size_t{1} << 16;
+  std::size_t NextPlace(std::size_t place) const {
+    return place + 1 == table_.size() ? 0 : place + 1;
+  }
   std::string_view ValueOf(const Entry& entry) const {
     if (entry.valueSize == kSharedValue) {
       const Shared& shared = shared_[static_cast<std::size_t>(entry.valueAt)];
@@ -125,13 +129,14 @@ class ParamStore {
   std::size_t notedBytes_ = 0;
 
   TextArena text_;
-  // [0, entered_) are entered, each name once; the rest are notes, in order, with their hashes.
+  // [0, entered_) are entered, each name once; the rest are notes, in order, with the high
+  // halves of their hashes.
   ChunkedList<Entry> entries_;
   std::size_t entered_ = 0;
-  std::vector<std::uint64_t> noteHashes_;
+  std::vector<std::uint32_t> noteTags_;
   std::vector<Shared> shared_;
-  // Open addressing, a power of two in size: the high half of the entry's hash and its index
-  // plus one; 0 for a free place. An entry is found from PlaceOf(its hash) on.
+  // Open addressing: the high half of the entry's hash and its index plus one;
+  // 0 for a free place. An entry is found from PlaceOf(its hash) on.
   std::vector<std::uint64_t> table_;
   // Bytes of text_ left behind by values and markers that no entry reads.
   std::size_t unused_ = 0;
@@ -141,8 +146,7 @@ class ParamStore {
 template <typename F>
 void ParamStore::EachWithHash(std::uint64_t hash, F f) const {
   if (table_.empty()) return;
-  const std::size_t mask = table_.size() - 1;
-  for (std::size_t place = PlaceOf(hash); table_[place] != 0; place = (place + 1) & mask) {
+  for (std::size_t place = PlaceOf(hash); table_[place] != 0; place = NextPlace(place)) {
     if ((table_[place] & kHashHalf) != (hash & kHashHalf)) continue;
     f(static_cast<std::size_t>(table_[place] & ~kHashHalf) - 1);
   }

@@ -153,6 +153,32 @@ TEST(Merge, StoreKeepsNamesOfOneHashApart) {
   }
 }
 
+// Enough names that the table grows by half past its doubling sizes: every name is found again
+// (each set a second time replaces its value) and the entries stay in first-stored order.
+TEST(Merge, StoreFindsEveryNameAsItsTableGrows) {
+  for (const std::size_t noteLimit : {std::size_t{0}, std::size_t{1} << 20}) {
+    ParamStore store;
+    store.LimitNotes(noteLimit);
+    constexpr std::size_t kNames = 150000;
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t i = 0; i < kNames; ++i) {
+        const std::size_t n = round == 0 ? i : kNames - 1 - i;
+        StoreParamForTesting(store, "\x03n" + std::to_string(n) + "\x03",
+                             std::to_string(n) + (round == 0 ? "a" : "bb"));
+      }
+    }
+    store.Settle();
+    ASSERT_EQ(store.Size(), kNames);
+    for (std::size_t i = 0; i < kNames; ++i) {
+      ASSERT_EQ(store.Name(i), "\x03n" + std::to_string(i) + "\x03");
+      ASSERT_EQ(store.Value(i), std::to_string(i) + "bb");
+      std::size_t found = 0;
+      store.EachWithHash(store.Hash(i), [&](std::size_t index) { found += index == i; });
+      ASSERT_EQ(found, 1u) << i;
+    }
+  }
+}
+
 // Many names set again and again with values of every length, so that values outgrow their
 // room, the table grows and the texts are rewritten: the store must read as a plain list of
 // pairs in first-stored order, whether each pair is entered at once or noted first, and whether
