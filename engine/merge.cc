@@ -5,13 +5,14 @@
 // markers of its name instead of searching the text; the stored parameters are applied only to
 // the names that can still occur (StoredSchedule), not by walking the store.
 //
-// Why the fast ways give the bytes of the literal rules: filling in place is the plain
-// ReplaceAll unless a value holds a 0x03 byte, a name holding one can occur, or a stretch of
-// text between two unfilled markers spells the name being filled. The stretches are hashed with
-// a keyed polynomial (NameHash), so the hash of a stretch that grows as the markers around it
-// are filled follows from its parts, and whether one spells a name is one lookup among those of
-// the name's size; only then does the step run on the literal text, and the next line splits the
-// text again. A record's copy is checked the same way by replaying its fills on the stretches'
+// Why the fast ways give the bytes of the literal rules: an occurrence of a marker is two live
+// 0x03 bytes in a row with the name between, a marker's own or a stretch of text between two
+// markers, and the plain ReplaceAll fills every other one of those in a row, from the first.
+// The stretches are hashed with a keyed polynomial (NameHash), so the hash of a stretch that
+// grows as the markers around it are filled follows from its parts, and the stretches that may
+// spell a name are one lookup among those of the name's size, then compared byte for byte. A
+// value's 0x03 bytes become markers of their own. Only a name holding a 0x03 byte that can occur
+// runs on the literal text, and the next line splits the text again. A record's copy is checked the same way by replaying its fills on the stretches'
 // sizes and hashes. Each fast way has its invariant written once above its predicate
 // (ReportBuffer::StretchSpells, MergeState::OnePassApplies, MergeState::IndexAnswers); an equal
 // hash of two texts only ever sends a step to the literal way.

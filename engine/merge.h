@@ -54,7 +54,7 @@ struct MergePaths {
   std::size_t onePass = 0;  // records written straight from their section's layout
   std::size_t inPlace = 0;  // other steps, all markers filled in place
   std::size_t literal = 0;  // steps that used the literal text
-  std::size_t spelled = 0;  // of those, steps where text between markers spelled a name
+  std::size_t spelled = 0;  // steps where text between markers spelled a name, either way
   std::size_t inLine = 0;   // parameter lines whose large value was encoded in the line's memory
 };
 

@@ -127,8 +127,13 @@ void ReportBuffer::EmitAfter(std::size_t id, std::size_t stop, Out& out) const {
     const Piece& part = pieces_[piece];
     for (; k < part.endSlot; ++k) {
       const Slot& other = slots_[k];
+      if (k == stop) {
+        EmitRange(from, other.First(), out);
+        return;
+      }
+      // Slots cut out have no byte in the piece.
+      if (!other.InPlace()) continue;
       EmitRange(from, other.open, out);
-      if (k == stop) return;
       const std::string_view value = fills_[other.fill];
       out.Append(value.data(), value.size());
       from = other.close + 1;
@@ -211,7 +216,7 @@ void ReportBuffer::Tokenize() {
           pendingOpen_ = at;
           if (Watched(tailSize_)) {
             HashAfter(lastLive_, kNone);
-            stretches_.Add(last.AfterKey());
+            stretches_.Add(last.AfterKey(), lastLive_);
           } else {
             Unwatched(lastLive_, tailSize_);
           }
@@ -285,7 +290,7 @@ void ReportBuffer::Render(Out& out) const {
       std::size_t from = part.from;
       for (std::size_t k = part.firstSlot; k < part.endSlot; ++k) {
         const Slot& slot = slots_[k];
-        if (!slot.Filled()) continue;
+        if (!slot.InPlace()) continue;
         EmitRange(from, slot.open, out);
         const std::string_view value = fills_[slot.fill];
         out.Append(value.data(), value.size());
@@ -297,7 +302,7 @@ void ReportBuffer::Render(Out& out) const {
   }
   ViewCursor text(views_, viewStarts_);
   for (const Slot& slot : slots_) {
-    if (!slot.Filled()) continue;
+    if (!slot.InPlace()) continue;
     text.EmitTo(slot.open, out);
     const std::string_view value = fills_[slot.fill];
     out.Append(value.data(), value.size());
@@ -313,7 +318,7 @@ void ReportBuffer::RenderStripped(Out& out) const {
   ViewCursor text(views_, viewStarts_);
   for (const Slot& slot : slots_) {
     text.EmitTo(slot.open, out);
-    if (slot.Filled()) {
+    if (slot.InPlace()) {
       const std::string_view value = fills_[slot.fill];
       out.Append(value.data(), value.size());
     }
@@ -369,9 +374,9 @@ void ReportBuffer::Watch(std::size_t size) {
   // A slot's stretch may have grown or been filled since it was listed here.
   for (const std::uint32_t id : *bucket) {
     const Slot& slot = slots_[id];
-    if (!slot.Filled() && slot.AfterKnown() && slot.afterSize == size && !slot.AfterHashed()) {
+    if (slot.Live() && slot.AfterKnown() && slot.afterSize == size && !slot.AfterHashed()) {
       HashAfter(id, slot.nextLive);
-      stretches_.Add(slots_[id].AfterKey());
+      stretches_.Add(slots_[id].AfterKey(), id);
     }
   }
   std::vector<std::uint32_t>().swap(*bucket);
@@ -398,7 +403,8 @@ bool ReportBuffer::SpannedMarkerAbsent(std::string_view name) {
   for (const std::string_view part : {first, last}) {
     Watch(part.size());
     const std::uint64_t hash = HashName(part);
-    const NameTable::Name* entry = LookupName(part, hash);
+    NameTable::Name* entry = LookupName(part, hash);
+    if (entry != nullptr) PruneHead(*entry);
     if ((entry == nullptr || !entry->Unfilled()) && !StretchSpells(hash)) return true;
   }
   return false;
@@ -409,11 +415,13 @@ bool ReportBuffer::Contains(std::string_view marker, std::uint64_t hash) {
   if (HasParamMarkerByte(name) && Split() && SpannedMarkerAbsent(name)) return false;
   if (!HasParamMarkerByte(name) && Split()) {
     Watch(name.size());
-    if (!StretchSpells(hash)) {
-      const NameTable::Name* entry = LookupName(name, hash);
-      return entry != nullptr && entry->Unfilled();
-    }
+    NameTable::Name* entry = LookupName(name, hash);
+    if (entry != nullptr) PruneHead(*entry);
+    if (entry != nullptr && entry->Unfilled()) return true;
+    if (!StretchSpells(hash)) return false;
     ++spelledSteps_;
+    FindSpelling(name, hash);
+    return !spelling_.empty();
   }
   if (!flat_) Flatten();
   ++literalSteps_;
@@ -462,7 +470,7 @@ void ReportBuffer::FillSlot(std::size_t id, std::size_t fill) {
   joined.Append(slot.After());
   before.SetAfter(joined);
   const std::uint64_t key = joined.Key();
-  stretches_.Add(key);
+  stretches_.Add(key, previous);
   if (applying_ != nullptr) {
     applying_->EachWithHash(key, [this](std::size_t index) { schedule_.Add(index); });
   }
@@ -477,7 +485,7 @@ void ReportBuffer::SettleAfter(std::size_t id) {
   }
   HashAfter(id, slot.nextLive);
   const std::uint64_t key = slots_[id].AfterKey();
-  stretches_.Add(key);
+  stretches_.Add(key, id);
   if (applying_ != nullptr) {
     applying_->EachWithHash(key, [this](std::size_t index) { schedule_.Add(index); });
   }
@@ -570,21 +578,7 @@ void ReportBuffer::FillSlotWithMarkers(std::size_t id, std::string_view value, s
   if (lastLive_ == id) lastLive_ = first + made - 1;
   unfilledCount_ += count / 2;
   liveHalves_ += count % 2;
-  for (std::size_t k = 0; k < count / 2; ++k) {
-    const std::size_t slot = first + k;
-    const std::string_view name = NameText(slot);
-    const std::uint64_t hash = HashName(name);
-    bool added = false;
-    NameTable::Name& entry =
-        names_.Enter(name, hash, slot, added, [this](std::size_t n) { return NameText(n); });
-    if (!added) {
-      slots_[slot].nextSameName = entry.First();
-      entry.SetFirst(slot);
-    }
-    if (applying_ != nullptr) {
-      applying_->EachWithHash(hash, [this](std::size_t index) { schedule_.Add(index); });
-    }
-  }
+  EnterValueNames(first, count / 2);
 
   // The stretch before the slot now ends inside the value, the value's own stretches lie between
   // its markers, and the last one runs on into the stretch after the slot.
@@ -630,6 +624,336 @@ void ReportBuffer::FillSlotWithMarkers(std::size_t id, std::string_view value, s
   SettleAfter(first + made - 1);
 }
 
+// Fills the stretch after live slot id, which ends at the first live byte of the next live slot:
+// both bytes go, with the text between, and the value takes their place. A whole slot keeps its
+// other byte (one of one byte goes), and the stretches on both sides join the value's.
+void ReportBuffer::FillStretch(std::size_t id, std::string_view value, std::size_t base) {
+  markerOffsets_.clear();
+  for (std::size_t at = value.find(kParamMarkerByte); at != std::string_view::npos;
+       at = value.find(kParamMarkerByte, at + 1)) {
+    markerOffsets_.push_back(at);
+  }
+  if (!markerOffsets_.empty()) markersAdded_ = true;
+  const std::size_t count = markerOffsets_.size();
+  const std::size_t made = (count + 1) / 2;
+  const std::size_t first = slots_.size();
+  if (first + made > slots_.capacity()) {
+    slots_.reserve(std::max(first + made, 2 * slots_.capacity()));
+  }
+  if (!pieced_) StartPieces();
+  const std::size_t next = slots_[id].nextLive;
+  const bool ownWhole = slots_[id].Whole();
+  const bool nextWhole = slots_[next].Whole();
+  // The live slots that stay around the value: the one whose last byte begins the joined
+  // stretch, and the one whose first byte ends it (kNone: none, or pendingOpen_).
+  const std::size_t left = ownWhole ? id : std::size_t{slots_[id].prevLive};
+  const std::size_t right = nextWhole ? next : std::size_t{slots_[next].nextLive};
+  const std::size_t x = slots_[id].Last();
+  const std::size_t y = slots_[next].First();
+  // What the joined stretch is made of: before the value, the name of the slot or the stretch
+  // before it; after it, the name of the next slot or the stretch after it.
+  std::size_t beforeSize = 0;
+  TextHash beforeHash;
+  bool beforeHashed = false;
+  if (ownWhole) {
+    const std::string_view name = NameText(id);
+    beforeSize = name.size();
+    beforeHash = TextHash::Of(name);
+    beforeHashed = true;
+  } else if (left != kNone) {
+    Slot& before = slots_[left];
+    if (Watched(before.afterSize)) stretches_.Remove(before.AfterKey());
+    beforeSize = before.afterSize;
+    beforeHashed = before.AfterHashed();
+    if (beforeHashed) beforeHash = before.After();
+  }
+  if (Watched(slots_[id].afterSize)) stretches_.Remove(slots_[id].AfterKey());
+  bool afterKnown = true;
+  std::size_t afterSize = 0;
+  TextHash afterHash;
+  bool afterHashed = false;
+  if (nextWhole) {
+    const std::string_view name = NameText(next);
+    afterSize = name.size();
+    afterHash = TextHash::Of(name);
+    afterHashed = true;
+  } else {
+    Slot& after = slots_[next];
+    afterKnown = after.AfterKnown();
+    if (afterKnown && Watched(after.afterSize)) stretches_.Remove(after.AfterKey());
+    afterSize = afterKnown ? std::size_t{after.afterSize} : tailSize_;
+    afterHashed = afterKnown && after.AfterHashed();
+    if (afterHashed) afterHash = after.After();
+  }
+
+  // The two bytes go.
+  ++filledCount_;
+  if (ownWhole) {
+    slots_[id].CutClose();
+    --unfilledCount_;
+    ++liveHalves_;
+  } else {
+    slots_[id].fill = kCutFill;
+    --liveHalves_;
+  }
+  if (nextWhole) {
+    slots_[next].fill = kOpenCut;
+    --unfilledCount_;
+    ++liveHalves_;
+  } else {
+    slots_[next].fill = kCutFill;
+    --liveHalves_;
+  }
+
+  CutPieces(id, x, next, y, nextWhole, base, value.size(), first, made);
+
+  // The value's markers become slots between left and right.
+  const std::size_t lastNew = first + made - 1;
+  for (std::size_t k = 0; k < made; ++k) {
+    const std::size_t open = base + markerOffsets_[2 * k];
+    const std::size_t close = 2 * k + 1 < count ? base + markerOffsets_[2 * k + 1] : kNone;
+    const std::size_t slot = first + k;
+    slots_.push_back(Slot{open, close, kNone, k == 0 ? left : slot - 1,
+                          k + 1 == made ? right : slot + 1, kNone, 0, {0, 0}});
+  }
+  const std::size_t afterLeft = made != 0 ? first : right;
+  const std::size_t beforeRight = made != 0 ? lastNew : left;
+  if (left != kNone) slots_[left].nextLive = afterLeft;
+  if (right != kNone) slots_[right].prevLive = beforeRight;
+  if (right == kNone) lastLive_ = made != 0 ? lastNew : left;
+  unfilledCount_ += count / 2;
+  liveHalves_ += count % 2;
+  EnterValueNames(first, count / 2);
+
+  // The joined stretches.
+  const std::size_t head = made != 0 ? markerOffsets_[0] : value.size();
+  if (left != kNone) {
+    Slot& owner = slots_[left];
+    if (made == 0 && !afterKnown) {
+      // No 0x03 byte follows: the stretch is the tail.
+      owner.SetAfterKnown(false);
+      owner.SetAfterUnhashed();
+      owner.afterSize = 0;
+      tailSize_ = beforeSize + value.size() + afterSize;
+    } else {
+      owner.SetAfterKnown(true);
+      const std::size_t size = beforeSize + head + (made == 0 ? afterSize : 0);
+      if (beforeHashed && (made != 0 || afterHashed) && Watched(size)) {
+        TextHash joined = beforeHash;
+        joined.Append(value.substr(0, head));
+        if (made == 0) joined.Append(afterHash);
+        owner.SetAfter(joined);
+      } else {
+        owner.SetAfterUnhashed();
+        owner.afterSize = ClampSize(size);
+      }
+      SettleAfter(left);
+    }
+  } else if (made == 0 && !afterKnown) {
+    tailSize_ = 0;
+  }
+  if (made == 0) return;
+  for (std::size_t k = 0; k + 1 < made; ++k) {
+    Slot& slot = slots_[first + k];
+    const std::size_t from = slot.Last() - base + 1;
+    slot.SetAfterKnown(true);
+    slot.SetAfter(TextHash::Of(value.substr(from, markerOffsets_[2 * k + 2] - from)));
+    SettleAfter(first + k);
+  }
+  Slot& last = slots_[lastNew];
+  const std::size_t tail = value.size() - (last.Last() - base + 1);
+  if (!afterKnown) {
+    last.SetAfterKnown(false);
+    last.afterSize = 0;
+    tailSize_ = tail + afterSize;
+    return;
+  }
+  last.SetAfterKnown(true);
+  if (afterHashed) {
+    TextHash joined = TextHash::Of(value.substr(value.size() - tail));
+    joined.Append(afterHash);
+    last.SetAfter(joined);
+  } else {
+    last.SetAfterUnhashed();
+    last.afterSize = ClampSize(tail + afterSize);
+  }
+  SettleAfter(lastNew);
+}
+
+void ReportBuffer::EnterValueNames(std::size_t first, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t slot = first + k;
+    const std::string_view name = NameText(slot);
+    const std::uint64_t hash = HashName(name);
+    bool added = false;
+    NameTable::Name& entry =
+        names_.Enter(name, hash, slot, added, [this](std::size_t n) { return NameText(n); });
+    if (!added) {
+      slots_[slot].nextSameName = entry.First();
+      entry.SetFirst(slot);
+    }
+    if (applying_ != nullptr) {
+      applying_->EachWithHash(hash, [this](std::size_t index) { schedule_.Add(index); });
+    }
+  }
+}
+
+void ReportBuffer::CutPieces(std::size_t id, std::size_t x, std::size_t next, std::size_t y,
+                             bool keepNext, std::size_t base, std::size_t size, std::size_t first,
+                             std::size_t made) {
+  const std::size_t from = PieceOf(id);
+  const std::size_t to = PieceOf(next);
+  const std::size_t valuePiece = pieces_.size();
+  const std::size_t nextFirst = keepNext ? next : next + 1;
+  std::size_t rest = to;
+  if (from == to) {
+    rest = valuePiece + 1;
+    const Piece part = pieces_[from];
+    pieces_.push_back(Piece{base, base + size, first, first + made, rest});
+    pieces_.push_back(Piece{y + 1, part.to, nextFirst, part.endSlot, part.next});
+    if (nextFirst < part.endSlot) {
+      pieceOfSlot_[static_cast<std::uint32_t>(nextFirst)] = static_cast<std::uint32_t>(rest);
+    }
+    if (lastPiece_ == from) lastPiece_ = rest;
+  } else {
+    // The pieces between lie wholly in the cut.
+    for (std::size_t piece = pieces_[from].next; piece != to; piece = pieces_[piece].next) {
+      if (pieces_[piece].firstSlot != pieces_[piece].endSlot) {
+        pieceOfSlot_.erase(static_cast<std::uint32_t>(pieces_[piece].firstSlot));
+      }
+    }
+    Piece& tail = pieces_[to];
+    pieceOfSlot_.erase(static_cast<std::uint32_t>(tail.firstSlot));
+    tail.from = y + 1;
+    tail.firstSlot = nextFirst;
+    if (nextFirst < tail.endSlot) {
+      pieceOfSlot_[static_cast<std::uint32_t>(nextFirst)] = static_cast<std::uint32_t>(to);
+    }
+    pieces_.push_back(Piece{base, base + size, first, first + made, to});
+  }
+  Piece& part = pieces_[from];
+  part.to = x;
+  part.endSlot = id + 1;
+  part.next = valuePiece;
+  if (made != 0) {
+    pieceOfSlot_[static_cast<std::uint32_t>(first)] = static_cast<std::uint32_t>(valuePiece);
+  }
+}
+
+void ReportBuffer::PruneHead(NameTable::Name& entry) {
+  std::size_t head = entry.First();
+  if (head == kNone || slots_[head].Whole()) return;
+  const std::size_t bearer = head;
+  while (head != kNone && !slots_[head].Whole()) head = slots_[head].nextSameName;
+  if (head == kNone) {
+    entry.SetFilled(bearer);
+  } else {
+    entry.SetFirst(head);
+  }
+}
+
+void ReportBuffer::FindSpelling(std::string_view name, std::uint64_t hash) {
+  spelling_.clear();
+  stretches_.Slots(
+      hash,
+      [this, hash](std::size_t id) {
+        const Slot& slot = slots_[id];
+        return slot.Live() && slot.AfterKnown() && slot.AfterHashed() && slot.AfterKey() == hash;
+      },
+      [this](std::size_t id) { spelling_.push_back(id); });
+  std::sort(spelling_.begin(), spelling_.end());
+  spelling_.erase(std::unique(spelling_.begin(), spelling_.end()), spelling_.end());
+  // An equal hash only makes a candidate: the bytes decide.
+  struct Compare {
+    std::string_view want;
+    std::size_t at = 0;
+    bool same = true;
+    void Append(const char* data, std::size_t size) {
+      if (!same) return;
+      same = at + size <= want.size() && std::memcmp(want.data() + at, data, size) == 0;
+      at += size;
+    }
+  };
+  std::size_t kept = 0;
+  for (const std::size_t id : spelling_) {
+    if (slots_[id].afterSize != name.size()) continue;
+    Compare compare{name};
+    EmitAfter(id, slots_[id].nextLive, compare);
+    if (compare.same && compare.at == name.size()) spelling_[kept++] = id;
+  }
+  spelling_.resize(kept);
+}
+
+std::size_t ReportBuffer::NextGap(std::size_t gap) const {
+  const std::size_t id = gap / 2;
+  if (gap % 2 == 0) return gap + 1;
+  const std::size_t next = slots_[id].nextLive;
+  if (next == kNone) return kNoGap;
+  return slots_[next].Whole() ? 2 * next : 2 * next + 1;
+}
+
+std::size_t ReportBuffer::PrevGap(std::size_t gap) const {
+  const std::size_t id = gap / 2;
+  if (gap % 2 == 1 && slots_[id].Whole()) return gap - 1;
+  const std::size_t previous = slots_[id].prevLive;
+  return previous == kNone ? kNoGap : 2 * previous + 1;
+}
+
+bool ReportBuffer::FillSpelled(std::string_view name, std::uint64_t hash, std::string_view value,
+                               const std::shared_ptr<const void>& keep) {
+  FindSpelling(name, hash);
+  // A stretch that ends at the last unpaired 0x03 byte is left to the literal text.
+  for (const std::size_t id : spelling_) {
+    if (slots_[id].nextLive == kNone) return false;
+  }
+  NameTable::Name* entry = LookupName(name, hash);
+  if (entry != nullptr) PruneHead(*entry);
+  const std::size_t firstName = entry != nullptr ? entry->First() : kNone;
+  gaps_.clear();
+  for (std::size_t id = firstName; id != kNone; id = slots_[id].nextSameName) {
+    if (slots_[id].Whole()) gaps_.push_back(2 * id);
+  }
+  for (const std::size_t id : spelling_) gaps_.push_back(2 * id + 1);
+  if (gaps_.empty()) return true;
+  std::sort(gaps_.begin(), gaps_.end());
+  const auto markers =
+      static_cast<std::size_t>(std::count(value.begin(), value.end(), kParamMarkerByte));
+  if (slots_.size() + gaps_.size() * ((markers + 1) / 2) > NameTable::kMostSlots) return false;
+  const std::string_view kept = values_.Keep(value, keep);
+  const std::size_t base = AddValueText(kept);
+  if (base == kNone) return false;
+  fills_.PushBack(kept);
+  const std::size_t fill = fills_.Size() - 1;
+  valueHasFieldByte_ = valueHasFieldByte_ || HasFieldMarkerByte(value);
+  // The literal search takes the first occurrence of a row and goes on after it, so it finds
+  // every other one: which, is decided before anything changes.
+  const auto occurs = [this](std::size_t gap) {
+    return gap != kNoGap && std::binary_search(gaps_.begin(), gaps_.end(), gap);
+  };
+  toFill_.clear();
+  for (const std::size_t gap : gaps_) {
+    if (occurs(PrevGap(gap))) continue;
+    bool replace = true;
+    for (std::size_t at = gap; occurs(at); at = NextGap(at)) {
+      if (replace) toFill_.push_back(at);
+      replace = !replace;
+    }
+  }
+  // The value's own markers of this name are new ones, which this step does not fill.
+  if (firstName != kNone) entry->SetFilled(firstName);
+  for (const std::size_t gap : toFill_) {
+    const std::size_t id = gap / 2;
+    if (gap % 2 == 1) {
+      FillStretch(id, kept, base);
+    } else if (markers != 0) {
+      FillSlotWithMarkers(id, kept, base);
+    } else {
+      FillSlot(id, fill);
+    }
+  }
+  return true;
+}
+
 void ReportBuffer::ReplaceAll(std::string_view marker, std::uint64_t hash, std::string_view value,
                               const std::shared_ptr<const void>& keep) {
   const std::string_view name = InnerName(marker);
@@ -637,6 +961,7 @@ void ReportBuffer::ReplaceAll(std::string_view marker, std::uint64_t hash, std::
   if (!HasParamMarkerByte(name) && Split()) {
     Watch(name.size());
     NameTable::Name* entry = LookupName(name, hash);
+    if (entry != nullptr) PruneHead(*entry);
     const bool unfilled = entry != nullptr && entry->Unfilled();
     const bool spelled = StretchSpells(hash);
     if (!spelled && !unfilled) return;
@@ -647,7 +972,7 @@ void ReportBuffer::ReplaceAll(std::string_view marker, std::uint64_t hash, std::
       const std::size_t first = entry->First();
       for (std::size_t id = first; id != kNone;) {
         const std::size_t next = slots_[id].nextSameName;
-        FillSlot(id, fill);
+        if (slots_[id].Whole()) FillSlot(id, fill);
         id = next;
       }
       entry->SetFilled(first);
@@ -657,7 +982,9 @@ void ReportBuffer::ReplaceAll(std::string_view marker, std::uint64_t hash, std::
       // Each slot gets the value's markers as slots of its own; the bytes are kept once.
       const std::size_t first = entry->First();
       std::size_t filled = 0;
-      for (std::size_t id = first; id != kNone; id = slots_[id].nextSameName) ++filled;
+      for (std::size_t id = first; id != kNone; id = slots_[id].nextSameName) {
+        if (slots_[id].Whole()) ++filled;
+      }
       const auto markers =
           static_cast<std::size_t>(std::count(value.begin(), value.end(), kParamMarkerByte));
       const std::string_view kept = values_.Keep(value, keep);
@@ -670,13 +997,16 @@ void ReportBuffer::ReplaceAll(std::string_view marker, std::uint64_t hash, std::
         entry->SetFilled(first);
         for (std::size_t id = first; id != kNone;) {
           const std::size_t next = slots_[id].nextSameName;
-          FillSlotWithMarkers(id, kept, base);
+          if (slots_[id].Whole()) FillSlotWithMarkers(id, kept, base);
           id = next;
         }
         return;
       }
     }
-    if (spelled) ++spelledSteps_;
+    if (spelled) {
+      ++spelledSteps_;
+      if (FillSpelled(name, hash, value, keep)) return;
+    }
   }
   if (!flat_) Flatten();
   ++literalSteps_;

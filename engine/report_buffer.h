@@ -27,10 +27,11 @@ namespace brindale {
 
 // Its text is views into the WorkTemplate (which never changes) with the parameter markers found
 // once and filled in place. A value holding 0x03 bytes is filled in place too: its bytes become
-// markers of their own, in a piece of the text cut out where it goes, so it costs its own size.
-// The text is handled literally (one string, the plain ReplaceAll) only for the lines where
-// filling in place could differ from the plain rules: a name holding a 0x03 byte that can occur,
-// or a stretch between two markers that spells the name being filled.
+// markers of their own, in a piece of the text cut out where it goes, so it costs its own size;
+// and so is a stretch between two markers that spells the name being filled. The text is handled
+// literally (one string, the plain ReplaceAll) only for the lines where filling in place could
+// differ from the plain rules: a name holding a 0x03 byte that can occur, or a spelling stretch
+// that ends at the last unpaired 0x03 byte.
 class ReportBuffer {
  public:
   // literalOnly: every step on the literal text, for tests that compare the two ways.
@@ -66,12 +67,16 @@ class ReportBuffer {
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  // The fill of a slot cut out of the text for a value holding 0x03 bytes.
+  // The fill of a slot cut out of the text (for a value holding 0x03 bytes, or with the stretch
+  // next to it), and of one whose open byte only went with the stretch before it.
   static constexpr std::size_t kCutFill = 0xFFFFFFFEu;
+  static constexpr std::size_t kOpenCut = 0xFFFFFFFDu;
   // A marker: the 0x03 bytes at open and close and the name between. Unfilled ones are "live":
   // they chain in text order by prevLive and nextLive, and each knows the stretch of text (with
   // the filled values in it) up to the next live 0x03 byte. A value's last 0x03 byte of an odd
-  // count is a slot of its own without a close: a half slot, never filled in place.
+  // count is a slot of its own without a close: a half slot. A stretch filled takes the bytes at
+  // its ends, so a slot may keep only one of its bytes; a slot with both is whole, and only a
+  // whole one's name is looked up in the name table.
   //
   // Offsets and slot numbers fit 32 bits (Tokenize makes a larger text literal); offsets from
   // kValueBase on are in the values whose 0x03 bytes are markers.
@@ -95,10 +100,24 @@ class ReportBuffer {
     std::uint32_t afterSize;  // the stretch to the next live 0x03 byte, when AfterKnown()
     std::uint32_t afterPoly[2];
 
-    bool Filled() const { return fill != kNone; }
-    bool Half() const { return close == kNone; }
-    // The last byte of the slot, after which its stretch begins.
-    std::size_t Last() const { return Half() ? std::size_t{open} : std::size_t{close}; }
+    // Filled in place by a name's value, which stands for both bytes.
+    bool InPlace() const { return fill < kOpenCut; }
+    bool OpenLive() const { return fill == kNone; }
+    bool CloseLive() const {
+      return close != kNone && !CloseCut() && (fill == kNone || fill == kOpenCut);
+    }
+    bool Whole() const { return fill == kNone && close != kNone && !CloseCut(); }
+    bool Live() const { return OpenLive() || CloseLive(); }
+    // The first and last live bytes (a slot filled in place: its own); the stretch begins after
+    // the last.
+    std::size_t First() const {
+      return OpenLive() || InPlace() ? std::size_t{open} : std::size_t{close};
+    }
+    std::size_t Last() const {
+      return CloseLive() || InPlace() ? std::size_t{close} : std::size_t{open};
+    }
+    bool CloseCut() const { return (afterPoly[1] & kCloseCutBit) != 0; }
+    void CutClose() { afterPoly[1] |= kCloseCutBit; }
     // False for the last live slot while no 0x03 byte follows it.
     bool AfterKnown() const { return (afterPoly[1] & kKnownBit) != 0; }
     // The stretch's polynomial is set (its size always is).
@@ -109,8 +128,8 @@ class ReportBuffer {
     void SetAfterUnhashed() { afterPoly[1] &= ~kHashedBit; }
     void SetAfter(const TextHash& hash) {
       afterPoly[0] = static_cast<std::uint32_t>(hash.poly);
-      afterPoly[1] =
-          static_cast<std::uint32_t>(hash.poly >> 32) | kHashedBit | (afterPoly[1] & kKnownBit);
+      afterPoly[1] = static_cast<std::uint32_t>(hash.poly >> 32) | kHashedBit |
+                     (afterPoly[1] & (kKnownBit | kCloseCutBit));
       afterSize = ClampSize(hash.size);
     }
     // The stretch's hash, when AfterHashed().
@@ -123,6 +142,7 @@ class ReportBuffer {
     }
     std::uint64_t AfterKey() const { return After().Key(); }
 
+    static constexpr std::uint32_t kCloseCutBit = 1u << 31;
     static constexpr std::uint32_t kKnownBit = 1u << 30;
     static constexpr std::uint32_t kHashedBit = 1u << 29;
     static constexpr std::uint32_t kPolyHigh = kHashedBit - 1;
@@ -132,12 +152,12 @@ class ReportBuffer {
   static std::uint32_t ClampSize(std::size_t size) {
     return size >= 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
   }
-  // The invariant of the split text, on which filling in place rests: no view and no filled value
-  // holds a 0x03 byte other than the live slots' and a last unpaired one (pendingOpen_); then an
-  // occurrence of 0x03 name 0x03 is two consecutive live 0x03 bytes with the name between, so
-  // ReplaceAll fills exactly the live slots of the name unless a stretch between live slots
-  // spells it. Whether one does is this lookup; a stretch of the same hash that does not spell
-  // the name only sends the step to the literal text, which compares the bytes.
+  // The invariant of the split text, on which filling in place rests: every 0x03 byte of the text
+  // is a live slot's or the last unpaired one (pendingOpen_), a value's too; so an occurrence of
+  // 0x03 name 0x03 is two live 0x03 bytes in a row with the name between: a whole slot of the
+  // name, or a stretch between live bytes that spells it. Whether one may is this lookup; the
+  // stretches it lists are compared byte for byte (FindSpelling), so an equal hash costs only
+  // the comparison.
   bool StretchSpells(std::uint64_t hash) const { return stretches_.Has(hash); }
   // Only stretches of the sizes of names looked for so far are in the lookup (a name of a new
   // size brings its stretches in), and only they are hashed, so that text no name is as long as
@@ -196,6 +216,28 @@ class ReportBuffer {
   // The stretch after slot id is known and sized: hashed and looked up when a name of its size
   // was asked for, else listed for when one is.
   void SettleAfter(std::size_t id);
+  // Enters the names of the whole slots from first on, count of them, made from a value.
+  void EnterValueNames(std::size_t first, std::size_t count);
+  // Fills the stretch after live slot id, which ends at the first live byte of the next one;
+  // the value is kept at offset base.
+  void FillStretch(std::size_t id, std::string_view value, std::size_t base);
+  // Cuts the text from byte x of slot id to byte y of slot next, both included, and puts the
+  // value's piece there (made slots from first on); keepNext: slot next keeps a byte after y.
+  void CutPieces(std::size_t id, std::size_t x, std::size_t next, std::size_t y, bool keepNext,
+                 std::size_t base, std::size_t size, std::size_t first, std::size_t made);
+  // The name's first slot made whole again, or none: slots that lost a byte leave its chain.
+  void PruneHead(NameTable::Name& entry);
+  // The live slots whose stretch is name, byte for byte, in spelling_.
+  void FindSpelling(std::string_view name, std::uint64_t hash);
+  // ReplaceAll where stretches spell the name: the occurrences in a row are filled every other
+  // one, from the first, as the literal search finds them. False when the step must be literal.
+  bool FillSpelled(std::string_view name, std::uint64_t hash, std::string_view value,
+                   const std::shared_ptr<const void>& keep);
+  // The text's stretches between live 0x03 bytes as gaps: 2 id for the name of whole slot id,
+  // 2 id + 1 for the stretch after its last live byte.
+  static constexpr std::size_t kNoGap = kNone;
+  std::size_t NextGap(std::size_t gap) const;
+  std::size_t PrevGap(std::size_t gap) const;
   // Where a value whose 0x03 bytes are markers is kept in the offsets from kValueBase on; kNone
   // when they are used up.
   std::size_t AddValueText(std::string_view value);
@@ -261,6 +303,9 @@ class ReportBuffer {
   // The pieces that hold slots, by their first slot.
   std::map<std::uint32_t, std::uint32_t> pieceOfSlot_;
   std::vector<std::size_t> markerOffsets_;
+  std::vector<std::size_t> spelling_;
+  std::vector<std::size_t> gaps_;
+  std::vector<std::size_t> toFill_;
   bool markersAdded_ = false;
   std::size_t pendingOpen_ = kNone;
   std::size_t lastLive_ = kNone;

@@ -4,19 +4,23 @@
 
 namespace brindale {
 
-bool StretchSet::Has(std::uint64_t key) const {
-  if (used_ == 0) return false;
+std::size_t StretchSet::Find(std::uint64_t key) const {
+  if (used_ == 0) return kNotFound;
   const std::size_t mask = places_.size() - 1;
   for (std::size_t place = PlaceOf(key); places_[place].count != 0; place = (place + 1) & mask) {
-    if (places_[place].key == key) return true;
+    if (places_[place].key == key) return place;
   }
-  return false;
+  return kNotFound;
 }
 
-void StretchSet::Add(std::uint64_t key) {
+bool StretchSet::Has(std::uint64_t key) const {
+  return Find(key) != kNotFound;
+}
+
+void StretchSet::Add(std::uint64_t key, std::size_t slot) {
   ++addedSinceClear_;
   if (2 * (used_ + 1) > places_.size()) {
-    std::vector<Place> old(std::max<std::size_t>(16, 2 * places_.size()), Place{0, 0});
+    std::vector<Place> old(std::max<std::size_t>(16, 2 * places_.size()), Place{0, 0, kEnd});
     old.swap(places_);
     const std::size_t mask = places_.size() - 1;
     for (const Place& entry : old) {
@@ -29,13 +33,16 @@ void StretchSet::Add(std::uint64_t key) {
   const std::size_t mask = places_.size() - 1;
   std::size_t place = PlaceOf(key);
   for (; places_[place].count != 0; place = (place + 1) & mask) {
-    if (places_[place].key == key) {
-      ++places_[place].count;
-      return;
-    }
+    if (places_[place].key == key) break;
   }
-  places_[place] = Place{key, 1};
-  ++used_;
+  Place& entry = places_[place];
+  if (entry.count == 0) {
+    entry = Place{key, 0, kEnd};
+    ++used_;
+  }
+  ++entry.count;
+  nodes_.push_back(Node{static_cast<std::uint32_t>(slot), entry.head});
+  entry.head = static_cast<std::uint32_t>(nodes_.size() - 1);
 }
 
 void StretchSet::Remove(std::uint64_t key) {
@@ -56,11 +63,15 @@ void StretchSet::Remove(std::uint64_t key) {
 }
 
 void StretchSet::Clear() {
+  nodes_.clear();
+  if (nodes_.capacity() > 4096 && nodes_.capacity() > 8 * addedSinceClear_) {
+    std::vector<Node>().swap(nodes_);
+  }
   if (addedSinceClear_ == 0) return;
   if (places_.size() > 64 && places_.size() > 8 * addedSinceClear_) {
     std::vector<Place>().swap(places_);
   } else {
-    std::fill(places_.begin(), places_.end(), Place{0, 0});
+    std::fill(places_.begin(), places_.end(), Place{0, 0, kEnd});
   }
   used_ = 0;
   addedSinceClear_ = 0;

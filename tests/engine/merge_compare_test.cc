@@ -231,11 +231,14 @@ void ExpectSameAsReference(const std::string& templateText, const std::string& d
 }
 
 // The generated inputs must have taken every way: the one-pass record fill, markers filled in
-// place, the literal text, and that because text between markers really spelled a name.
-void ExpectEveryWayTaken(const MergePaths& paths) {
+// place, text between markers that really spelled a name, and the literal text, which names
+// holding 0x03 bytes that occur still take (literal: the inputs have such names).
+void ExpectEveryWayTaken(const MergePaths& paths, bool literal = true) {
   EXPECT_GT(paths.onePass, 0u);
   EXPECT_GT(paths.inPlace, 0u);
-  EXPECT_GT(paths.literal, 0u);
+  if (literal) {
+    EXPECT_GT(paths.literal, 0u);
+  }
   EXPECT_GT(paths.spelled, 0u);
 }
 
@@ -424,7 +427,7 @@ TEST(MergeCompare, RowsOfManyParametersAgreeWithThePlainReference) {
     ExpectSameAsReference(templateText, data, paths);
     if (HasFatalFailure()) return;
   }
-  ExpectEveryWayTaken(paths);
+  ExpectEveryWayTaken(paths, false);
 }
 
 // Many distinct names, as in a long form filled by parameter lines: tables that grow while they

@@ -535,5 +535,55 @@ TEST(MarkerBytesInValues, FillInPlaceAsTheLiteralRulesDo) {
   }
 }
 
+// Text between two markers that spells the name a line fills is filled in place: the occurrences
+// in a row are every other one from the first, as the literal search finds them, and the markers
+// at their ends go. Each row runs the in-place way (no literal step), the literal way and the
+// plain reference, and all three must agree.
+TEST(Merge, SpelledNamesFillInPlaceAsTheLiteralRulesDo) {
+  struct Row {
+    const char* name;
+    std::string templateText;
+    std::string data;  // ^ for 0x03
+  };
+  const Row rows[] = {
+      {"a value made the stretch", "#X##K##Y#.", "|0:K:Y\n|0:Y:w\n"},
+      {"stretches apart", "<#A#B#A#B#A#>", "|0:B:v\n"},
+      {"three in a row: the first and the third", "<#X#X#X#>", "|0:X:v\n"},
+      {"two rows of three", "<#X#X#X#.#X#X#X#>", "|0:X:v\n"},
+      {"then the markers left are filled", "#A#B#C#D#E#", "|0:B:1\n|0:A:2\n|0:E:3\n|0:D:4\n"},
+      {"a stretch and a value holding markers", "#A#S#B#.#C#", "|0:S:^x^\n|0:x:y\n|0:C:c\n"},
+      {"a half slot's stretch", "#A#x#B#", "|0:A:^\n|0:x:v\n|0:B:b\n"},
+      {"in a record's flush", "H#A#N#B#H#D1#[#N#]#D1#", "|1:N:v\n|1:N:w\n"},
+      {"stored, reaching the stretch at the end", "H#D1#r#D1#T#X#K#Y#T",
+       "|0:K:Y\n|1:\n|0:Y:w\n"},
+      {"the same stretch twice, by two names", "#A#ab#B#ab#C#", "|0:ab:1\n|0:B:2\n|0:ab:3\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string data = row.data;
+    std::replace(data.begin(), data.end(), '^', '\x03');
+    FakePlatform referencePlatform;
+    const ReferenceReport expected =
+        ReferenceGenerateReport(row.templateText, data, LineCallback(), 0, referencePlatform);
+    ASSERT_EQ(expected.code, kOk);
+    for (const bool literalOnly : {false, true}) {
+      SCOPED_TRACE(literalOnly ? "literal" : "in place");
+      FakePlatform fake;
+      fake.AddFile("t.txt", row.templateText);
+      fake.AddFile("d.txt", data);
+      std::int32_t lineNumber = 0;
+      MergePaths paths;
+      ASSERT_EQ(GenerateReportForTesting(MergeOptionsForTesting{literalOnly}, &paths, "d.txt",
+                                         "t.txt", "r.txt", LineCallback(), lineNumber, fake),
+                kOk);
+      EXPECT_EQ(ShowMarkers(fake.FileBytes("r.txt")), ShowMarkers(expected.report));
+      if (!literalOnly) {
+        EXPECT_EQ(paths.literal, 0u);
+        EXPECT_GT(paths.spelled, 0u);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brindale

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -10,7 +11,8 @@
 namespace brindale {
 namespace {
 
-// Random adds, removes and clears against a std::multiset. The keys share their low bits, where
+// Random adds, removes and clears against a std::multiset, and the slots listed under each key
+// against a map of which key each slot's stretch has now. The keys share their low bits, where
 // the table places them, so runs of occupied places form, wrap around the table's end and are
 // closed up by removals.
 TEST(StretchSet, AgreesWithAMultiset) {
@@ -24,22 +26,44 @@ TEST(StretchSet, AgreesWithAMultiset) {
     }
     StretchSet set;
     std::multiset<std::uint64_t> plain;
-    for (int step = 0; step < 4000; ++step) {
+    std::map<std::size_t, std::uint64_t> keyOf;  // the slots whose stretch is held, and its key
+    for (std::size_t step = 0; step < 4000; ++step) {
       const std::uint64_t key = keys[random() % keys.size()];
       const std::uint64_t action = random() % 100;
       if (action == 0) {
         set.Clear();
         plain.clear();
+        keyOf.clear();
       } else if (action < 45 && plain.count(key) != 0) {
         set.Remove(key);
         plain.erase(plain.find(key));
+        for (auto at = keyOf.begin(); at != keyOf.end(); ++at) {
+          if (at->second == key) {
+            keyOf.erase(at);
+            break;
+          }
+        }
       } else {
-        set.Add(key);
+        set.Add(key, step);
         plain.insert(key);
+        keyOf[step] = key;
       }
       if (step % 50 != 0) continue;
       for (const std::uint64_t probe : keys) {
         ASSERT_EQ(set.Has(probe), plain.count(probe) != 0) << "seed " << seed << " step " << step;
+        std::multiset<std::size_t> listed;
+        set.Slots(
+            probe,
+            [&](std::size_t slot) {
+              const auto found = keyOf.find(slot);
+              return found != keyOf.end() && found->second == probe;
+            },
+            [&](std::size_t slot) { listed.insert(slot); });
+        std::multiset<std::size_t> expected;
+        for (const auto& [slot, held] : keyOf) {
+          if (held == probe) expected.insert(slot);
+        }
+        ASSERT_EQ(listed, expected) << "seed " << seed << " step " << step;
       }
       std::multiset<std::uint64_t> seen;
       set.Each([&seen](std::uint64_t held) { seen.insert(held); });
