@@ -782,6 +782,7 @@ std::vector<SectionFault> FindSectionFaults(std::string_view text, const Directi
     }
     fault.losesPageBreak = Sets(a.paragraph, "pagebb") && !Sets(b.paragraph, "pagebb");
     fault.losesListItem = Sets(a.paragraph, "ls") && !Sets(b.paragraph, "ls");
+    fault.leavesDestination = a.inBody != b.inBody;
     faults.push_back(fault);
   }
   return faults;
@@ -906,6 +907,15 @@ std::string SectionFaultText(const SectionFault& fault, std::size_t line, bool f
   }
   if (fault.losesListItem) {
     what += "; with records, list items after the first lose their number or bullet";
+  }
+  if (fault.leavesDestination) {
+    // Each copy closes the groups of the box it began in, and may close the document's own.
+    what +=
+        "; one of its ends lies inside a text box, frame, footnote or header and the other "
+        "outside it: with records, only the first record lies inside, and LibreOffice may end "
+        "the document early, losing the later records and the text after them; put both "
+        "directives outside, at the start of the paragraph the box is anchored to and at the "
+        "start of what follows the last copy";
   }
   return "section " + n + " " + what +
          (fixable ? " (--fix moves its field directives to the starts of the rows or paragraphs)"

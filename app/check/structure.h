@@ -161,6 +161,8 @@ struct SectionFault {
   // What the copies after the first lose, since it is set before the opening directive only.
   bool losesPageBreak = false;
   bool losesListItem = false;
+  // One end lies in a text box, frame, footnote or header and the other in the body.
+  bool leavesDestination = false;
 };
 // Only sections whose two directives lie in the text (not in a replacement) are looked at; a
 // section that begins and ends at unit starts in one group is sound whatever the formatting

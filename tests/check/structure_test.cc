@@ -263,22 +263,29 @@ TEST(MapFormatting, StopsAfterItsLastPointWithTheSamePoints) {
 }
 
 // The page break or list membership set before the opening directive only is what copies after
-// the first lose: the warning says so, since with records that is what the reader sees.
+// the first lose, and a section begun in a text box leaves the box after the first copy: the
+// warning says so, since with records that is what the reader sees.
 TEST(SectionFaults, SayWhatCopiesAfterTheFirstLose) {
   struct Row {
     const char* name;
     const char* rtf;
     bool pageBreak;
     bool listItem;
+    bool destination;
   };
   const Row rows[] = {
       {"a letter per page", "\\pard\\pagebb #D1#Dear #N#,\\par\\pard Text.\\par\\pard #D1#\\par",
-       true, false},
+       true, false, false},
       {"a numbered item", "{\\listtext 1.\\tab}\\pard\\ls1 #D1##N#\\par\\pard #D1#\\par", false,
-       true},
+       true, false},
       {"a page break on both ends",
-       "\\pard\\pagebb\\sb240 x#D1##N#a\\par\\pard\\pagebb y#D1#b\\par", false, false},
-      {"spaced only", "\\pard\\sb240 x#D1##N#a\\par\\pard y#D1#b\\par", false, false},
+       "\\pard\\pagebb\\sb240 x#D1##N#a\\par\\pard\\pagebb y#D1#b\\par", false, false, false},
+      {"spaced only", "\\pard\\sb240 x#D1##N#a\\par\\pard y#D1#b\\par", false, false, false},
+      {"opened in a text box, closed in the body",
+       "\\pard{\\shp{\\*\\shpinst{\\shptxt\\pard #D1##N#\\par}}}Card\\par\\pard #D1#\\par", false,
+       false, true},
+      {"opened in the body, closed in a footnote",
+       "\\pard #D1##N#\\par\\pard x{\\footnote\\pard #D1#y\\par}\\par", false, false, true},
   };
   for (const Row& row : rows) {
     const RepairFacts facts = FactsOf(std::string("{\\rtf1 ") + row.rtf + "}");
@@ -286,9 +293,12 @@ TEST(SectionFaults, SayWhatCopiesAfterTheFirstLose) {
     ASSERT_EQ(faults.size(), 1u) << row.name;
     EXPECT_EQ(faults[0].losesPageBreak, row.pageBreak) << row.name;
     EXPECT_EQ(faults[0].losesListItem, row.listItem) << row.name;
+    EXPECT_EQ(faults[0].leavesDestination, row.destination) << row.name;
     const std::string text = SectionFaultText(faults[0], 1, true);
     EXPECT_EQ(text.find("loses the page break") != std::string::npos, row.pageBreak) << text;
     EXPECT_EQ(text.find("lose their number or bullet") != std::string::npos, row.listItem) << text;
+    EXPECT_EQ(text.find("only the first record lies inside") != std::string::npos, row.destination)
+        << text;
   }
 }
 

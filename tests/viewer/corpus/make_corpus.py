@@ -154,6 +154,22 @@ def md_inline(el, notes):
     return out.replace('*', r'\*').replace('_', r'\_') if el.tag == q('text:p') else out
 
 
+def md_list(el, notes, mark=None, indent=''):
+    """A list's lines; an item's later paragraphs and its inner lists are indented under it."""
+    if el.get(q('text:style-name')):
+        mark = '1.' if el.get(q('text:style-name')) == 'Numbering_20_123' else '-'
+    lines = []
+    for item in el:
+        for i, child in enumerate(item):
+            if child.tag == q('text:list'):
+                lines += md_list(child, notes, mark, indent + '   ')
+            elif i == 0:
+                lines.append(f'{indent}{mark} ' + md_inline(child, notes))
+            else:
+                lines += ['', indent + '   ' + md_inline(child, notes)]
+    return lines
+
+
 def markdown(body):
     ns = ' '.join(f'xmlns:{k}="{v}"' for k, v in NS.items())
     root = ET.fromstring(f'<r {ns}>{body}</r>')
@@ -167,9 +183,7 @@ def markdown(body):
         elif el.tag == q('text:p'):
             blocks.append(md_inline(el, notes))
         elif el.tag == q('text:list'):
-            mark = '1.' if el.get(q('text:style-name')) == 'Numbering_20_123' else '-'
-            blocks.append('\n'.join(f'{mark} ' + md_inline(item.find(q('text:p')), notes)
-                                    for item in el))
+            blocks.append('\n'.join(md_list(el, notes)))
         elif el.tag == q('table:table'):
             rows = [r for r in el.iter(q('table:table-row'))]
             lines = []

@@ -524,6 +524,165 @@ def shape_separator(t, data, line=False):
             + p('Standard', t.d(2) + t.v('NOTE')))
 
 
+BAND_GROUPS = [
+    ('Январь', [dict(DAY='03.01', WHAT='Аренда', AMOUNT='120.00'),
+                dict(DAY='17.01', WHAT='Связь', AMOUNT='80.00')], '200.00'),
+    ('Февраль', [dict(DAY='05.02', WHAT='Почта', AMOUNT='50.00')], '50.00'),
+]
+
+
+def shape_bands_merged(t, data):
+    """A grouped report of three columns: each group's table has a repeated header row, its item
+    rows and a totals row whose label spans two cells."""
+    data.param('TITLE', 'Расходы')
+    for group, items, total in BAND_GROUPS:
+        data.record(1, dict(GROUP=group))
+        data.records(2, items)
+        data.record(3, dict(GROUP=group, GSUM=total))
+    data.param('TOTAL', '250.00')
+    groups = [(dict(GROUP='#GROUP#'), [dict(DAY='#DAY#', WHAT='#WHAT#', AMOUNT='#AMOUNT#')],
+               dict(GROUP='#GROUP#', GSUM='#GSUM#'))] if t.template else [
+        (dict(GROUP=g), items, dict(GROUP=g, GSUM=s)) for g, items, s in BAND_GROUPS]
+    out = h(t.v('TITLE'))
+    for g, items, total in groups:
+        rows = [row([t.d(1) + t.d(2) + it['DAY'], it['WHAT'], it['AMOUNT']]) for it in items]
+        rows.append(row([cell(p('Table_20_Contents', t.d(2) + t.d(3) + 'Итого по группе «'
+                                + total['GROUP'] + '»'),
+                              attrs=' table:number-columns-spanned="2"'), covered(),
+                         total['GSUM']]))
+        out += (p('Group', t.d(1) + 'Группа: ' + g['GROUP'])
+                + table('K2', [1.5, 10.0, 5.0], [row(['День', 'Статья', 'Сумма'], header=True)],
+                        rows))
+    return out + p('Standard', t.d(3) + 'Всего: ' + t.v('TOTAL'))
+
+
+NESTED = [dict(NAME=r['NAME'], CITY=r['CITY'], STREET=s) for r, s in zip(PEOPLE, STREETS)]
+
+
+def shape_numbered_nested(t, data):
+    """A numbered list, one item per record, each item holding a second-level list."""
+    data.param('TITLE', 'Участники семинара')
+    data.records(1, NESTED)
+    data.param('COUNT', str(len(NESTED)))
+    items = ''.join(
+        f'<text:list-item>{p("List_20_Item", t.d(1) + r["NAME"])}<text:list>'
+        + ''.join(f'<text:list-item>{p("List_20_Item", r[k])}</text:list-item>'
+                  for k in ('CITY', 'STREET'))
+        + '</text:list></text:list-item>' for r in t.each(NESTED))
+    return (h(t.v('TITLE')) + f'<text:list text:style-name="Numbering_20_123">{items}</text:list>'
+            + p('Standard', t.d(1) + 'Всего участников: ' + t.v('COUNT')))
+
+
+def shape_numbered_paras(t, data):
+    """A numbered list, one item per record, each item of two paragraphs."""
+    data.param('TITLE', 'Участники семинара')
+    data.records(1, NESTED)
+    data.param('COUNT', str(len(NESTED)))
+    items = ''.join(f'<text:list-item>{p("List_20_Item", t.d(1) + r["NAME"])}'
+                    f'{p("List_20_Item", r["CITY"] + ", " + r["STREET"])}</text:list-item>'
+                    for r in t.each(NESTED))
+    return (h(t.v('TITLE')) + f'<text:list text:style-name="Numbering_20_123">{items}</text:list>'
+            + p('Standard', t.d(1) + 'Всего участников: ' + t.v('COUNT')))
+
+
+ORDER_LETTERS = [dict(NAME='Ирина Сергеевна', ORDER='1045', SUM='3200.00'),
+                 dict(NAME='Пётр Ильич', ORDER='1046', SUM='925.00'),
+                 dict(NAME='Олег Петрович', ORDER='1047', SUM='1015.00')]
+
+
+def shape_letters_table(t, data):
+    """One letter per page (page break before), its body holding a small table of the record."""
+    data.records(1, ORDER_LETTERS)
+    data.param('COUNT', '3')
+    out = ''
+    for r in t.each(ORDER_LETTERS):
+        out += (p('Address_20_First', t.d(1) + 'Уважаемый(ая) ' + r['NAME'] + '!')
+                + p('Standard', 'Ваш заказ отправлен:')
+                + table('K1', [8.0, 8.5], [], [row(['Заказ', r['ORDER']]),
+                                                row(['Сумма', r['SUM']])])
+                + p('Standard', 'С уважением, отдел продаж.'))
+    return out + p('Standard', t.d(1) + 'Писем: ' + t.v('COUNT'))
+
+
+EOL_ITEMS = [dict(NO='1', NAME='Бумага А4' + EOL + '500 листов, 80 г/кв. м', QTY='10', SUM='3200.00'),
+             dict(NO='2', NAME='Ручка шариковая', QTY='50', SUM='925.00'),
+             dict(NO='3', NAME='Папка «Дело»' + EOL + 'картон' + EOL + 'белая', QTY='7',
+                  SUM='1015.00')]
+
+
+def shape_table_eol(t, data):
+    """A table with a header row and a totals row whose item rows hold multi-line values."""
+    items_data(data, EOL_ITEMS)
+    rows = [row([cell(p('Table_20_Contents', t.d(1) + r['NO'])), r['NAME'], r['QTY'], r['SUM']])
+            for r in t.each(EOL_ITEMS)]
+    total = row([cell(p('Table_20_Contents', t.d(1) + 'Итого'),
+                      attrs=' table:number-columns-spanned="3"'), covered(), covered(),
+                 t.v('TOTAL')])
+    return (h('Заказ: ' + t.v('TITLE'))
+            + table('T1', WIDTHS, [row(['№', 'Товар', 'Кол-во', 'Сумма'], header=True)],
+                    rows + [total])
+            + p('Standard', 'Оплатить в течение 14 дней.'))
+
+
+def shape_bands_rows(t, data):
+    """A grouped report in one table: a repeated header row, then for each group a heading row
+    spanning the table, its item rows and its totals row, and the grand total as the last row."""
+    data.param('TITLE', 'Расходы')
+    for group, items, total in BAND_GROUPS:
+        data.record(1, dict(GROUP=group))
+        data.records(2, items)
+        data.record(3, dict(GROUP=group, GSUM=total))
+    data.param('TOTAL', '250.00')
+    groups = [(dict(GROUP='#GROUP#'), [dict(DAY='#DAY#', WHAT='#WHAT#', AMOUNT='#AMOUNT#')],
+               dict(GROUP='#GROUP#', GSUM='#GSUM#'))] if t.template else [
+        (dict(GROUP=g), items, dict(GROUP=g, GSUM=s)) for g, items, s in BAND_GROUPS]
+    span2 = ' table:number-columns-spanned="2"'
+    rows = []
+    for g, items, total in groups:
+        rows.append(row([cell(p('Group', t.d(1) + 'Группа: ' + g['GROUP']),
+                              attrs=' table:number-columns-spanned="3"'), covered(), covered()]))
+        rows += [row([t.d(1) + t.d(2) + it['DAY'], it['WHAT'], it['AMOUNT']]) for it in items]
+        rows.append(row([cell(p('Table_20_Contents', t.d(2) + t.d(3) + 'Итого по группе'),
+                              attrs=span2), covered(), total['GSUM']]))
+    rows.append(row([cell(p('Table_20_Contents', t.d(3) + 'Всего'), attrs=span2), covered(),
+                     t.v('TOTAL')]))
+    return (h(t.v('TITLE'))
+            + table('K2', [1.5, 10.0, 5.0], [row(['День', 'Статья', 'Сумма'], header=True)], rows)
+            + p('Standard', 'Отчёт составлен автоматически.'))
+
+
+def shape_cards_frame(t, data):
+    """A card per record in a text box, the field directive typed inside the box."""
+    data.records(1, CARDS)
+    data.param('NOTE', 'Пропуска действительны до 31.03.')
+    return (p('Standard', 'Пропуска')
+            + ''.join(p('Standard', frame(p('Frame_20_contents', t.d(1) + r['NAME'])
+                                          + p('Frame_20_contents', 'Комната ' + r['ROOM']),
+                                          height='2.5cm') + 'Пропуск')
+                      for r in t.each(CARDS))
+            + p('Standard', t.d(1) + t.v('NOTE')))
+
+
+def shape_labels_then_list(t, data, line=False):
+    """Labels in a section of two columns, then in one column a numbered list of the same people;
+    with `line`, the heading between them holds a parameter set between the groups of records,
+    as the checker's warning of the data order says."""
+    data.param('TITLE', 'Наклейки')
+    data.records(1, LABELS)
+    if line:
+        data.param('BEFORE2', '')
+    data.records(2, [dict(NAME=r['NAME']) for r in LABELS])
+    data.param('NOTE', 'Конец рассылки.')
+    labels = ''.join(p('Label', t.d(1) + r['NAME']) + p('Label_20_Last', r['CITY'])
+                     for r in t.each(LABELS))
+    return (h(t.v('TITLE'))
+            + f'<text:section text:style-name="Cols2" text:name="Labels">{labels}</text:section>'
+            + p('Standard', t.d(1) + 'Список рассылки:' + (t.v('BEFORE2') if line else ''))
+            + lst('Numbering_20_123', [t.d(2) + r['NAME']
+                                       for r in t.each([dict(NAME=q['NAME']) for q in LABELS])])
+            + p('Standard', t.d(2) + t.v('NOTE')))
+
+
 SHAPES = {
     'table': shape_table,
     'long-table': shape_long_table,
@@ -551,6 +710,15 @@ SHAPES = {
     'separator': shape_separator,
     'separator-line': lambda t, data: shape_separator(t, data, line=True),
     'cyrillic-renamed': shape_cyrillic,
+    'bands-merged': shape_bands_merged,
+    'numbered-nested': shape_numbered_nested,
+    'numbered-paras': shape_numbered_paras,
+    'letters-table': shape_letters_table,
+    'table-eol': shape_table_eol,
+    'bands-rows': shape_bands_rows,
+    'cards-frame': shape_cards_frame,
+    'labels-then-list': shape_labels_then_list,
+    'labels-then-list-line': lambda t, data: shape_labels_then_list(t, data, line=True),
 }
 
 # What brindale-check must say of a shape's data as a user first writes it, for every producer:
@@ -558,6 +726,7 @@ SHAPES = {
 ADVICE = {
     'cyrillic': r'write the name in the data as|name the parameter in Latin letters',
     'separator': r'a parameter line for END before this line \("\|0:END:"',
+    'cards-frame': r'only the first record lies inside, and LibreOffice may end the document',
 }
 
 # Shapes whose data file is another shape's with every name renamed as the checker's warnings
@@ -566,4 +735,6 @@ RENAMED = {'cyrillic-renamed': 'cyrillic'}
 
 # What pandoc's markdown cannot say: a page header, columns, frames, page breaks, merged cells.
 NOT_IN_MARKDOWN = {'labels', 'labels-3', 'frame', 'header', 'letters', 'letters-cover',
-                   'letters-direct', 'letters-eop', 'merged', 'cards', 'broken-names'}
+                   'letters-direct', 'letters-eop', 'merged', 'cards', 'broken-names',
+                   'letters-table', 'table-eol', 'cards-frame', 'labels-then-list',
+                   'labels-then-list-line'}
