@@ -72,6 +72,7 @@ class DataCheck final : public MergeObserver {
   void Finish(EnginePlatform& platform);
   void CheckSwapped(EnginePlatform& platform);
   void CheckUnsetParams();
+  void CheckHiddenParam(const std::string& name, std::size_t group);
 
   // For a name the template lacks: where a broken name would have read as it, or empty.
   std::string BrokenSource(const std::string& plain) const;

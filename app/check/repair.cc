@@ -728,9 +728,7 @@ class Planner {
 
     const auto& units = structure_.units;
     const std::string n = std::to_string(s.field);
-    auto where = [&](std::size_t unit) {
-      const Unit& u = units[unit];
-      if (u.last) return std::string("the end of the text");
+    auto named = [&](const Unit& u) {
       std::string what = plan.docSections           ? "the part of the document (\\sect)"
                          : u.kind == UnitKind::kRow ? "the table row"
                          : u.listItem               ? "the list item"
@@ -738,6 +736,20 @@ class Planner {
       const std::size_t at = plan.docSections ? structure_.docSections[u.docSection].from : u.from;
       return what + " at line " + std::to_string(LineOf(at));
     };
+    auto where = [&](std::size_t unit) {
+      if (units[unit].last) return std::string("the end of the text");
+      return named(units[unit]);
+    };
+    // A close before a "\sect" ends the unit before it; the unit after lies in another part.
+    std::string closedAt = "before " + where(plan.closeUnit);
+    if (!plan.docSections && units[plan.closeUnit].sectionBetween && plan.closeUnit > 0) {
+      std::size_t sect = plan.close.slot->offset;
+      while ((sect = text_.find("\\sect", sect)) != kNone && sect + 5 < text_.size() &&
+             IsRtfLetter(text_[sect + 5]))
+        ++sect;
+      closedAt = "after " + named(units[plan.closeUnit - 1]) + ", before the \\sect at line " +
+                 std::to_string(LineOf(sect == kNone ? plan.close.slot->offset : sect));
+    }
     std::string split;
     if (plan.open.splits + plan.close.splits > 0)
       split = ", with the groups around it closed before it and opened again after it";
@@ -745,7 +757,7 @@ class Planner {
          "section " + n + " now begins at the start of " + where(plan.openUnit) +
              (plan.open.splits > 0 ? split : std::string()) + counted + PageBreakCaveat(plan));
     Note(c.open, true,
-         "section " + n + " now ends before " + where(plan.closeUnit) +
+         "section " + n + " now ends " + closedAt +
              (plan.close.splits > 0 ? split : std::string()) + Separator(s.closeIndex));
   }
 
