@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -42,6 +43,10 @@ class DataCheck final : public MergeObserver {
   // (or a font a parameter is set in) no character set, so that viewers show that text as
   // Western letters; 0 for none.
   std::int32_t UndeclaredCharsetLine() const;
+
+  // then runs once the data is read, before the findings: what the data sets is known by then,
+  // and the findings that offer --fix need to know where the repair, with that data, repairs.
+  void OnRead(std::function<void()> then) { onRead_ = std::move(then); }
 
   void OnMergeStep(const MergeStep& step) override;
 
@@ -82,6 +87,7 @@ class DataCheck final : public MergeObserver {
   std::string SimilarDataName(const std::string& name);
 
   const TemplateFacts& facts_;
+  std::function<void()> onRead_;
   const std::string dataFile_;
   Diagnostics& diagnostics_;
   std::ostream& out_;
