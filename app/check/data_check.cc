@@ -828,6 +828,7 @@ void DataCheck::CheckOvertakenText() {
 }
 
 void DataCheck::Finish(EnginePlatform& platform) {
+  if (onRead_) onRead_();
   CheckSwapped(platform);
   for (const auto& [culprit, fields] : lostRecords_) {
     for (const auto& [n, lines] : fields) {

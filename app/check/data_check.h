@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -49,6 +50,10 @@ class DataCheck final : public MergeObserver {
     return recordsInARow_;
   }
 
+  // then runs once the data is read, before the findings: what the data sets is known by then,
+  // and the findings that offer --fix need to know where the repair, with that data, repairs.
+  void OnRead(std::function<void()> then) { onRead_ = std::move(then); }
+
   void OnMergeStep(const MergeStep& step) override;
 
  private:
@@ -89,6 +94,7 @@ class DataCheck final : public MergeObserver {
   std::string SimilarDataName(const std::string& name);
 
   const TemplateFacts& facts_;
+  std::function<void()> onRead_;
   const std::string dataFile_;
   Diagnostics& diagnostics_;
   std::ostream& out_;

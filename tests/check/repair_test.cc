@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/check/check.h"
 #include "app/check/read_only_platform.h"
 #include "app/check/structure.h"
+#include "app/check/text_positions.h"
 #include "engine/probe.h"
 #include "platform/fake_platform.h"
 #include "tests/support/bytes.h"
@@ -824,6 +826,12 @@ TEST(RepairTemplate, SettlesOnItsOwnCopy) {
       {"{\\rtf1 #@2#2\\e22\\0f2", nullptr, kLeft},
       {"{\\rtf1 #@2#2\\l227\\i2", nullptr, kLeft},
       {"{\\rtf1 #D2#2#0\\\n\\p##D2#}", nullptr, kLeft},
+      // A parameter no data line sets, right after a section's end, goes with the directive:
+      // with the data the section's move would not stay put, without it the move does.
+      {"{\\rtf1 \\pard #D1##A#\\par{\\listtext #D1##END#{#D2##B#}\\par}#D2#\\par}", "|1:A:x\n",
+       kLeft},
+      {"{\\rtf1 \\pard #D1##A#\\par{\\listtext #D1##END#{#D2##B#}\\par}#D2#\\par}", nullptr,
+       kFixed},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(ShowMarkers(row.rtf));
@@ -849,6 +857,21 @@ TEST(RepairTemplate, SettlesOnItsOwnCopy) {
         EXPECT_FALSE(note.fixed &&
                      note.text.rfind("section " + std::to_string(fault.field) + " now", 0) == 0)
             << note.text;
+      }
+    }
+    // Given the same data, the check offers --fix only where the repair repairs.
+    const TextPositions positions(facts.text);
+    std::set<std::string> fixedPlaces;
+    for (const RepairNote& note : repair.notes) {
+      if (note.fixed)
+        fixedPlaces.insert("t:" + std::to_string(positions.Line(note.offset)) + ":" +
+                           std::to_string(positions.Column(note.offset)) + ":");
+    }
+    std::istringstream findingLines(Findings(row.rtf, row.data));
+    for (std::string line; std::getline(findingLines, line);) {
+      if (line.find("(--fix moves") != std::string::npos ||
+          line.find("(--fix writes") != std::string::npos) {
+        EXPECT_EQ(fixedPlaces.count(line.substr(0, line.find(' '))), 1u) << line;
       }
     }
     if (!fixed) {
