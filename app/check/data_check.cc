@@ -193,10 +193,12 @@ void DataCheck::CheckEscapedNames() {
                        " written in RTF escapes, which the engine keeps as they are written, so ";
     const Directive& first = facts_.directives[facts_.params.at(name).front()];
     std::vector<std::string> spellings;
+    // --fix rewrites names in RTF templates only.
     if (first.open != kNone && name.find("\\u") != kNone &&
-        first.delimiter.find_first_of("{}\\") == kNone)
+        first.delimiter.find_first_of("{}\\") == kNone && facts_.inspected.rtfMode)
       spellings = CodePageNames(first.rawName, RewriteCodePage());
-    if (std::find(spellings.begin(), spellings.end(), spelling) != spellings.end()) {
+    if (std::find(spellings.begin(), spellings.end(), spelling) != spellings.end() &&
+        facts_.fixedByRepair.count(first.open) != 0) {
       text +=
           "the data's " + Quoted(spelling) + " (" + where +
           "), the same letters in hex escapes of code page " + std::to_string(RewriteCodePage()) +

@@ -692,6 +692,16 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        "data as the template has it, \"caf\\u233\\'3f\" (brindale-data --template TEMPLATE "
        "writes a spreadsheet's columns so)\n"
        "0 errors, 2 warnings, 0 notes\n"},
+      // --fix rewrites names in RTF templates only.
+      {"a plain template", "Dear #caf\\u233\\'3f#!", "|0:caf\\'e9:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:6: warning: the parameter name \"caf\\u233\\'3f\" is \"café\" written in RTF escapes, "
+       "which the engine keeps as they are written, so the data's \"café\" (d:1) does not fill "
+       "it and the report leaves it out; Brindale reads letters outside A to Z in a name only as "
+       "escapes: name the parameter in Latin letters in both files, or write the name in the "
+       "data as the template has it, \"caf\\u233\\'3f\" (brindale-data --template TEMPLATE "
+       "writes a spreadsheet's columns so)\n"
+       "0 errors, 1 warning, 0 notes\n"},
       // pandoc's escapes, with no hex escape, are cleaned to other letters, and AbiWord's to
       // nothing: the data must spell what is left, or nothing can.
       {"pandoc's Unicode escapes", "{\\rtf1\\ansi\\ansicpg1251 Dear #\\u1060?\\u1048?\\u1054?#!}",
