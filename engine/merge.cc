@@ -12,10 +12,11 @@
 // grows as the markers around it are filled follows from its parts, and the stretches that may
 // spell a name are one lookup among those of the name's size, then compared byte for byte. A
 // value's 0x03 bytes become markers of their own. Only a name holding a 0x03 byte that can occur
-// runs on the literal text, and the next line splits the text again. A record's copy is checked the same way by replaying its fills on the stretches'
-// sizes and hashes. Each fast way has its invariant written once above its predicate
-// (ReportBuffer::StretchSpells, MergeState::OnePassApplies, MergeState::IndexAnswers); an equal
-// hash of two texts only ever sends a step to the literal way.
+// runs on the literal text, and the next line splits the text again. A record's copy is checked the
+// same way by replaying its fills on the stretches' sizes and hashes. Each fast way has its
+// invariant written once above its predicate (ReportBuffer::StretchSpells,
+// MergeState::OnePassApplies, MergeState::IndexAnswers); an equal hash of two texts only ever sends
+// a step to the literal way.
 #include "engine/merge.h"
 
 #include <algorithm>

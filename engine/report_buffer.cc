@@ -713,8 +713,14 @@ void ReportBuffer::FillStretch(std::size_t id, std::string_view value, std::size
     const std::size_t open = base + markerOffsets_[2 * k];
     const std::size_t close = 2 * k + 1 < count ? base + markerOffsets_[2 * k + 1] : kNone;
     const std::size_t slot = first + k;
-    slots_.push_back(Slot{open, close, kNone, k == 0 ? left : slot - 1,
-                          k + 1 == made ? right : slot + 1, kNone, 0, {0, 0}});
+    slots_.push_back(Slot{open,
+                          close,
+                          kNone,
+                          k == 0 ? left : slot - 1,
+                          k + 1 == made ? right : slot + 1,
+                          kNone,
+                          0,
+                          {0, 0}});
   }
   const std::size_t afterLeft = made != 0 ? first : right;
   const std::size_t beforeRight = made != 0 ? lastNew : left;

@@ -554,8 +554,7 @@ TEST(Merge, SpelledNamesFillInPlaceAsTheLiteralRulesDo) {
       {"a stretch and a value holding markers", "#A#S#B#.#C#", "|0:S:^x^\n|0:x:y\n|0:C:c\n"},
       {"a half slot's stretch", "#A#x#B#", "|0:A:^\n|0:x:v\n|0:B:b\n"},
       {"in a record's flush", "H#A#N#B#H#D1#[#N#]#D1#", "|1:N:v\n|1:N:w\n"},
-      {"stored, reaching the stretch at the end", "H#D1#r#D1#T#X#K#Y#T",
-       "|0:K:Y\n|1:\n|0:Y:w\n"},
+      {"stored, reaching the stretch at the end", "H#D1#r#D1#T#X#K#Y#T", "|0:K:Y\n|1:\n|0:Y:w\n"},
       {"the same stretch twice, by two names", "#A#ab#B#ab#C#", "|0:ab:1\n|0:B:2\n|0:ab:3\n"},
   };
   for (const Row& row : rows) {
