@@ -152,6 +152,10 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
+// OUT, or a link on the way to it, was replaced between the open and the lock: another run's
+// rename got in. Tried again, the run replaces that run's copy, as it would have a moment later.
+constexpr int kReplacedMeanwhile = -1;
+
 int ReplacePosixFile(const std::string& name, std::string_view bytes) {
   if (name.empty()) return ENOENT;
   // What name stands for now, links followed: only a regular file may be replaced. A rename
@@ -200,7 +204,7 @@ int ReplacePosixFile(const std::string& name, std::string_view bytes) {
   struct stat at;
   if (exists &&
       (lstat(target.c_str(), &at) != 0 || at.st_dev != info.st_dev || at.st_ino != info.st_ino)) {
-    return refuse(EAGAIN);  // a link changed since the open: nothing is written
+    return refuse(kReplacedMeanwhile);  // nothing is written
   }
   const std::string folder = DirectoryOf(target);
   struct stat folderInfo;
@@ -598,7 +602,11 @@ class PosixFrontEndPlatform final : public FrontEndPlatform {
   }
 
   int ReplaceFile(const std::string& name, std::string_view bytes) override {
-    return ReplacePosixFile(name, bytes);
+    int error = kReplacedMeanwhile;
+    for (int attempt = 0; attempt < 8 && error == kReplacedMeanwhile; ++attempt) {
+      error = ReplacePosixFile(name, bytes);
+    }
+    return error == kReplacedMeanwhile ? EAGAIN : error;
   }
 
   std::string ErrorText(int osError) override {

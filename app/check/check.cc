@@ -114,17 +114,33 @@ int RunCheckOf(const CheckRequest& request, std::string text, EnginePlatform& pl
     return diagnostics.ExitCode();
   }
   TemplateFacts facts(request.templateFile, std::move(text), platform);
-  facts.fixedByRepair =
-      RepairedPlaces(facts, &facts.pageBreaksFixedByRepair, &facts.runsOnFixedByRepair);
   Diagnostics diagnostics(facts.positions);
-  CheckTemplate(facts, diagnostics);
-  CheckSectionBoundaries(facts, diagnostics);
-  CheckPageBreaksRunningOn(facts, diagnostics);
+  // The findings offer --fix only where --fix repairs, and with data --fix repairs by what the
+  // data sets (a parameter no line sets is a separator): so with data they wait for it. Their
+  // order stays, since the data's findings before them are all on lines of the data.
+  bool templateChecked = false;
+  const auto checkTemplate = [&](const RepairFacts* read) {
+    facts.fixedByRepair =
+        RepairedPlaces(facts, &facts.pageBreaksFixedByRepair, &facts.runsOnFixedByRepair, read);
+    CheckTemplate(facts, diagnostics);
+    CheckSectionBoundaries(facts, diagnostics);
+    CheckPageBreaksRunningOn(facts, diagnostics);
+    templateChecked = true;
+  };
+  const bool withData = !request.dataFile.empty() && !facts.unclosed;
+  if (!withData) checkTemplate(nullptr);
   if (!request.quiet) ListDirectives(facts, out);
   std::unique_ptr<DataCheck> data;
-  if (!request.dataFile.empty() && !facts.unclosed) {
+  if (withData) {
     data = std::make_unique<DataCheck>(facts, request.dataFile, request.trace, diagnostics, out);
+    data->OnRead([&] {
+      RepairFacts read;
+      AddDataFacts(facts, *data, request.dataFile, platform, read);
+      checkTemplate(&read);
+    });
     data->Run(platform, request.errorText);
+    // A data file that cannot be opened: --fix refuses it anyway.
+    if (!templateChecked) checkTemplate(nullptr);
   }
   for (const auto& [name, stripped] : facts.brokenNames) {
     diagnostics.AddAt(facts.directives[facts.params.at(name).front()].anchor, Severity::kWarning,

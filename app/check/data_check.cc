@@ -825,6 +825,7 @@ void DataCheck::CheckOvertakenText() {
 }
 
 void DataCheck::Finish(EnginePlatform& platform) {
+  if (onRead_) onRead_();
   CheckSwapped(platform);
   for (const auto& [culprit, fields] : lostRecords_) {
     for (const auto& [n, lines] : fields) {
@@ -881,6 +882,11 @@ void DataCheck::CheckSwapped(EnginePlatform& platform) {
 void DataCheck::CheckUnsetParams() {
   for (const auto& [name, indices] : facts_.params) {
     if (name.empty()) continue;
+    const auto hidden = facts_.hiddenNames.find(name);
+    if (hidden != facts_.hiddenNames.end()) {
+      CheckHiddenParam(name, hidden->second);
+      continue;
+    }
     if (setByParamLine_.count(name) != 0 || setByRecord_.count(name) != 0) continue;
     if (facts_.brokenNames.count(name) != 0) continue;  // reported with its hint
     if (escapedNameLines_.count(name) != 0) continue;   // reported with the data's spelling
@@ -912,6 +918,30 @@ void DataCheck::CheckUnsetParams() {
     diagnostics_.AddAt(at, similar.empty() ? Severity::kWarning : Severity::kNote,
                        "no data line sets the parameter " + ShownName(name) + which + similar);
   }
+}
+
+// A name only inside destinations, such as AbiWord's "#000000; ...#" in its cell properties:
+// left unset, the report drops it there and nothing shows; set, its value goes where no reader
+// shows it.
+void DataCheck::CheckHiddenParam(const std::string& name, std::size_t group) {
+  std::int32_t line = 0;
+  for (const auto* set : {&setByParamLine_, &setByRecord_}) {
+    const auto found = set->find(name);
+    if (found != set->end() && (line == 0 || found->second < line)) line = found->second;
+  }
+  if (line == 0) return;
+  const std::string_view rtf = facts_.original;
+  const std::size_t word = group + 2;
+  const std::size_t wordEnd =
+      word + 1 < rtf.size() && rtf[word + 1] == '\\' ? ControlEnd(rtf, word + 1) : word + 1;
+  std::string opening(rtf.substr(group, wordEnd - group));
+  while (!opening.empty() && opening.back() == ' ') opening.pop_back();
+  diagnostics_.AddLine(line, Severity::kWarning,
+                       "this line sets the parameter " + ShownName(name) +
+                           ", which the template holds only inside the RTF group " +
+                           Quoted(opening) + " (" + facts_.Place(group) +
+                           "), whose text no reader shows: the report writes the value there, "
+                           "unseen");
 }
 
 std::string DataCheck::BrokenSource(const std::string& plain) const {

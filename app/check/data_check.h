@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -43,6 +44,10 @@ class DataCheck final : public MergeObserver {
   // Western letters; 0 for none.
   std::int32_t UndeclaredCharsetLine() const;
 
+  // then runs once the data is read, before the findings: what the data sets is known by then,
+  // and the findings that offer --fix need to know where the repair, with that data, repairs.
+  void OnRead(std::function<void()> then) { onRead_ = std::move(then); }
+
   void OnMergeStep(const MergeStep& step) override;
 
  private:
@@ -72,6 +77,7 @@ class DataCheck final : public MergeObserver {
   void Finish(EnginePlatform& platform);
   void CheckSwapped(EnginePlatform& platform);
   void CheckUnsetParams();
+  void CheckHiddenParam(const std::string& name, std::size_t group);
 
   // For a name the template lacks: where a broken name would have read as it, or empty.
   std::string BrokenSource(const std::string& plain) const;
@@ -81,6 +87,7 @@ class DataCheck final : public MergeObserver {
   std::string SimilarDataName(const std::string& name);
 
   const TemplateFacts& facts_;
+  std::function<void()> onRead_;
   const std::string dataFile_;
   Diagnostics& diagnostics_;
   std::ostream& out_;

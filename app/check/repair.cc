@@ -741,9 +741,7 @@ class Planner {
 
     const auto& units = structure_.units;
     const std::string n = std::to_string(s.field);
-    auto where = [&](std::size_t unit) {
-      const Unit& u = units[unit];
-      if (u.last) return std::string("the end of the text");
+    auto named = [&](const Unit& u) {
       std::string what = plan.docSections           ? "the part of the document (\\sect)"
                          : u.kind == UnitKind::kRow ? "the table row"
                          : u.listItem               ? "the list item"
@@ -751,6 +749,20 @@ class Planner {
       const std::size_t at = plan.docSections ? structure_.docSections[u.docSection].from : u.from;
       return what + " at line " + std::to_string(LineOf(at));
     };
+    auto where = [&](std::size_t unit) {
+      if (units[unit].last) return std::string("the end of the text");
+      return named(units[unit]);
+    };
+    // A close before a "\sect" ends the unit before it; the unit after lies in another part.
+    std::string closedAt = "before " + where(plan.closeUnit);
+    if (!plan.docSections && units[plan.closeUnit].sectionBetween && plan.closeUnit > 0) {
+      std::size_t sect = plan.close.slot->offset;
+      while ((sect = text_.find("\\sect", sect)) != kNone && sect + 5 < text_.size() &&
+             IsRtfLetter(text_[sect + 5]))
+        ++sect;
+      closedAt = "after " + named(units[plan.closeUnit - 1]) + ", before the \\sect at line " +
+                 std::to_string(LineOf(sect == kNone ? plan.close.slot->offset : sect));
+    }
     std::string split;
     if (plan.open.splits + plan.close.splits > 0)
       split = ", with the groups around it closed before it and opened again after it";
@@ -758,7 +770,7 @@ class Planner {
          "section " + n + " now begins at the start of " + where(plan.openUnit) +
              (plan.open.splits > 0 ? split : std::string()) + counted + PageBreakCaveat(plan));
     Note(c.open, true,
-         "section " + n + " now ends before " + where(plan.closeUnit) +
+         "section " + n + " now ends " + closedAt +
              (plan.close.splits > 0 ? split : std::string()) + Separator(s.closeIndex));
   }
 
@@ -1233,6 +1245,51 @@ std::string CompiledName(const std::string& delimiter, const std::string& rawNam
 
 }  // namespace
 
+void AddDataFacts(const TemplateFacts& facts, const DataCheck& data, const std::string& dataFile,
+                  EnginePlatform& platform, RepairFacts& repair) {
+  repair.haveData = true;
+  repair.codePage = facts.declaredCodePage > 0 ? facts.declaredCodePage : 1252;
+  if (const std::int32_t line = data.UndeclaredCharsetLine(); line != 0) {
+    repair.cyrillicDataAt = dataFile + ":" + std::to_string(line);
+    // Names are written in the code page the copy declares.
+    if (CodePageDeclarationOf(facts.original, facts.directives).at != kNone) repair.codePage = 1251;
+  }
+  for (const auto& [name, indices] : facts.params) {
+    if (data.LineSetting(name) != 0) repair.namesSet.insert(name);
+  }
+  // A separator that the data order's warning asks a parameter line for stays, so that the
+  // copy still holds the parameter that line sets.
+  for (const std::string& name : data.NamesAskedFor()) repair.namesSet.insert(name);
+  for (std::size_t k = 0; k < facts.directives.size(); ++k) {
+    const Directive& d = facts.directives[k];
+    if (d.kind != DirectiveKind::kParameter || d.rawName.find("\\u") == kNone) continue;
+    for (const std::string& rewrite : CodePageNames(d.rawName, repair.codePage)) {
+      const std::string compiled = CompiledName(d.delimiter, rewrite, platform);
+      if (data.LineSetting(compiled) == 0) continue;
+      repair.nameRewrites[k] = rewrite;
+      repair.namesSet.insert(compiled);
+      break;
+    }
+  }
+  // The names a repaired copy reads where broken ones stood, so that what the data sets is
+  // known of the copy too.
+  for (const Directive& d : facts.directives) {
+    if (d.kind != DirectiveKind::kParameter || d.open == kNone ||
+        d.end - d.open < 2 * d.delimiter.size()) {
+      continue;
+    }
+    std::string name;
+    std::string formatting;
+    const std::string_view raw =
+        std::string_view(facts.original)
+            .substr(d.open + d.delimiter.size(), d.end - d.open - 2 * d.delimiter.size());
+    if (raw.find_first_of("\\{}") != kNone && SplitBrokenName(raw, name, formatting) &&
+        data.LineSetting(name) != 0) {
+      repair.namesSet.insert(name);
+    }
+  }
+}
+
 bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
                         RepairFacts& repair) {
   std::string text;
@@ -1251,49 +1308,7 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
   std::string().swap(facts.inspected.compiled);
   repair = RepairFactsOf(facts);
   repair.owner = owner;
-  if (data) {
-    repair.haveData = true;
-    if (const std::int32_t line = data->UndeclaredCharsetLine(); line != 0) {
-      repair.cyrillicDataAt = request.dataFile + ":" + std::to_string(line);
-      // Names are written in the code page the copy declares.
-      if (CodePageDeclarationOf(facts.original, facts.directives).at != kNone)
-        repair.codePage = 1251;
-    }
-    for (const auto& [name, indices] : facts.params) {
-      if (data->LineSetting(name) != 0) repair.namesSet.insert(name);
-    }
-    // A separator that the data order's warning asks a parameter line for stays, so that the
-    // copy still holds the parameter that line sets.
-    for (const std::string& name : data->NamesAskedFor()) repair.namesSet.insert(name);
-    for (std::size_t k = 0; k < facts.directives.size(); ++k) {
-      const Directive& d = facts.directives[k];
-      if (d.kind != DirectiveKind::kParameter || d.rawName.find("\\u") == kNone) continue;
-      for (const std::string& rewrite : CodePageNames(d.rawName, repair.codePage)) {
-        const std::string compiled = CompiledName(d.delimiter, rewrite, platform);
-        if (data->LineSetting(compiled) == 0) continue;
-        repair.nameRewrites[k] = rewrite;
-        repair.namesSet.insert(compiled);
-        break;
-      }
-    }
-    // The names a repaired copy reads where broken ones stood, so that what the data sets is
-    // known of the copy too.
-    for (const Directive& d : facts.directives) {
-      if (d.kind != DirectiveKind::kParameter || d.open == kNone ||
-          d.end - d.open < 2 * d.delimiter.size()) {
-        continue;
-      }
-      std::string name;
-      std::string formatting;
-      const std::string_view raw =
-          std::string_view(facts.original)
-              .substr(d.open + d.delimiter.size(), d.end - d.open - 2 * d.delimiter.size());
-      if (raw.find_first_of("\\{}") != kNone && SplitBrokenName(raw, name, formatting) &&
-          data->LineSetting(name) != 0) {
-        repair.namesSet.insert(name);
-      }
-    }
-  }
+  if (data) AddDataFacts(facts, *data, request.dataFile, platform, repair);
   return true;
 }
 
@@ -1464,20 +1479,25 @@ Repair RepairTemplate(const RepairFacts& facts) {
 
 std::set<std::size_t> RepairedPlaces(
     const TemplateFacts& facts, std::vector<std::pair<std::size_t, std::size_t>>* pageBreakUnits,
-    std::size_t* runsOnWord) {
+    std::size_t* runsOnWord, const RepairFacts* data) {
   const std::vector<SectionSpan> sections = SectionsOf(facts);
-  const std::set<std::string> noNames;
-  const std::map<std::size_t, std::string> noRewrites;
+  RepairFacts none;
+  if (facts.declaredCodePage > 0) none.codePage = facts.declaredCodePage;
+  const RepairFacts& read = data != nullptr ? *data : none;
   const RepairInput input{
-      facts.original, facts.inspected.rtfMode,
-      facts.unclosed, facts.directives,
-      sections,       facts.declaredCodePage > 0 ? facts.declaredCodePage : 1252,
-      false,          noNames,
-      noRewrites,     std::string_view()};
+      facts.original,    facts.inspected.rtfMode, facts.unclosed, facts.directives,
+      sections,          read.codePage,           read.haveData,  read.namesSet,
+      read.nameRewrites, read.cyrillicDataAt};
   std::vector<RepairNote> notes = Planner(input, false, false).Plan().notes;
   // Where it would repair, only the repair itself tells which places stay put.
   if (AnyFixed(notes)) {
-    Repair repair = RepairOf(RepairFactsOf(facts), false);
+    RepairFacts whole = RepairFactsOf(facts);
+    whole.codePage = read.codePage;
+    whole.haveData = read.haveData;
+    whole.namesSet = read.namesSet;
+    whole.nameRewrites = read.nameRewrites;
+    whole.cyrillicDataAt = read.cyrillicDataAt;
+    Repair repair = RepairOf(whole, false);
     notes = std::move(repair.notes);
     if (pageBreakUnits != nullptr) *pageBreakUnits = std::move(repair.pageBreakUnits);
     if (runsOnWord != nullptr) *runsOnWord = repair.runsOnWord;

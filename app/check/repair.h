@@ -24,6 +24,8 @@
 
 namespace brindale {
 
+class DataCheck;
+
 // What the repair needs of the checker's facts about a template and its data.
 struct RepairFacts {
   std::string_view text;  // as saved, in the TemplateFacts it came from
@@ -73,13 +75,19 @@ struct Repair {
 Repair RepairTemplate(const RepairFacts& facts);
 
 // Offsets of the directives that RepairTemplate moves or rewrites in the template of facts, with
-// no data: where the checker may offer --fix; and, when pageBreakUnits is given, the paragraphs
-// whose page break it writes so that the lines of a value do not repeat it, and in runsOnWord
-// where it takes out the first part's running on (Repair::runsOnWord).
+// what data (AddDataFacts) says of the data file, or with none: where the checker may offer --fix;
+// and, when pageBreakUnits is given, the paragraphs whose page break it writes so that the lines
+// of a value do not repeat it, and in runsOnWord where it takes out the first part's running on
+// (Repair::runsOnWord).
 std::set<std::size_t> RepairedPlaces(
     const TemplateFacts& facts,
     std::vector<std::pair<std::size_t, std::size_t>>* pageBreakUnits = nullptr,
-    std::size_t* runsOnWord = nullptr);
+    std::size_t* runsOnWord = nullptr, const RepairFacts* data = nullptr);
+
+// What the data file, as data checked it, tells the repair of the template of facts: the names
+// its lines set, the rewrites of names, the code page. Only these fields of repair are set.
+void AddDataFacts(const TemplateFacts& facts, const DataCheck& data, const std::string& dataFile,
+                  EnginePlatform& platform, RepairFacts& repair);
 
 // A parameter name with Unicode escapes (\u1060\'3f) written in the hex escapes of the code
 // page's bytes, lower case first and then upper case; empty when a character is not in it.

@@ -43,6 +43,37 @@ std::size_t DestinationEnd(std::string_view rtf, std::size_t at) {
   return rtf.size();
 }
 
+void DestinationScan::MoveTo(std::size_t at) {
+  for (; at_ < at && at_ < rtf_.size(); ++at_) {
+    const char c = rtf_[at_];
+    if (c == '\\') {
+      ++at_;  // an escaped brace or backslash
+    } else if (c == '{') {
+      ++depth_;
+      if (hiddenDepth_ == 0 && IsDestinationAt(rtf_, at_)) {
+        hiddenDepth_ = depth_;
+        hiddenAt_ = at_;
+      }
+    } else if (c == '}' && depth_ > 0) {
+      if (depth_ == hiddenDepth_) hiddenDepth_ = 0;
+      lowest_ = std::min(lowest_, --depth_);
+    }
+  }
+}
+
+bool DestinationScan::Inside(std::size_t from, std::size_t to) {
+  if (from < at_) *this = DestinationScan(rtf_);  // asked out of order: read again
+  MoveTo(from);
+  const std::size_t hidden = hiddenDepth_;
+  if (hidden == 0) return false;
+  lowest_ = depth_;
+  const std::size_t group = hiddenAt_;
+  MoveTo(to);
+  if (lowest_ < hidden) return false;
+  group_ = group;
+  return true;
+}
+
 namespace {
 
 // Walks rtf as a reader does: each byte of text goes to text, each hex escape (cut short at the

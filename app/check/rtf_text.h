@@ -19,6 +19,25 @@ namespace brindale {
 std::size_t DestinationEnd(std::string_view rtf, std::size_t at);
 // Whether a destination group opens at rtf[at].
 bool IsDestinationAt(std::string_view rtf, std::size_t at);
+// Answers, for ranges of rtf asked about in order, whether each lies wholly inside a
+// destination group "{\*...": one forward pass over rtf for all of them.
+class DestinationScan {
+ public:
+  explicit DestinationScan(std::string_view rtf) : rtf_(rtf) {}
+  bool Inside(std::size_t from, std::size_t to);
+  // The opening brace of the outermost destination around the last range found inside one.
+  std::size_t group() const { return group_; }
+
+ private:
+  void MoveTo(std::size_t at);
+  std::string_view rtf_;
+  std::size_t at_ = 0;
+  std::size_t depth_ = 0;
+  std::size_t hiddenDepth_ = 0;  // of the outermost open destination; 0 for none
+  std::size_t lowest_ = 0;       // the least depth met since the last range began
+  std::size_t hiddenAt_ = 0;
+  std::size_t group_ = 0;
+};
 // Where the control word or control symbol whose backslash is at rtf[at] ends: a control word
 // takes its number and one delimiting space with it.
 std::size_t ControlEnd(std::string_view rtf, std::size_t at);

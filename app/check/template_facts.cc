@@ -356,6 +356,21 @@ TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform&
     // Inside a section a name is the records' to set; after the closing directive it separates.
     if (separates && paramSections.count(name) == 0) separators.insert(name);
   }
+  if (inspected.rtfMode) {
+    // In the directives' order, so that the scan reads the template once.
+    DestinationScan scan(original);
+    std::vector<std::size_t> hidden(directives.size(), kNone);  // the destination's brace
+    for (std::size_t i = 0; i < directives.size(); ++i) {
+      const Directive& d = directives[i];
+      if (d.kind == DirectiveKind::kParameter && d.open != kNone && scan.Inside(d.open, d.end))
+        hidden[i] = scan.group();
+    }
+    for (const auto& [name, indices] : params) {
+      if (!name.empty() && std::all_of(indices.begin(), indices.end(),
+                                       [&hidden](std::size_t i) { return hidden[i] != kNone; }))
+        hiddenNames[name] = hidden[indices.front()];
+    }
+  }
   for (const auto& [name, indices] : params) {
     const Directive& d = directives[indices.front()];
     if (name.empty()) continue;

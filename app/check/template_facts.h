@@ -114,6 +114,10 @@ struct TemplateFacts {
   // separator idiom, "#D1##END#"): left unset, such a name only keeps the field directive from
   // dropping text.
   std::set<std::string> separators;
+  // Names every directive of which lies wholly inside a destination "{\*..." (AbiWord's cell
+  // properties hold "#000000; ...#"): no reader shows what the report writes there. Name -> the
+  // opening brace of its first directive's destination.
+  std::map<std::string, std::size_t> hiddenNames;
   // Name -> what stripping every control word gives, for names formatting broke.
   std::map<std::string, std::string> brokenNames;
   // The code page the template declares: "\ansicpg" in RTF, "charset=" in other text; 0 for

@@ -44,6 +44,69 @@ TEST(DataCheck, PrintsWhatBrokenCopiesGotWrong) {
   ExpectFindings(rows);
 }
 
+// AbiWord writes "#000000; ...#" in its cell properties, a destination no reader shows: left
+// unset, the report drops it there unseen; only data that sets it, or a name that also shows,
+// is worth a word.
+TEST(DataCheck, WeighsNamesInsideHiddenDestinations) {
+  const FindingsRow rows[] = {
+      {"cell properties", "{\\rtf1 #A#{\\*\\abicellprops c:#000000; s:#}\\cell}", "|0:A:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"in a section", "{\\rtf1 {#D1#}{}r{\\*\\abicellprops c:#000000; s:#}#B#\\par {#D1#}{}}",
+       "|1:B:x\n",
+       "d: 1 line, 0 parameter lines, 1 record line\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"inside a group inside it", "{\\rtf1 {\\*\\x {\\y #N#}}#A#}", "|0:A:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"set by a parameter line", "{\\rtf1 #A#{\\*\\abicellprops c:#000000; s:#}\\cell}",
+       "|0:A:x\n|0:000000s:y\n",
+       "d: 2 lines, 2 parameter lines, 0 record lines\n"
+       "d:2:1: warning: this line sets the parameter 000000s, which the template holds only inside "
+       "the RTF group \"{\\*\\abicellprops\" (t:1:11), whose text no reader shows: the report "
+       "writes the value there, unseen\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"set by a record", "{\\rtf1 {#D1#}{}r{\\*\\x #N#}\\par {#D1#}{}}", "|1:N:y\n",
+       "d: 1 line, 0 parameter lines, 1 record line\n"
+       "d:1:1: warning: this line sets the parameter N, which the template holds only inside the "
+       "RTF group \"{\\*\\x\" (t:1:17), whose text no reader shows: the report writes the value "
+       "there, unseen\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"also where it shows", "{\\rtf1 {\\*\\x #N#}#N#}", "|0:A:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:14: warning: no data line sets the parameter N\n"
+       "d:1:1: warning: the template has no parameter A; this line sets nothing\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"a group that shows", "{\\rtf1 {\\b #N#}#A#}", "|0:A:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:12: warning: no data line sets the parameter N\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"closed before the name ends", "{\\rtf1 {\\*\\x #N}#}", "|0:A:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:14: warning: no data line sets the parameter N\n"
+       "d:1:1: warning: the template has no parameter A; this line sets nothing\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"closed before the name", "{\\rtf1 {\\*\\x a}#N#}", "|0:A:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:16: warning: no data line sets the parameter N\n"
+       "d:1:1: warning: the template has no parameter A; this line sets nothing\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"an escaped brace", "{\\rtf1 \\{\\*\\x #N#}", "|0:A:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:15: warning: no data line sets the parameter N\n"
+       "d:1:1: warning: the template has no parameter A; this line sets nothing\n"
+       "0 errors, 2 warnings, 0 notes\n"},
+      {"an escaped brace inside", "{\\rtf1 {\\*\\x \\}#N#}#A#}", "|0:A:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a plain template", "{\\*\\x #N#}#A#", "|0:A:x\n",
+       "d: 1 line, 1 parameter line, 0 record lines\n"
+       "t:1:7: warning: no data line sets the parameter N\n"
+       "0 errors, 1 warning, 0 notes\n"},
+  };
+  ExpectFindings(rows);
+}
+
 // A name the compiler reads as a keyword is never a parameter: the data's value shows nowhere,
 // and the data line says so once, naming the template's directive.
 TEST(DataCheck, WarnsOfDataThatSetsAKeyword) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/check/check.h"
 #include "app/check/read_only_platform.h"
 #include "app/check/structure.h"
+#include "app/check/text_positions.h"
 #include "engine/probe.h"
 #include "platform/fake_platform.h"
 #include "tests/support/bytes.h"
@@ -538,6 +540,55 @@ TEST(RepairTemplate, KeepsWhatTheFuzzerFoundRepaired) {
 }
 
 // The checker offers --fix for a section only where the repair moves it.
+// The notes name the unit each moved end now stands at; a close before a "\sect" stands at
+// the end of the unit before it, not at the start of the next part's first paragraph.
+TEST(RepairTemplate, ItsNotesNameTheUnitsTheEndsBelongTo) {
+  struct Row {
+    const char* name;
+    const char* rtf;
+    const char* notes;  // one per line
+  };
+  const Row rows[] = {
+      {"a table row before a part in columns",
+       "{\\rtf1 \\pard a\\par\n\\trowd\\cellx1\\pard\\intbl{#D1##A#}\\cell\\row\n"
+       "\\sect\\sectd\\sbknone\\cols2 \\pard{#D1#}After\\par}",
+       "section 1 now begins at the start of the table row at line 2\n"
+       "section 1 now ends after the table row at line 2, before the \\sect at line 3\n"},
+      {"a table row before a new page",
+       "{\\rtf1 \\pard a\\par\n\\trowd\\cellx1\\pard\\intbl{#D1##A#}\\cell\\row\n"
+       "\\sect\\sectd \\pard{#D1#}After\\par}",
+       "section 1 now begins at the start of the table row at line 2\n"
+       "section 1 now ends after the table row at line 2, before the \\sect at line 3\n"},
+      {"a paragraph before a part in columns",
+       "{\\rtf1 \\pard a\\par\n\\pard\\b{#D1##A#}\\par\n\\pard\\plain #B#\\par\n"
+       "\\sect\\sectd\\sbknone\\cols2 \\pard{#D1#}After\\par}",
+       "section 1 now begins at the start of the paragraph at line 2\n"
+       "section 1 now ends after the paragraph at line 3, before the \\sect at line 4\n"},
+      {"a list item before a part",
+       "{\\rtf1 \\pard a\\par\n{\\listtext 1.\\tab}\\pard\\ls1{#D1##A#}\\par\n"
+       "\\sect\\sectd\\sbknone \\pard{#D1#}After\\par}",
+       "section 1 now begins at the start of the list item at line 2\n"
+       "section 1 now ends after the list item at line 2, before the \\sect at line 3\n"},
+      {"no part between",
+       "{\\rtf1 \\pard a\\par\n\\trowd\\cellx1\\pard\\intbl{#D1##A#}\\cell\\row\n"
+       "\\pard{#D1#}After\\par}",
+       "section 1 now begins at the start of the table row at line 2\n"
+       "section 1 now ends before the paragraph at line 3\n"},
+      {"parts of the document",
+       "{\\rtf1 \\pard a\\par\n\\sect\\sectd\\sbkpage \\pard{#D1##N#}\\par\n"
+       "\\sect\\sectd \\pard{#D1#}x\\par}",
+       "section 1 now begins at the start of the paragraph at line 2\n"
+       "section 1 now ends after the paragraph at line 2, before the \\sect at line 3\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Repair repair = RepairTemplate(FactsOf(row.rtf));
+    std::string notes;
+    for (const RepairNote& note : repair.notes) notes += note.text + "\n";
+    EXPECT_EQ(notes, row.notes);
+  }
+}
+
 TEST(RepairTemplate, TheCheckOffersFixOnlyWhereItRepairs) {
   const std::string moved = "{\\rtf1 \\pard\\b{#D1##A#}\\par\\pard\\plain{#D1#}x\\par}";
   const std::string refused = "{\\rtf1 \\pard\\b{#D1##A#}\\par\\pard\\plain x{#D1##B#}\\par}";
@@ -739,6 +790,12 @@ TEST(RepairTemplate, SettlesOnItsOwnCopy) {
       {"{\\rtf1 #@2#2\\e22\\0f2", nullptr, kLeft},
       {"{\\rtf1 #@2#2\\l227\\i2", nullptr, kLeft},
       {"{\\rtf1 #D2#2#0\\\n\\p##D2#}", nullptr, kLeft},
+      // A parameter no data line sets, right after a section's end, goes with the directive:
+      // with the data the section's move would not stay put, without it the move does.
+      {"{\\rtf1 \\pard #D1##A#\\par{\\listtext #D1##END#{#D2##B#}\\par}#D2#\\par}", "|1:A:x\n",
+       kLeft},
+      {"{\\rtf1 \\pard #D1##A#\\par{\\listtext #D1##END#{#D2##B#}\\par}#D2#\\par}", nullptr,
+       kFixed},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(ShowMarkers(row.rtf));
@@ -764,6 +821,21 @@ TEST(RepairTemplate, SettlesOnItsOwnCopy) {
         EXPECT_FALSE(note.fixed &&
                      note.text.rfind("section " + std::to_string(fault.field) + " now", 0) == 0)
             << note.text;
+      }
+    }
+    // Given the same data, the check offers --fix only where the repair repairs.
+    const TextPositions positions(facts.text);
+    std::set<std::string> fixedPlaces;
+    for (const RepairNote& note : repair.notes) {
+      if (note.fixed)
+        fixedPlaces.insert("t:" + std::to_string(positions.Line(note.offset)) + ":" +
+                           std::to_string(positions.Column(note.offset)) + ":");
+    }
+    std::istringstream findingLines(Findings(row.rtf, row.data));
+    for (std::string line; std::getline(findingLines, line);) {
+      if (line.find("(--fix moves") != std::string::npos ||
+          line.find("(--fix writes") != std::string::npos) {
+        EXPECT_EQ(fixedPlaces.count(line.substr(0, line.find(' '))), 1u) << line;
       }
     }
     if (!fixed) {
