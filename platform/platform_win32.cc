@@ -28,6 +28,7 @@
 #include "platform/front_end_platform.h"
 #include "platform/internal.h"
 #include "platform/platform_win32.h"
+#include "platform/utf16_stream.h"
 
 namespace brindale {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/internal.h"
+#include "platform/utf16_stream.h"
 
 namespace brindale {
 namespace {
