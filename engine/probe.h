@@ -18,6 +18,7 @@
 #include "engine/line_callback.h"       // LineCallback
 #include "engine/markers.h"             // marker bytes, FieldMarkerText, kUpperHexDigits
 #include "engine/merge.h"               // MergeObserver, MergeStep
+#include "engine/name_hash.h"           // HashName, keyed for the process
 #include "engine/read_whole.h"          // ReadWhole, as the template is read
 #include "engine/template_prep.h"       // kCharsetFrom, kCharsetTo
 #include "engine/value_encoding.h"      // kLineBreakEscape, kPageBreakEscape

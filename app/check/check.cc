@@ -113,7 +113,8 @@ int RunCheckOf(const CheckRequest& request, std::string text, EnginePlatform& pl
     diagnostics.Print(out, request.templateFile, request.dataFile);
     return diagnostics.ExitCode();
   }
-  TemplateFacts facts(request.templateFile, std::move(text), platform);
+  // Only the data check reads the compiled text: without one it would be a second template.
+  TemplateFacts facts(request.templateFile, std::move(text), platform, !request.dataFile.empty());
   Diagnostics diagnostics(facts.positions);
   // The findings offer --fix only where --fix repairs, and with data --fix repairs by what the
   // data sets (a parameter no line sets is a separator): so with data they wait for it. Their

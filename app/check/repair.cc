@@ -212,7 +212,7 @@ class Planner {
       const Directive d = facts_.directives[k];
       if (d.open == kNone) continue;
       opens_.push_back(d.open);
-      openDirective_.push_back(k);
+      openDirective_.push_back(static_cast<std::uint32_t>(k));
     }
   }
 
@@ -1164,9 +1164,10 @@ class Planner {
   const std::set<std::size_t>* held_ = nullptr;
   bool holdEvery_ = false;
   std::vector<Written> written_;
-  std::vector<std::size_t> opens_;          // of the directives in the text, in order
-  std::vector<std::size_t> openDirective_;  // the directive of each
-  std::vector<std::size_t> queries_;        // the field directives' opens
+  std::vector<std::size_t> opens_;  // of the directives in the text, in order
+  std::vector<std::uint32_t>
+      openDirective_;                 // the directive of each (a list holds fewer than 2^32)
+  std::vector<std::size_t> queries_;  // the field directives' opens
 
   Structure structure_;
   std::vector<Edit> edits_;
@@ -1294,8 +1295,8 @@ bool CollectRepairFacts(const CheckRequest& request, EnginePlatform& platform,
                         RepairFacts& repair) {
   std::string text;
   if (ReadWholeFile(platform, request.templateFile, text) != 0) return false;
-  const auto owner =
-      std::make_shared<TemplateFacts>(request.templateFile, std::move(text), platform);
+  const auto owner = std::make_shared<TemplateFacts>(request.templateFile, std::move(text),
+                                                     platform, !request.dataFile.empty());
   TemplateFacts& facts = *owner;
   Diagnostics diagnostics(facts.positions);
   std::ostringstream discarded;
@@ -1345,8 +1346,8 @@ bool AnyFixed(const std::vector<RepairNote>& notes) {
 // depends only on the names, and a name's rewrite on how it is written.
 RepairFacts FactsOfCopy(const RepairFacts& facts, std::string copy) {
   NoFilesPlatform platform;
-  const auto owner = std::make_shared<TemplateFacts>(std::string(), std::move(copy), platform);
-  std::string().swap(owner->inspected.compiled);
+  const auto owner =
+      std::make_shared<TemplateFacts>(std::string(), std::move(copy), platform, false);
   RepairFacts out = RepairFactsOf(*owner);
   out.owner = owner;
   out.haveData = facts.haveData;

@@ -3,9 +3,12 @@
 #include "app/check/template_facts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "app/check/diagnostics.h"
@@ -19,7 +22,8 @@ constexpr std::size_t kDropShown = 24;
 
 class DirectiveRecorder : public DirectiveObserver {
  public:
-  explicit DirectiveRecorder(const CharsetShift& shift) : shift_(shift) {}
+  DirectiveRecorder(const CharsetShift& shift, std::string_view original)
+      : directives(original), shift_(shift) {}
 
   void OnDirective(const DirectiveEvent& event) override {
     Directive d;
@@ -238,24 +242,107 @@ Directive Unpack(const P& p, std::string_view bytes) {
   return d;
 }
 
+// A directive as it stands in the list's text: its opening delimiter at open, its raw name
+// right after it, the delimiter of its run again at its end. extra is the field number of a
+// field, the place of a name kept in the store's bytes (its size in the four bytes there
+// first), or the index of a directive kept whole.
+struct ShortDirective {
+  std::uint32_t open;
+  std::uint16_t rawSize;
+  std::uint16_t dropped;  // keptFrom - end
+  std::uint32_t extra;
+};
+constexpr std::size_t kShortSize = std::numeric_limits<std::uint16_t>::max();
+
+// The byte of flags beside each ShortDirective.
+constexpr std::uint8_t kKindMask = 7;
+constexpr std::uint8_t kFontFlag = 8;
+constexpr std::uint8_t kNameIsRaw = 16;
+constexpr std::uint8_t kNameKept = 32;
+constexpr std::uint8_t kWhole = 64;  // in narrow or wide; extra is its index there
+
 }  // namespace
 
 struct DirectiveList::Store {
-  std::deque<NarrowDirective> narrow;  // no copy as it grows
-  std::deque<WideDirective> wide;      // all of them, once one does not fit narrow
-  std::string bytes;                   // delimiters, raw names, the names that differ from them
+  std::string_view text;              // what ShortDirectives point into
+  std::deque<ShortDirective> shorts;  // one per directive; no copy as it grows
+  std::deque<std::uint8_t> flags;
+  std::deque<NarrowDirective> narrow;  // the directives kept whole
+  std::deque<WideDirective> wide;      // all of those, once one does not fit narrow
+  std::string bytes;                   // delimiters, and the texts of directives kept whole
   std::size_t delimiterAt = kNone;     // the last delimiter, shared while it stays
   std::size_t delimiterSize = 0;
+  // Where each delimiter begins to be used: the index of its first directive, its bytes.
+  struct Run {
+    std::size_t first;
+    std::size_t at;
+    std::size_t size;
+  };
+  std::vector<Run> delimiterRuns;
+
+  std::string_view DelimiterOf(std::size_t i) const {
+    if (delimiterRuns.size() == 1)
+      return std::string_view(bytes).substr(delimiterAt, delimiterSize);
+    const auto run = std::upper_bound(delimiterRuns.begin(), delimiterRuns.end(), i,
+                                      [](std::size_t k, const Run& r) { return k < r.first; });
+    return std::string_view(bytes).substr(std::prev(run)->at, std::prev(run)->size);
+  }
+  std::size_t WholeCount() const { return wide.empty() ? narrow.size() : wide.size(); }
 };
+
+namespace {
+
+constexpr std::size_t kNarrow = std::numeric_limits<std::uint32_t>::max();
+
+// Whether d can be kept as offsets into text, with delimiter as its run's.
+bool Stands(const Directive& d, std::string_view text) {
+  const std::size_t size = d.delimiter.size();
+  if (d.open == kNone || d.anchor != d.open || d.end == kNone || d.keptFrom == kNone ||
+      d.keptFrom < d.end || d.keptFrom >= kNarrow ||
+      d.end != d.open + 2 * size + d.rawName.size() || d.rawName.size() > kShortSize ||
+      d.keptFrom - d.end > kShortSize)
+    return false;
+  if (d.kind != DirectiveKind::kField && d.fieldNumber != 0) return false;
+  if (d.kind == DirectiveKind::kField && !d.name.empty()) return false;
+  return d.end <= text.size() && text.substr(d.open + size, d.rawName.size()) == d.rawName;
+}
+
+}  // namespace
+
+DirectiveList::DirectiveList(std::string_view text) : store_(std::make_shared<Store>()) {
+  store_->text = text;
+}
 
 void DirectiveList::push_back(const Directive& d) {
   if (!store_) store_ = std::make_shared<Store>();
   Store& s = *store_;
+  const std::size_t index = s.shorts.size();
+  if (index >= kNarrow) throw std::bad_alloc();  // a list this long could not be held anyway
   const std::string_view bytes(s.bytes);
   if (s.delimiterAt == kNone || bytes.substr(s.delimiterAt, s.delimiterSize) != d.delimiter) {
     s.delimiterAt = s.bytes.size();
     s.delimiterSize = d.delimiter.size();
     s.bytes += d.delimiter;
+    s.delimiterRuns.push_back({index, s.delimiterAt, s.delimiterSize});
+  }
+  std::uint8_t flags =
+      static_cast<std::uint8_t>(static_cast<std::uint8_t>(d.kind) | (d.font ? kFontFlag : 0));
+  if (Stands(d, s.text) && s.bytes.size() + d.name.size() + 4 < kNarrow) {
+    ShortDirective shortForm{
+        static_cast<std::uint32_t>(d.open), static_cast<std::uint16_t>(d.rawName.size()),
+        static_cast<std::uint16_t>(d.keptFrom - d.end), static_cast<std::uint32_t>(d.fieldNumber)};
+    if (d.name == d.rawName) {
+      flags |= kNameIsRaw;
+    } else if (!d.name.empty()) {
+      flags |= kNameKept;
+      shortForm.extra = static_cast<std::uint32_t>(s.bytes.size());
+      const auto size = static_cast<std::uint32_t>(d.name.size());
+      s.bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+      s.bytes += d.name;
+    }
+    s.shorts.push_back(shortForm);
+    s.flags.push_back(flags);
+    return;
   }
   const std::size_t rawAt = s.bytes.size();
   s.bytes += d.rawName;
@@ -267,11 +354,12 @@ void DirectiveList::push_back(const Directive& d) {
   } else {
     nameAt += rawAt;
   }
-  constexpr std::size_t kNarrow = std::numeric_limits<std::uint32_t>::max();
   const std::size_t offsets[] = {d.open, d.end, d.keptFrom, d.anchor};
   const bool narrow = s.wide.empty() && s.bytes.size() < kNarrow && d.delimiter.size() <= 0xFFFF &&
                       std::all_of(std::begin(offsets), std::end(offsets),
                                   [](std::size_t v) { return v == kNone || v < kNarrow; });
+  s.shorts.push_back({0, 0, 0, static_cast<std::uint32_t>(s.WholeCount())});
+  s.flags.push_back(static_cast<std::uint8_t>(flags | kWhole));
   if (narrow) {
     s.narrow.push_back(Pack<NarrowDirective>(d, s.delimiterAt, rawAt, nameAt));
     return;
@@ -286,20 +374,165 @@ void DirectiveList::push_back(const Directive& d) {
 
 Directive DirectiveList::operator[](std::size_t i) const {
   const Store& s = *store_;
-  return s.wide.empty() ? Unpack(s.narrow[i], s.bytes) : Unpack(s.wide[i], s.bytes);
+  const std::uint8_t flags = s.flags[i];
+  const ShortDirective& p = s.shorts[i];
+  if ((flags & kWhole) != 0) {
+    return s.wide.empty() ? Unpack(s.narrow[p.extra], s.bytes) : Unpack(s.wide[p.extra], s.bytes);
+  }
+  Directive d;
+  const std::string_view delimiter = s.DelimiterOf(i);
+  d.open = p.open;
+  d.end = d.open + 2 * delimiter.size() + p.rawSize;
+  d.keptFrom = d.end + p.dropped;
+  d.anchor = d.open;
+  d.delimiter = delimiter;
+  d.rawName = s.text.substr(d.open + delimiter.size(), p.rawSize);
+  d.kind = static_cast<DirectiveKind>(flags & kKindMask);
+  d.font = (flags & kFontFlag) != 0;
+  if (d.kind == DirectiveKind::kField) d.fieldNumber = static_cast<std::int32_t>(p.extra);
+  d.name = NameOf(i);
+  return d;
+}
+
+std::string_view DirectiveList::NameOf(std::size_t i) const {
+  const Store& s = *store_;
+  const std::uint8_t flags = s.flags[i];
+  const ShortDirective& p = s.shorts[i];
+  const std::string_view bytes(s.bytes);
+  if ((flags & kWhole) != 0) {
+    return s.wide.empty() ? bytes.substr(s.narrow[p.extra].nameAt, s.narrow[p.extra].nameSize)
+                          : bytes.substr(s.wide[p.extra].nameAt, s.wide[p.extra].nameSize);
+  }
+  if ((flags & kNameIsRaw) != 0) {
+    // Inside the text: it was there when the directive was added.
+    return std::string_view(s.text.data() + p.open + s.DelimiterOf(i).size(), p.rawSize);
+  }
+  if ((flags & kNameKept) == 0) return std::string_view();
+  std::uint32_t size = 0;
+  std::memcpy(&size, s.bytes.data() + p.extra, sizeof size);
+  return bytes.substr(p.extra + sizeof size, size);
+}
+
+DirectiveKind DirectiveList::KindOf(std::size_t i) const {
+  return static_cast<DirectiveKind>(store_->flags[i] & kKindMask);
 }
 
 std::size_t DirectiveList::size() const {
-  if (!store_) return 0;
-  return store_->wide.empty() ? store_->narrow.size() : store_->wide.size();
+  return store_ ? store_->shorts.size() : 0;
 }
 
-TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform& platform)
+// The names are told apart by a hash keyed for the process (no template is known to make them
+// collide) and only then sorted, distinct names alone: a template of one name a million times
+// costs no more than its directives.
+ParamIndex::ParamIndex(const DirectiveList& directives) : directives_(directives) {
+  constexpr std::uint32_t kFree = std::numeric_limits<std::uint32_t>::max();
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < directives.size(); ++i)
+    count += directives.KindOf(i) == DirectiveKind::kParameter ? 1 : 0;
+  std::vector<std::uint32_t> nameOf;  // parameter directive, in order -> its name
+  nameOf.reserve(count);
+  std::vector<std::uint32_t> firstOf;  // name -> its first directive
+  // Names at their hash's place; room at once for a name a directive, up to a million names, so
+  // that a template of distinct names seldom grows it and one of few names wastes little.
+  std::size_t room = 64;
+  while (room < 2 * count && room < (std::size_t{1} << 20)) room *= 2;
+  std::vector<std::uint32_t> slots(room, kFree);
+  const auto place = [&slots](std::string_view name) {
+    return static_cast<std::size_t>(HashName(name)) & (slots.size() - 1);
+  };
+  for (std::size_t i = 0; i < directives.size(); ++i) {
+    if (directives.KindOf(i) != DirectiveKind::kParameter) continue;
+    const std::string_view name = directives.NameOf(i);
+    std::size_t at = place(name);
+    while (slots[at] != kFree && directives.NameOf(firstOf[slots[at]]) != name)
+      at = (at + 1) & (slots.size() - 1);
+    if (slots[at] == kFree) {
+      slots[at] = static_cast<std::uint32_t>(firstOf.size());
+      firstOf.push_back(static_cast<std::uint32_t>(i));
+      if (2 * firstOf.size() > slots.size()) {
+        std::vector<std::uint32_t> grown(2 * slots.size(), kFree);
+        slots.swap(grown);
+        for (const std::uint32_t n : grown) {
+          if (n == kFree) continue;
+          std::size_t to = place(directives.NameOf(firstOf[n]));
+          while (slots[to] != kFree) to = (to + 1) & (slots.size() - 1);
+          slots[to] = n;
+        }
+      }
+      nameOf.push_back(static_cast<std::uint32_t>(firstOf.size() - 1));
+    } else {
+      nameOf.push_back(slots[at]);
+    }
+  }
+  std::vector<std::uint32_t>().swap(slots);
+  // A name's first eight bytes, most significant first, order names as their bytes do unless
+  // they are equal; only then are the names read.
+  std::vector<std::uint64_t> prefix(firstOf.size());
+  for (std::size_t n = 0; n < prefix.size(); ++n) {
+    const std::string_view name = directives.NameOf(firstOf[n]);
+    for (std::size_t k = 0; k < 8; ++k) {
+      prefix[n] = prefix[n] << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
+    }
+  }
+  std::vector<std::uint32_t> rank(firstOf.size());
+  for (std::uint32_t n = 0; n < rank.size(); ++n) rank[n] = n;
+  std::sort(rank.begin(), rank.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (prefix[a] != prefix[b]) return prefix[a] < prefix[b];
+    return directives.NameOf(firstOf[a]) < directives.NameOf(firstOf[b]);
+  });
+  std::vector<std::uint64_t>().swap(prefix);
+  // rank[name] = its place among the names, in firstOf's room.
+  for (std::uint32_t r = 0; r < rank.size(); ++r) firstOf[rank[r]] = r;
+  firstOf.swap(rank);
+  std::vector<std::uint32_t>().swap(firstOf);
+  starts_.assign(rank.size() + 1, 0);
+  for (const std::uint32_t n : nameOf) ++starts_[rank[n] + 1];
+  for (std::size_t r = 1; r < starts_.size(); ++r) starts_[r] += starts_[r - 1];
+  order_.resize(nameOf.size());
+  std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < directives.size(); ++i) {
+    if (directives.KindOf(i) != DirectiveKind::kParameter) continue;
+    order_[next[rank[nameOf[k++]]]++] = static_cast<std::uint32_t>(i);
+  }
+}
+
+std::string_view ParamIndex::NameAt(std::size_t name) const {
+  return directives_.NameOf(order_[starts_[name]]);
+}
+
+ParamIndex::Entry ParamIndex::EntryOf(std::size_t name) const {
+  return Entry{std::string(NameAt(name)),
+               Indices(order_.data() + starts_[name], starts_[name + 1] - starts_[name])};
+}
+
+std::size_t ParamIndex::Find(std::string_view name) const {
+  std::size_t low = 0;
+  std::size_t high = size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (NameAt(middle) < name) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low < size() && NameAt(low) == name ? low : size();
+}
+
+ParamIndex::Indices ParamIndex::at(std::string_view name) const {
+  const std::size_t found = Find(name);
+  if (found == size()) throw std::out_of_range("no such parameter");
+  return EntryOf(found).second;
+}
+
+TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform& platform,
+                             bool keepCompiled)
     : fileName(std::move(file)),
       original(std::move(text)),
       positions(original),
       shift(original, kCharsetFrom, kCharsetTo) {
-  DirectiveRecorder recorder(shift);
+  DirectiveRecorder recorder(shift, original);
   // The engine's copy, with room for what preparing and compiling add: given none, it would be
   // copied again as it grows. Memory asked for and never written costs nothing resident.
   std::string work;
@@ -310,6 +543,7 @@ TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform&
   }
   work.assign(original);
   inspected = InspectTemplate(std::move(work), platform, recorder);
+  if (!keepCompiled) std::string().swap(inspected.compiled);
   directives = std::move(recorder.directives);
   unclosed = inspected.code == kErrStructure && recorder.unclosed;
   unclosedAt = recorder.unclosedAt;
@@ -323,10 +557,9 @@ TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform&
       if (span.count == 0) span.openIndex = i;
       if (span.count == 1) span.closeIndex = i;
       ++span.count;
-    } else if (d.kind == DirectiveKind::kParameter) {
-      params[d.name].push_back(i);
     }
   }
+  params = ParamIndex(directives);
   SectionSweep sweep(fields);
   std::vector<bool> outside(directives.size(), false);
   for (std::size_t i = 0; i < directives.size(); ++i) {
@@ -342,7 +575,7 @@ TemplateFacts::TemplateFacts(std::string file, std::string text, EnginePlatform&
   // Only names inside a section are asked about; a set of every name would cost many times a
   // template of distinct names.
   for (const auto& [name, in] : paramSections) {
-    const std::vector<std::size_t>& indices = params.at(name);
+    const ParamIndex::Indices indices = params.at(name);
     if (std::any_of(indices.begin(), indices.end(),
                     [&outside](std::size_t i) { return outside[i]; }))
       outsideSections_.insert(name);

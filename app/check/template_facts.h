@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,7 +38,10 @@ struct Directive {
 };
 
 // The directives of a template, packed: a template can hold millions, and a Directive apiece
-// would cost many times the template. Filled once, then only read; copies share the one store.
+// would cost many times the template. A directive that stands in the text the list was made for
+// as written (the template as saved, which must outlive the list and its copies) is kept as its
+// offsets alone, 13 bytes; others with their texts. Filled once, then only read; copies share
+// the one store.
 class DirectiveList {
  public:
   class Iterator {
@@ -63,9 +67,15 @@ class DirectiveList {
     std::size_t index_ = 0;
   };
 
-  // Copies the directive's texts in.
+  DirectiveList() = default;
+  explicit DirectiveList(std::string_view text);
+
+  // Copies in the texts that text does not hold.
   void push_back(const Directive& d);
   Directive operator[](std::size_t i) const;
+  // Directive i's name without a copy; it stays valid while nothing is added.
+  std::string_view NameOf(std::size_t i) const;
+  DirectiveKind KindOf(std::size_t i) const;
   Directive front() const { return (*this)[0]; }
   Directive back() const { return (*this)[size() - 1]; }
   std::size_t size() const;
@@ -78,6 +88,68 @@ class DirectiveList {
   std::shared_ptr<Store> store_;
 };
 
+// Parameter name -> the indices of its directives, in the order of the names, as a map of them
+// would give: a million distinct names cost a map 130 bytes each, these 4 bytes a directive and
+// 8 a name, the names read from the directive list.
+class ParamIndex {
+ public:
+  using Indices = std::span<const std::uint32_t>;  // in the order of the template
+  struct Entry {
+    std::string first;  // the name
+    Indices second;
+  };
+  class Iterator {
+   public:
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    Iterator(const ParamIndex* index, std::size_t name) : index_(index), name_(name) {}
+    Entry operator*() const { return index_->EntryOf(name_); }
+    // The entry lives in the iterator, so that it->second may be looped over.
+    const Entry* operator->() const {
+      entry_ = **this;
+      return &entry_;
+    }
+    Iterator& operator++() {
+      ++name_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++name_;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return name_ == other.name_; }
+
+   private:
+    const ParamIndex* index_ = nullptr;
+    std::size_t name_ = 0;
+    mutable Entry entry_;
+  };
+
+  ParamIndex() = default;
+  // Every parameter directive of directives, a list it shares.
+  explicit ParamIndex(const DirectiveList& directives);
+
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, size()); }
+  Iterator find(std::string_view name) const { return Iterator(this, Find(name)); }
+  std::size_t count(std::string_view name) const { return Find(name) != size() ? 1 : 0; }
+  // Throws std::out_of_range for a name the template lacks, as a map's at() does.
+  Indices at(std::string_view name) const;
+  std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  bool empty() const { return size() == 0; }
+
+ private:
+  Entry EntryOf(std::size_t name) const;
+  std::string_view NameAt(std::size_t name) const;
+  std::size_t Find(std::string_view name) const;  // size() when absent
+
+  DirectiveList directives_;
+  std::vector<std::uint32_t> order_;   // the parameter directives by name, then by place
+  std::vector<std::uint32_t> starts_;  // where each name's begin in order_, then its size
+};
+
 // A section as the merge finds it at the start: the first two directives of its field.
 struct SectionSpan {
   std::int32_t field = 0;
@@ -87,8 +159,13 @@ struct SectionSpan {
 };
 
 struct TemplateFacts {
-  // Compiles original, the file as read, with the engine. platform only gives the clock.
-  TemplateFacts(std::string fileName, std::string original, EnginePlatform& platform);
+  // Compiles original, the file as read, with the engine. platform only gives the clock. Only
+  // the data check reads the compiled text; without keepCompiled it is let go at once.
+  TemplateFacts(std::string fileName, std::string original, EnginePlatform& platform,
+                bool keepCompiled = true);
+  // Its positions and directives view original where it lies.
+  TemplateFacts(const TemplateFacts&) = delete;
+  TemplateFacts& operator=(const TemplateFacts&) = delete;
 
   // "FILE:LINE:COL" of an offset in the file.
   std::string Place(std::size_t offset) const;
@@ -107,7 +184,7 @@ struct TemplateFacts {
   // Field number -> its section; fields written at least once.
   std::map<std::int32_t, SectionSpan> fields;
   // Parameter name -> indices of its directives.
-  std::map<std::string, std::vector<std::size_t>> params;
+  ParamIndex params;
   // Parameter name -> fields whose section body holds it.
   std::map<std::string, std::set<std::int32_t>> paramSections;
   // Names outside sections every directive of which stands right after a field directive (the

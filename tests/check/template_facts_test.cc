@@ -6,12 +6,14 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/fake_platform.h"
 
+#include "tests/support/bytes.h"
 #include "tests/support/check_findings.h"
 
 namespace brindale {
@@ -151,6 +153,148 @@ TEST(DirectiveList, GivesBackWhatItWasGiven) {
   for (const Directive& d : shared) ASSERT_TRUE(SameDirective(d, given[k++]));
   EXPECT_EQ(k, given.size());
   EXPECT_TRUE(DirectiveList().empty());
+}
+
+// A directive that stands in the list's text as written is kept as its offsets; every other
+// (rescanned, told apart from the text, a name or number its kind does not have) whole. All come
+// back as given, in a text of every byte value, and NameOf gives each one's name.
+TEST(DirectiveList, KeepsWhatStandsInItsTextAsOffsets) {
+  std::mt19937 random(11);
+  static const char* const kDelimiters[] = {"#", "#", "@@", "", "\x02", "\x03"};
+  static const std::string kNames[] = {
+      "P1", "", "NAME", "FONT=Arial,P1", "N{\\b}AME", std::string("\x03x\x02\0y", 5)};
+  std::string text;
+  std::vector<Directive> given;
+  for (std::size_t i = 0; i < 4000; ++i) {
+    for (std::size_t k = random() % 4; k > 0; --k) text += static_cast<char>(random() % 256);
+    Directive d;
+    d.delimiter = kDelimiters[random() % 6];
+    d.rawName = kNames[random() % 6];
+    d.open = text.size();
+    text += d.delimiter + d.rawName + d.delimiter;
+    d.end = text.size();
+    const std::size_t dropped = random() % 3 == 0 ? random() % 5 : 0;
+    text.append(dropped, '}');
+    d.keptFrom = d.end + dropped;
+    d.anchor = d.open;
+    d.kind = static_cast<DirectiveKind>(random() % 7);
+    d.font = random() % 2 == 0;
+    if (d.kind == DirectiveKind::kField) {
+      d.fieldNumber = static_cast<std::int32_t>(random() % 3000) - 1000;
+    } else {
+      static const std::string kOthers[] = {"OTHER", "", "x"};
+      d.name = random() % 2 == 0 ? d.rawName : kOthers[random() % 3];
+    }
+    switch (random() % 8) {
+      case 0:  // rescanned
+        d.open = d.end = d.keptFrom = kNone;
+        d.anchor = given.empty() ? 0 : given.back().anchor;
+        break;
+      case 1:
+        d.rawName += "z";
+        break;
+      case 2:
+        d.fieldNumber = 7;
+        break;
+      case 3:
+        d.name = "NAMED";
+        break;
+      case 4:
+        d.anchor = d.open + 1;
+        break;
+      default:
+        break;
+    }
+    given.push_back(d);
+  }
+  // Raw names and drops at the most a directive kept as offsets holds, and one byte more.
+  for (const std::size_t size : {std::size_t{65535}, std::size_t{65536}}) {
+    for (const bool drop : {false, true}) {
+      Directive d;
+      d.delimiter = "#";
+      d.open = text.size();
+      d.rawName = drop ? "D1" : std::string(size, 'N');
+      text += "#" + d.rawName + "#";
+      d.end = d.anchor = text.size();
+      d.anchor = d.open;
+      text.append(drop ? size : 0, 'x');
+      d.keptFrom = text.size();
+      d.kind = drop ? DirectiveKind::kField : DirectiveKind::kParameter;
+      d.fieldNumber = drop ? 1 : 0;
+      d.name = drop ? "" : d.rawName;
+      given.push_back(d);
+    }
+  }
+  DirectiveList list(text);
+  for (const Directive& d : given) list.push_back(d);
+  const DirectiveList shared = list;
+  ASSERT_EQ(shared.size(), given.size());
+  for (std::size_t k = 0; k < given.size(); ++k) {
+    ASSERT_TRUE(SameDirective(shared[k], given[k])) << k;
+    ASSERT_EQ(shared.NameOf(k), given[k].name) << k;
+  }
+}
+
+// The index gives what a map of each name to its directives would: names of every byte, names
+// alike in their first eight bytes, names repeated, the empty name; lookups of names it lacks.
+// At hash base 1 names of the same bytes in another order collide, which the index must tell
+// apart by their bytes.
+TEST(ParamIndex, GivesWhatAMapOfTheNamesWould) {
+  for (const std::uint64_t base : {std::uint64_t{0}, std::uint64_t{1}}) {
+    SetNameHashBaseForTesting(base);
+    std::mt19937 random(5);
+    std::vector<std::string> names = {"",
+                                      "A",
+                                      "AB",
+                                      "BA",
+                                      "ABCDEFGH",
+                                      "ABCDEFGHI",
+                                      std::string("ABCDEFGH\0", 9),
+                                      std::string("A\0", 2),
+                                      std::string("\0A", 2),
+                                      "\xff",
+                                      "\x80"};
+    for (int i = 0; i < 300; ++i) {
+      std::string name(random() % 12, '\0');
+      for (char& c : name) c = static_cast<char>(random() % 256);
+      names.push_back(name);
+      names.push_back("ABCDEFGH" + name);
+    }
+    DirectiveList list;
+    std::map<std::string, std::vector<std::uint32_t>> expected;
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+      Directive d;
+      d.kind = random() % 4 == 0 ? DirectiveKind::kField : DirectiveKind::kParameter;
+      d.name = d.kind == DirectiveKind::kParameter ? names[random() % names.size()] : "";
+      d.rawName = d.name;
+      d.delimiter = "#";
+      list.push_back(d);
+      if (d.kind == DirectiveKind::kParameter) expected[d.name].push_back(i);
+    }
+    const ParamIndex index(list);
+    SCOPED_TRACE("base " + std::to_string(base));
+    ASSERT_EQ(index.size(), expected.size());
+    auto want = expected.begin();
+    for (const auto& [name, indices] : index) {
+      ASSERT_EQ(ShowMarkers(name), ShowMarkers(want->first));
+      EXPECT_EQ(std::vector<std::uint32_t>(indices.begin(), indices.end()), want->second);
+      ++want;
+    }
+    for (const std::string& name : names) {
+      const bool present = expected.count(name) != 0;
+      EXPECT_EQ(index.count(name), present ? 1u : 0u) << ShowMarkers(name);
+      EXPECT_EQ(index.find(name) != index.end(), present);
+      if (present) {
+        EXPECT_EQ(index.at(name).front(), expected.at(name).front());
+      }
+      for (const std::string& absent : {name + "z", "\x01" + name}) {
+        if (expected.count(absent) != 0) continue;
+        EXPECT_EQ(index.count(absent), 0u);
+        EXPECT_THROW(index.at(absent), std::out_of_range);
+      }
+    }
+  }
+  SetNameHashBaseForTesting(0);
 }
 
 }  // namespace
