@@ -328,6 +328,9 @@ void DataCheck::CheckFieldsLine(std::int32_t number, const std::string& line) {
   ++recordLines_;
   trace_.SetLabel("record " + std::to_string(field));
   fieldsWithRecords_.insert(field);
+  if (field == lastRecordField_) recordsInARow_.try_emplace(field, lastRecordLine_, number);
+  lastRecordField_ = field;
+  lastRecordLine_ = number;
   const bool hasSection = facts_.HasSection(field);
   for (std::size_t k = 0; k < parsed.names.size(); ++k) {
     const std::string& plain = parsed.names[k];
@@ -866,6 +869,7 @@ void DataCheck::Finish(EnginePlatform& platform) {
   CheckCleanedEscapes();
   CheckOvertakenText();
   CheckUnsetParams();
+  CheckRowsSplitIntoTables();
 }
 
 void DataCheck::CheckSwapped(EnginePlatform& platform) {
@@ -876,6 +880,48 @@ void DataCheck::CheckSwapped(EnginePlatform& platform) {
                        "this file reads as a template, not a data file: " + sign +
                            ", and none of its lines is a parameter or record line; " +
                            std::string(kSwappedAdvice));
+}
+
+// A section of table rows that also holds the table's end and the empty paragraph after it:
+// records of it that follow each other each come out as a table of their own (a group's items
+// when no totals band follows them).
+void DataCheck::CheckRowsSplitIntoTables() {
+  if (!facts_.inspected.rtfMode) return;
+  const std::string_view rtf = facts_.original;
+  auto wordAt = [&rtf](std::size_t at, std::string_view word) {
+    const std::size_t end = at + word.size();
+    return rtf.substr(at, word.size()) == word && (end >= rtf.size() || !IsRtfLetter(rtf[end]));
+  };
+  for (const auto& [field, lines] : recordsInARow_) {
+    const auto section = facts_.fields.find(field);
+    if (section == facts_.fields.end() || section->second.count < 2) continue;
+    const Directive& open = facts_.directives[section->second.openIndex];
+    const Directive& close = facts_.directives[section->second.closeIndex];
+    if (open.open == kNone || close.open == kNone || close.open <= open.end) continue;
+    std::size_t row = close.open;
+    while (row > open.end && (row = rtf.rfind("\\row", row - 1)) != kNone && row >= open.end &&
+           !wordAt(row, "\\row")) {
+    }
+    if (row == kNone || row < open.end || !wordAt(row, "\\row")) continue;
+    const std::string_view after = rtf.substr(row + 4, close.open - row - 4);
+    bool paragraphEnd = false;
+    for (std::size_t at = after.find("\\par"); at != kNone; at = after.find("\\par", at + 1)) {
+      const std::size_t end = at + 4;
+      if (end >= after.size() || !IsRtfLetter(after[end])) paragraphEnd = true;
+    }
+    if (!paragraphEnd || VisibleRtfText(after).find_first_not_of(" \t") != kNone) continue;
+    const bool fixed = facts_.fixedByRepair.count(close.open) != 0;
+    diagnostics_.AddLine(
+        lines.second, Severity::kWarning,
+        "this record of field " + std::to_string(field) + " follows another one (line " +
+            std::to_string(lines.first) + "), and section " + std::to_string(field) +
+            " ends its table (it holds the table's end and the empty paragraph after it, at " +
+            facts_.Place(row) + "): each record comes out as a table of its own; " +
+            (fixed ? "--fix ends the section at the end of its last row, so that the rows make "
+                     "one table"
+                   : "end the section at the end of its last row, before the table's end, so "
+                     "that the rows make one table that the text after it ends"));
+  }
 }
 
 // Template parameters no data line sets.

@@ -44,6 +44,12 @@ class DataCheck final : public MergeObserver {
   // Western letters; 0 for none.
   std::int32_t UndeclaredCharsetLine() const;
 
+  // Field -> the first two of its record lines that follow each other with no record of another
+  // field between them.
+  const std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>>& RecordsInARow() const {
+    return recordsInARow_;
+  }
+
   // then runs once the data is read, before the findings: what the data sets is known by then,
   // and the findings that offer --fix need to know where the repair, with that data, repairs.
   void OnRead(std::function<void()> then) { onRead_ = std::move(then); }
@@ -77,6 +83,7 @@ class DataCheck final : public MergeObserver {
   void Finish(EnginePlatform& platform);
   void CheckSwapped(EnginePlatform& platform);
   void CheckUnsetParams();
+  void CheckRowsSplitIntoTables();
   void CheckHiddenParam(const std::string& name, std::size_t group);
 
   // For a name the template lacks: where a broken name would have read as it, or empty.
@@ -100,6 +107,10 @@ class DataCheck final : public MergeObserver {
   std::size_t recordLines_ = 0;
   std::size_t slipSearches_ = 0;
   std::set<std::int32_t> fieldsWithRecords_;
+  // Field -> the first two record lines of it with no record of another field between them.
+  std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> recordsInARow_;
+  std::int32_t lastRecordField_ = -1;
+  std::int32_t lastRecordLine_ = 0;
   std::map<std::string, std::int32_t> setByParamLine_;  // name -> first line
   std::map<std::string, std::int32_t> setByRecord_;     // name -> first line
   std::map<std::int32_t, std::vector<std::int32_t>> recordsWithoutSection_;

@@ -113,6 +113,9 @@ struct SectionPlan {
   // The number 1 typed before the opening directive, as pandoc writes a list's item: written
   // as a number the reader counts. kNone for none.
   std::size_t typedNumber = kNone;
+  // A band that ends before its table's end since its records come one after another: two of
+  // their lines.
+  std::pair<std::int32_t, std::int32_t> recordsInARow;
   std::string refusal;  // empty: planned
 };
 
@@ -128,6 +131,7 @@ struct RepairInput {
   const std::set<std::string>& namesSet;
   const std::map<std::size_t, std::string>& nameRewrites;
   std::string_view cyrillicDataAt;
+  const std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>>& recordsInARow;
 };
 
 constexpr std::string_view kCyrillicCodePageWord = "\\ansicpg1251";
@@ -386,15 +390,23 @@ class Planner {
     // it would end the table again, so the rows end before it. A band that follows another at
     // one place (a group's totals row) ends its table, and keeps it.
     const auto& ds = facts_.directives;
-    const bool band = s.openIndex > 0 && ds[s.openIndex - 1].kind == DirectiveKind::kField &&
-                      ds[s.openIndex - 1].open != kNone &&
-                      VisibleAt(ds[s.openIndex - 1].open) == VisibleAt(o.open);
+    bool band = s.openIndex > 0 && ds[s.openIndex - 1].kind == DirectiveKind::kField &&
+                ds[s.openIndex - 1].open != kNone &&
+                VisibleAt(ds[s.openIndex - 1].open) == VisibleAt(o.open);
+    // Unless its records come one after another: a group's items, with no totals band after
+    // them, whose rows make one table that the next group's heading ends.
+    const auto inARow = facts_.recordsInARow.find(s.field);
+    if (band && inARow != facts_.recordsInARow.end()) {
+      band = false;
+      plan.recordsInARow = inARow->second;
+    }
     std::size_t ucEnd = uc;
     while (!band && ucEnd >= uo + 2 && units[ucEnd - 1].kind == UnitKind::kParagraph &&
            units[ucEnd - 1].visibleEnd == units[ucEnd - 1].visibleBefore &&
            units[ucEnd - 2].kind == UnitKind::kRow && !units[ucEnd - 1].sectionBetween) {
       --ucEnd;
     }
+    if (ucEnd == uc) plan.recordsInARow = {};
     uc = ucEnd;
     plan.openUnit = uo;
     plan.closeUnit = uc;
@@ -771,7 +783,18 @@ class Planner {
              (plan.open.splits > 0 ? split : std::string()) + counted + PageBreakCaveat(plan));
     Note(c.open, true,
          "section " + n + " now ends " + closedAt +
-             (plan.close.splits > 0 ? split : std::string()) + Separator(s.closeIndex));
+             (plan.close.splits > 0 ? split : std::string()) + JoinedRows(plan) +
+             Separator(s.closeIndex));
+  }
+
+  std::string JoinedRows(const SectionPlan& plan) const {
+    if (plan.recordsInARow.first == 0) return std::string();
+    return ", before the end of its table: its records come one after another in the data "
+           "(lines " +
+           std::to_string(plan.recordsInARow.first) + " and " +
+           std::to_string(plan.recordsInARow.second) +
+           "), so their rows make one table, which the text after them ends; the empty "
+           "paragraph after the table comes once, after the last of them";
   }
 
   // The engine writes a line break of a value as "{\par}", which keeps the paragraph's
@@ -1261,6 +1284,7 @@ void AddDataFacts(const TemplateFacts& facts, const DataCheck& data, const std::
   // A separator that the data order's warning asks a parameter line for stays, so that the
   // copy still holds the parameter that line sets.
   for (const std::string& name : data.NamesAskedFor()) repair.namesSet.insert(name);
+  repair.recordsInARow = data.RecordsInARow();
   for (std::size_t k = 0; k < facts.directives.size(); ++k) {
     const Directive& d = facts.directives[k];
     if (d.kind != DirectiveKind::kParameter || d.rawName.find("\\u") == kNone) continue;
@@ -1333,9 +1357,10 @@ class NoFilesPlatform : public EnginePlatform {
 };
 
 RepairInput InputOf(const RepairFacts& facts) {
-  return RepairInput{facts.text,         facts.rtf,           facts.unclosed, facts.directives,
-                     facts.sections,     facts.codePage,      facts.haveData, facts.namesSet,
-                     facts.nameRewrites, facts.cyrillicDataAt};
+  return RepairInput{facts.text,           facts.rtf,          facts.unclosed,
+                     facts.directives,     facts.sections,     facts.codePage,
+                     facts.haveData,       facts.namesSet,     facts.nameRewrites,
+                     facts.cyrillicDataAt, facts.recordsInARow};
 }
 
 bool AnyFixed(const std::vector<RepairNote>& notes) {
@@ -1352,6 +1377,7 @@ RepairFacts FactsOfCopy(const RepairFacts& facts, std::string copy) {
   out.owner = owner;
   out.haveData = facts.haveData;
   out.namesSet = facts.namesSet;
+  out.recordsInARow = facts.recordsInARow;
   if (facts.nameRewrites.empty() || out.codePage != facts.codePage) return out;
   std::map<std::pair<std::string, std::string>, std::string> rewrites;
   for (const auto& [k, rewrite] : facts.nameRewrites)
@@ -1486,9 +1512,9 @@ std::set<std::size_t> RepairedPlaces(
   if (facts.declaredCodePage > 0) none.codePage = facts.declaredCodePage;
   const RepairFacts& read = data != nullptr ? *data : none;
   const RepairInput input{
-      facts.original,    facts.inspected.rtfMode, facts.unclosed, facts.directives,
-      sections,          read.codePage,           read.haveData,  read.namesSet,
-      read.nameRewrites, read.cyrillicDataAt};
+      facts.original,    facts.inspected.rtfMode, facts.unclosed,    facts.directives,
+      sections,          read.codePage,           read.haveData,     read.namesSet,
+      read.nameRewrites, read.cyrillicDataAt,     read.recordsInARow};
   std::vector<RepairNote> notes = Planner(input, false, false).Plan().notes;
   // Where it would repair, only the repair itself tells which places stay put.
   if (AnyFixed(notes)) {

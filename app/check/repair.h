@@ -44,6 +44,9 @@ struct RepairFacts {
   // no code page and the fonts its values are set in no character set, so that viewers show
   // that text as Western letters: --fix then declares the Cyrillic code page. Empty otherwise.
   std::string cyrillicDataAt;
+  // Field -> two of its record lines that follow each other in the data: a band of rows whose
+  // records come so must not end its table, or each would be a table of its own.
+  std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> recordsInARow;
   // The facts text views, when CollectRepairFacts made them.
   std::shared_ptr<const TemplateFacts> owner;
 };

@@ -44,6 +44,52 @@ TEST(DataCheck, PrintsWhatBrokenCopiesGotWrong) {
   ExpectFindings(rows);
 }
 
+// Records of a band of rows that ends its table, one after another: each is a table of its own.
+TEST(DataCheck, WarnsOfRecordsThatEachMakeATableOfTheirOwn) {
+  const char* twoBands =
+      "{\\rtf1 \\pard T\\par {#D1#}{}\\pard G #G#\\par \\trowd\\cellx1\\pard\\intbl H\\cell\\row "
+      "{#D1##D2#}{}\\trowd\\cellx1\\pard\\intbl #I#\\cell\\row \\pard\\par {#D2#}{}\\pard "
+      "End\\par}";
+  const FindingsRow rows[] = {
+      {"items in a row", twoBands, "|1:G:a\n|2:I:1\n|2:I:2\n|1:G:b\n|2:I:3\n|2:I:4\n",
+       "d: 6 lines, 0 parameter lines, 6 record lines\n"
+       "d:3:1: warning: this record of field 2 follows another one (line 2), and section 2 ends "
+       "its table (it holds the table's end and the empty paragraph after it, at t:1:125): each "
+       "record comes out as a table of its own; end the section at the end of its last row, before "
+       "the table's end, so that the rows make one table that the text after it ends\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"one item per group", twoBands, "|1:G:a\n|2:I:1\n|1:G:b\n|2:I:3\n",
+       "d: 4 lines, 0 parameter lines, 4 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a totals band after the items",
+       "{\\rtf1 {#D2#}{}\\trowd\\cellx1\\pard\\intbl #I#\\cell\\row "
+       "{#D2##D3#}{}\\trowd\\cellx1\\pard\\intbl S\\cell\\row \\pard\\par {#D3#}{}\\pard "
+       "End\\par}",
+       "|2:I:1\n|2:I:2\n|3:\n",
+       "d: 3 lines, 0 parameter lines, 3 record lines\n"
+       "t:1:9: warning: there is no section of field 1, so no record writes the template head: the "
+       "records come first and the head follows them at the end, unless a parameter line pulls it "
+       "forward\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"a card per record",
+       "{\\rtf1 {#D1#}{}\\trowd\\cellx1\\pard\\intbl #I#\\cell\\row \\pard "
+       "Note\\par {#D1#}{}\\pard End\\par}",
+       "|1:I:1\n|1:I:2\n",
+       "d: 2 lines, 0 parameter lines, 2 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"rows and no paragraph",
+       "{\\rtf1 {#D1#}{}\\trowd\\cellx1\\pard\\intbl #I#\\cell\\row "
+       "{#D1#}{}\\pard End\\par}",
+       "|1:I:1\n|1:I:2\n",
+       "d: 2 lines, 0 parameter lines, 2 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+      {"a plain template", "#D1#<tr><td>#I#</td></tr>\\row \\par#D1#", "|1:I:1\n|1:I:2\n",
+       "d: 2 lines, 0 parameter lines, 2 record lines\n"
+       "0 errors, 0 warnings, 0 notes\n"},
+  };
+  ExpectFindings(rows);
+}
+
 // AbiWord writes "#000000; ...#" in its cell properties, a destination no reader shows: left
 // unset, the report drops it there unseen; only data that sets it, or a name that also shows,
 // is worth a word.

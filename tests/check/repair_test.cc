@@ -23,7 +23,7 @@ namespace brindale {
 namespace {
 
 RepairFacts FactsOf(const std::string& rtf, const std::string& data = std::string()) {
-  FakePlatform fake;
+  DroppingFake fake;  // the check merges the whole data, as a run does
   fake.AddFile("t", rtf);
   CheckRequest request;
   request.templateFile = "t";
@@ -540,6 +540,65 @@ TEST(RepairTemplate, KeepsWhatTheFuzzerFoundRepaired) {
 }
 
 // The checker offers --fix for a section only where the repair moves it.
+// A band of rows followed by the table's end and the empty paragraph a word processor writes
+// after a table: a totals band, one record per group, keeps them and ends its group's table; a
+// band whose records come one after another (a group's items with no totals band) ends before
+// them, or each record would be a table of its own.
+TEST(RepairTemplate, ABandWhoseRecordsFollowEachOtherKeepsItsRowsInOneTable) {
+  const std::string twoBands =
+      "{\\rtf1 \\pard T\\par \\pard{#D1#G #G#}\\par \\trowd\\cellx1\\pard\\intbl "
+      "H\\cell\\row \\trowd\\cellx1\\pard\\intbl{#D1##D2##I#}\\cell\\row \\pard\\par "
+      "\\pard{#D2#}End\\par}";
+  const std::string inGroup =
+      "{\\rtf1 \\pard T\\par \\pard{#D1#G #G#}\\par{\\trowd\\cellx1\\pard\\intbl "
+      "H\\cell\\row\n\\trowd\\cellx1\\pard\\intbl{#D1##D2##I#}\\cell\\row}\\pard\\par\n"
+      "\\pard{#D2#}End\\par}";
+  struct Row {
+    const char* name;
+    std::string rtf;
+    const char* data;
+    const char* repaired;
+    const char* joined;  // in the close's note; nullptr: the band keeps the table's end
+  };
+  const Row rows[] = {
+      {"items in a row", twoBands, "|1:G:a\n|2:I:1\n|2:I:2\n|1:G:b\n|2:I:3\n",
+       "{\\rtf1 \\pard T\\par {#D1#}{}\\pard{G #G#}\\par \\trowd\\cellx1\\pard\\intbl H\\cell\\row "
+       "{#D1#}{}{#D2#}{}\\trowd\\cellx1\\pard\\intbl{#I#}\\cell\\row {#D2#}{}\\pard\\par "
+       "\\pard{}End\\par}",
+       "its records come one after another in the data (lines 2 and 3)"},
+      {"one item per group", twoBands, "|1:G:a\n|2:I:1\n|1:G:b\n|2:I:3\n",
+       "{\\rtf1 \\pard T\\par {#D1#}{}\\pard{G #G#}\\par \\trowd\\cellx1\\pard\\intbl H\\cell\\row "
+       "{#D1#}{}{#D2#}{}\\trowd\\cellx1\\pard\\intbl{#I#}\\cell\\row \\pard\\par "
+       "{#D2#}{}\\pard{}End\\par}",
+       nullptr},
+      {"a parameter line between", twoBands, "|1:G:a\n|2:I:1\n|0:X:\n|2:I:2\n",
+       "{\\rtf1 \\pard T\\par {#D1#}{}\\pard{G #G#}\\par \\trowd\\cellx1\\pard\\intbl H\\cell\\row "
+       "{#D1#}{}{#D2#}{}\\trowd\\cellx1\\pard\\intbl{#I#}\\cell\\row {#D2#}{}\\pard\\par "
+       "\\pard{}End\\par}",
+       "(lines 2 and 4)"},
+      {"the table in a group", inGroup, "|1:G:a\n|2:I:1\n|2:I:2\n",
+       "{\\rtf1 \\pard T\\par {#D1#}{}\\pard{G #G#}\\par{\\trowd\\cellx1\\pard\\intbl "
+       "H\\cell\\row}{#D1#}{}{#D2#}{}{\n\\trowd\\cellx1\\pard\\intbl{#I#}\\cell\\row}{#D2#}{}"
+       "\\pard\\par\n\\pard{}End\\par}",
+       "(lines 2 and 3)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Repair repair = RepairTemplate(FactsOf(row.rtf, row.data));
+    EXPECT_EQ(repair.text, row.repaired);
+    std::string notes;
+    for (const RepairNote& note : repair.notes) notes += note.text + "\n";
+    EXPECT_EQ(notes.find("one after another") != std::string::npos, row.joined != nullptr) << notes;
+    if (row.joined != nullptr) {
+      EXPECT_NE(notes.find(row.joined), std::string::npos) << notes;
+    }
+    // Its copy is left as it is, and the data's check finds no table split in it.
+    const Repair again = RepairTemplate(FactsOf(repair.text, row.data));
+    EXPECT_EQ(again.text, repair.text);
+    EXPECT_EQ(Findings(repair.text, row.data).find("a table of its own"), std::string::npos);
+  }
+}
+
 // The notes name the unit each moved end now stands at; a close before a "\sect" stands at
 // the end of the unit before it, not at the start of the next part's first paragraph.
 TEST(RepairTemplate, ItsNotesNameTheUnitsTheEndsBelongTo) {

@@ -242,6 +242,24 @@ def shape_bands(t, data):
     return out + p('Standard', t.d(3) + 'Всего: ' + t.v('TOTAL'))
 
 
+def shape_bands_two(t, data):
+    """A grouped report of two bands: group heading and header row, then item rows; no totals."""
+    data.param('TITLE', 'Платежи за квартал')
+    for group, items, total in GROUPS:
+        data.record(1, dict(GROUP=group))
+        data.records(2, items)
+    data.param('TOTAL', '310.00')
+    out = h(t.v('TITLE'))
+    groups = [('#GROUP#', [dict(DAY='#DAY#', AMOUNT='#AMOUNT#')])] if t.template else [
+        (g, items) for g, items, s in GROUPS]
+    for g, items in groups:
+        rows = [row([t.d(1) + t.d(2) + it['DAY'], it['AMOUNT']]) for it in items]
+        out += (p('Group', t.d(1) + 'Группа: ' + g)
+                + table('B1', [8.0, 8.5], [row(['День', 'Сумма'], header=True)], rows,
+                        repeat_heading=False))
+    return out + p('Standard', t.d(2) + 'Всего: ' + t.v('TOTAL'))
+
+
 def list_shape(style, people=PEOPLE, oem=False):
     def shape(t, data):
         data.oem = oem
@@ -687,6 +705,7 @@ SHAPES = {
     'table': shape_table,
     'long-table': shape_long_table,
     'bands': shape_bands,
+    'bands-two': shape_bands_two,
     'numbered': list_shape('Numbering_20_123'),
     'numbered-long': list_shape('Numbering_20_123', MANY_PEOPLE),
     'bulleted': list_shape('List_20_1'),
