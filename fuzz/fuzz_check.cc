@@ -2,7 +2,7 @@
 // puts "{\rtf1 " before the template, its second bit asks for --trace; the text after the first
 // 0x00 byte is the data file (none without one). Aborts when the check
 // - ends with a code other than 0, 1 or 2, or one its last line's counts do not give;
-// - offers --fix for a place where --fix makes no repair.
+// - offers --fix for a place where --fix makes no repair, or for a change it makes nowhere.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const brindale::Repair repair = brindale::RepairTemplate(facts);
   const brindale::TextPositions positions(facts.text);
   std::set<std::string> fixedPlaces;
+  bool rewritesAName = false;
   for (const brindale::RepairNote& note : repair.notes) {
+    rewritesAName = rewritesAName ||
+                    (note.fixed &&
+                     note.text.find("is written as the data line spells it") != std::string::npos);
     if (note.fixed)
       fixedPlaces.insert("t:" + std::to_string(positions.Line(note.offset)) + ":" +
                          std::to_string(positions.Column(note.offset)) + ":");
@@ -93,6 +97,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         EndsWith(line,
                                  "(--fix writes the directive so that it drops nothing that "
                                  "shows)");
+    // Offers for the document as a whole: the repair must make that change somewhere.
+    if (EndsWith(line,
+                 "(--fix takes \\sbknone out of the document's first part, where it shows "
+                 "nothing)") &&
+        repair.runsOnWord == brindale::kNone)
+      Fail("offers --fix for running on where it takes none out", output);
+    if (EndsWith(line,
+                 "(--fix writes the page break as a page break at the paragraph's start, "
+                 "which the lines do not repeat)") &&
+        repair.pageBreakUnits.empty())
+      Fail("offers --fix for a page break where it writes none", output);
+    if (EndsWith(line, "brindale-check --fix OUT rewrites the name as the data spells it") &&
+        !rewritesAName)
+      Fail("offers --fix for a name it does not rewrite", output);
     if (!offers || line.rfind("t:", 0) != 0) continue;
     const std::size_t end = line.find(": ");
     if (end == std::string::npos || fixedPlaces.count(line.substr(0, end + 1)) == 0)

@@ -134,8 +134,13 @@ void DataCheck::FindEscapedNames() {
 }
 
 std::int32_t DataCheck::RewriteCodePage() const {
-  // As the repair reads the template: Western unless it declares another.
-  return facts_.declaredCodePage > 0 ? facts_.declaredCodePage : kWesternCodePage;
+  // As the repair reads the template: Western unless it declares another, or Cyrillic once the
+  // data shows that --fix declares that code page for it.
+  if (facts_.declaredCodePage > 0) return facts_.declaredCodePage;
+  if (UndeclaredCharsetLine() != 0 &&
+      CodePageDeclarationOf(facts_.original, facts_.directives).at != kNone)
+    return kCyrillicCodePage;
+  return kWesternCodePage;
 }
 
 bool DataCheck::NoteEscapedName(std::int32_t number, const std::string& plain) {

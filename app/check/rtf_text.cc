@@ -105,6 +105,23 @@ std::string VisibleRtfText(std::string_view rtf) {
   return seen;
 }
 
+bool ShowsUnicodeEscape(std::string_view rtf) {
+  for (std::size_t i = 0; i < rtf.size();) {
+    std::uint32_t code = 0;
+    std::size_t end = 0;
+    if (IsDestinationAt(rtf, i)) {
+      i = DestinationEnd(rtf, i);
+    } else if (UnicodeEscapeAt(rtf, i, code, end)) {
+      return true;
+    } else if (rtf[i] == '\\' && i + 1 < rtf.size()) {
+      i = ControlEnd(rtf, i);
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
 std::string StripControlWords(std::string_view raw) {
   std::string kept;
   // A hex escape is never a name byte.

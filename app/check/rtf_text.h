@@ -49,6 +49,10 @@ bool IsRtfLetter(char c);
 // written and counts as one character.
 std::string VisibleRtfText(std::string_view rtf);
 
+// Whether a Unicode escape ("\\u1048") stands in rtf outside its destinations: a letter a reader
+// sees, though no byte of it is text (AbiWord writes every Cyrillic letter so, with "\\uc0").
+bool ShowsUnicodeEscape(std::string_view rtf);
+
 // A parameter name with every RTF control word, control symbol, destination, group brace and
 // line break taken out, and then only the bytes a cleaned name keeps: what the user typed.
 std::string StripControlWords(std::string_view rawName);

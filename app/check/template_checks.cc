@@ -274,7 +274,7 @@ void CheckDrops(const TemplateFacts& facts, Diagnostics& diagnostics) {
     const std::string_view dropped =
         std::string_view(facts.original).substr(d.end, d.keptFrom - d.end);
     const std::string seen = VisibleRtfText(dropped);
-    if (seen.find_first_not_of(" \t") != kNone) {
+    if (seen.find_first_not_of(" \t") != kNone || ShowsUnicodeEscape(dropped)) {
       diagnostics.AddAt(
           d.anchor, Severity::kWarning,
           "this field directive drops the text " +

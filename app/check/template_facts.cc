@@ -266,6 +266,7 @@ constexpr std::uint8_t kWhole = 64;  // in narrow or wide; extra is its index th
 struct DirectiveList::Store {
   std::string_view text;              // what ShortDirectives point into
   std::deque<ShortDirective> shorts;  // one per directive; no copy as it grows
+  std::size_t count = 0;              // of shorts, asked for in every loop
   std::deque<std::uint8_t> flags;
   std::deque<NarrowDirective> narrow;  // the directives kept whole
   std::deque<WideDirective> wide;      // all of those, once one does not fit narrow
@@ -316,7 +317,7 @@ DirectiveList::DirectiveList(std::string_view text) : store_(std::make_shared<St
 void DirectiveList::push_back(const Directive& d) {
   if (!store_) store_ = std::make_shared<Store>();
   Store& s = *store_;
-  const std::size_t index = s.shorts.size();
+  const std::size_t index = s.count;
   if (index >= kNarrow) throw std::bad_alloc();  // a list this long could not be held anyway
   const std::string_view bytes(s.bytes);
   if (s.delimiterAt == kNone || bytes.substr(s.delimiterAt, s.delimiterSize) != d.delimiter) {
@@ -342,6 +343,7 @@ void DirectiveList::push_back(const Directive& d) {
     }
     s.shorts.push_back(shortForm);
     s.flags.push_back(flags);
+    ++s.count;
     return;
   }
   const std::size_t rawAt = s.bytes.size();
@@ -360,6 +362,7 @@ void DirectiveList::push_back(const Directive& d) {
                                   [](std::size_t v) { return v == kNone || v < kNarrow; });
   s.shorts.push_back({0, 0, 0, static_cast<std::uint32_t>(s.WholeCount())});
   s.flags.push_back(static_cast<std::uint8_t>(flags | kWhole));
+  ++s.count;
   if (narrow) {
     s.narrow.push_back(Pack<NarrowDirective>(d, s.delimiterAt, rawAt, nameAt));
     return;
@@ -390,7 +393,11 @@ Directive DirectiveList::operator[](std::size_t i) const {
   d.kind = static_cast<DirectiveKind>(flags & kKindMask);
   d.font = (flags & kFontFlag) != 0;
   if (d.kind == DirectiveKind::kField) d.fieldNumber = static_cast<std::int32_t>(p.extra);
-  d.name = NameOf(i);
+  if ((flags & kNameIsRaw) != 0) {
+    d.name = d.rawName;
+  } else if ((flags & kNameKept) != 0) {
+    d.name = NameOf(i);
+  }
   return d;
 }
 
@@ -418,7 +425,7 @@ DirectiveKind DirectiveList::KindOf(std::size_t i) const {
 }
 
 std::size_t DirectiveList::size() const {
-  return store_ ? store_->shorts.size() : 0;
+  return store_ ? store_->count : 0;
 }
 
 // The names are told apart by a hash keyed for the process (no template is known to make them

@@ -674,6 +674,24 @@ TEST(DataCheck, TiesANameInEscapesToTheDataLineSpellingItsLetters) {
        "\"\\'D4\\'C8\\'CE\" (d:1), the same letters in hex escapes of code page 1251, does not "
        "fill it; brindale-check --fix OUT rewrites the name as the data spells it\n"
        "0 errors, 1 warning, 0 notes\n"},
+      // With Windows-1251 text in the data and no code page, --fix declares the Cyrillic one
+      // and writes names in it: a Western letter then has no hex escape, and --fix is not offered.
+      {"a Western letter where --fix declares the Cyrillic code page",
+       "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 Dear #caf\\u233\\'3f#, #X#\\par}",
+       "|0:caf\\'e9:x\n|0:X:\xCF\xF0\xE8\xE2\xE5\xF2\n",
+       "d: 2 lines, 2 parameter lines, 0 record lines\n"
+       "t:1:8: warning: the fonts declare no character set (\\fcharset) and the document no code "
+       "page (\\ansicpg), so viewers read the data's Windows-1251 text as Western letters: "
+       "\"Привет\" (d:2) shows as \"Ïðèâåò\"; write \\ansicpg1251 after \"{\\rtf1\\ansi\" in the "
+       "template's first line (--fix writes it), or save the template as RTF from a word "
+       "processor\n"
+       "t:1:38: warning: the parameter name \"caf\\u233\\'3f\" is \"café\" written in RTF escapes, "
+       "which the engine keeps as they are written, so the data's \"café\" (d:1) does not fill "
+       "it and the report leaves it out; Brindale reads letters outside A to Z in a name only as "
+       "escapes: name the parameter in Latin letters in both files, or write the name in the "
+       "data as the template has it, \"caf\\u233\\'3f\" (brindale-data --template TEMPLATE "
+       "writes a spreadsheet's columns so)\n"
+       "0 errors, 2 warnings, 0 notes\n"},
       // pandoc's escapes, with no hex escape, are cleaned to other letters, and AbiWord's to
       // nothing: the data must spell what is left, or nothing can.
       {"pandoc's Unicode escapes", "{\\rtf1\\ansi\\ansicpg1251 Dear #\\u1060?\\u1048?\\u1054?#!}",

@@ -29,6 +29,14 @@ TEST(TemplateChecks, PrintsWhatBrokenCopiesGotWrong) {
        "0 errors, 1 warning, 1 note\n"},
       {"a drop of blanks shows nothing", "{\\rtf1 {#D1#  }{#D1#}}", nullptr,
        "0 errors, 0 warnings, 0 notes\n"},
+      // AbiWord writes every Cyrillic letter as a Unicode escape with no fallback byte.
+      {"a drop of Unicode escapes alone", "{\\rtf1 {#D1#\\uc0\\u1048 \\uc0\\u1090 }{#D1#}}",
+       nullptr,
+       "t:1:9: warning: this field directive drops the text \"Ит\" that follows it: the drop ends "
+       "only at the next \"}\" or directive\n"
+       "0 errors, 1 warning, 0 notes\n"},
+      {"underline is no Unicode escape", "{\\rtf1 {#D1#\\ul\\uc1 }{#D1#}}", nullptr,
+       "0 errors, 0 warnings, 0 notes\n"},
       {"a field written once has no section to miss", "#D1#x#A#", "|1:A:v\n",
        "d: 1 line, 0 parameter lines, 1 record line\n"
        "t:1:1: error: the field directive of field 1 is written only once: section 1 never "
