@@ -234,6 +234,15 @@ class Planner {
     structure_ = MapStructure(text_, skip, queries_, Keep::kUnits);
   }
 
+  // The brace of the text box (a shape) in the body that a directive lies in, or kNone.
+  std::size_t BoxAround(std::size_t offset) const {
+    const std::size_t from = PointAt(offset).hiddenFrom;
+    if (from == kNone || text_.compare(from, 5, "{\\shp") != 0 ||
+        (from + 5 < text_.size() && IsRtfLetter(text_[from + 5])))
+      return kNone;
+    return from;
+  }
+
   // At a field directive's open.
   const StructurePoint& PointAt(std::size_t offset) const {
     const auto at = std::lower_bound(queries_.begin(), queries_.end(), offset);
@@ -324,17 +333,21 @@ class Planner {
     if (AfterBackslash(text_, o.open) || AfterBackslash(text_, c.open))
       return "a backslash stands right before a field directive, which makes its first byte an "
              "RTF symbol";
-    if (!PointAt(o.open).inBody || !PointAt(c.open).inBody)
+    // Opened in a text box and closed in the body: the copies are of the paragraph the box is
+    // anchored to, box and all.
+    const std::size_t openAt = PointAt(o.open).inBody ? o.open : BoxAround(o.open);
+    if (openAt == kNone || !PointAt(c.open).inBody)
       return "its field directives lie in a header, footer, footnote or other text outside the "
              "body";
     const auto& units = structure_.units;
-    std::size_t uo = structure_.UnitOf(o.open);
+    std::size_t uo = structure_.UnitOf(openAt);
     std::size_t uc = structure_.UnitOf(c.open);
     if (units[uo].last) return "its opening directive lies after the last paragraph";
-    if (VisibleAt(o.open) != units[uo].visibleBefore) {
+    // A box is part of its paragraph wherever the producer writes it (AbiWord: after the text).
+    if (openAt == o.open && VisibleAt(o.open) != units[uo].visibleBefore) {
       // A typed bullet is the same in every copy; a typed number would be too.
       const std::string_view before =
-          std::string_view(text_).substr(units[uo].from, o.open - units[uo].from);
+          std::string_view(text_).substr(units[uo].from, openAt - units[uo].from);
       std::size_t numberFrom = kNone;
       std::size_t numberTo = kNone;
       const TypedMarker marker = TypedListMarker(before, &numberFrom, &numberTo);

@@ -243,6 +243,7 @@ struct Frame {
   std::size_t rowDefFrom = kNone;  // in effect when it opened
   std::size_t rowDefTo = kNone;
   bool ignorable = false;
+  std::size_t hiddenFrom = kNone;  // the outermost destination's brace, when ignorable
   bool listText = false;
   bool first = true;  // no control word yet
   unsigned set = 0;
@@ -305,6 +306,10 @@ class Walker {
     structure_.slots.insert(structure_.slots.end(), places.begin(), places.end());
     return range;
   }
+  static void Hide(Frame& frame) {
+    if (!frame.ignorable) frame.hiddenFrom = frame.open;
+    frame.ignorable = true;
+  }
   bool Ignored() const { return frames_.back().ignorable || frames_.back().listText; }
 
   StructurePoint Here() const {
@@ -317,6 +322,7 @@ class Walker {
     p.inRow = inRow_;
     p.atUnitStart = !inUnit_;
     p.inBody = !frames_.back().ignorable;
+    p.hiddenFrom = frames_.back().ignorable ? frames_.back().hiddenFrom : kNone;
     p.depth = Depth();
     p.group = frames_.back().open;
     p.visible = visible_;
@@ -403,6 +409,7 @@ class Walker {
       inner.rowDefFrom = rowDefFrom_;
       inner.rowDefTo = rowDefTo_;
       inner.ignorable = frames_.back().ignorable;
+      inner.hiddenFrom = frames_.back().hiddenFrom;
       inner.listText = frames_.back().listText;
       frames_.push_back(inner);
       if (!inUnit_) AddSlot(i + 1);
@@ -435,7 +442,7 @@ class Walker {
     const char next = text_[i + 1];
     if (!IsRtfLetter(next)) {
       if (next == '*') {
-        frames_.back().ignorable = true;
+        Hide(frames_.back());
         DropGroupSlot();
         return i + 2;
       }
@@ -490,7 +497,7 @@ class Walker {
     if (frame.ignorable) return;
     if (first && frame.open != kNone && frames_.size() > 1) {
       if (IsDestination(word)) {
-        frame.ignorable = true;
+        Hide(frame);
         DropGroupSlot();
         return;
       }
@@ -913,9 +920,11 @@ std::string SectionFaultText(const SectionFault& fault, std::size_t line, bool f
     what +=
         "; one of its ends lies inside a text box, frame, footnote or header and the other "
         "outside it: with records, only the first record lies inside, and LibreOffice may end "
-        "the document early, losing the later records and the text after them; put both "
-        "directives outside, at the start of the paragraph the box is anchored to and at the "
-        "start of what follows the last copy";
+        "the document early, losing the later records and the text after them" +
+        std::string(fixable ? ""
+                            : "; put both directives outside, at the start of the paragraph "
+                              "the box is anchored to and at the start of what follows the "
+                              "last copy");
   }
   return "section " + n + " " + what +
          (fixable ? " (--fix moves its field directives to the starts of the rows or paragraphs)"

@@ -98,8 +98,9 @@ struct StructurePoint {
   std::string character;
   std::string_view rowDef;  // the table row definition in effect
   bool inRow = false;
-  bool atUnitStart = false;  // between units: nothing of the next one yet
-  bool inBody = true;        // not in a destination
+  bool atUnitStart = false;        // between units: nothing of the next one yet
+  bool inBody = true;              // not in a destination
+  std::size_t hiddenFrom = kNone;  // in a destination: the brace of the outermost one around it
   int depth = 0;
   std::size_t group = kNone;  // the innermost group's opening brace
   std::size_t visible = 0;

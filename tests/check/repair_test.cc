@@ -385,6 +385,29 @@ TEST(RepairTemplate, MovesSectionEndsToTheStartsOfTheirUnits) {
        "it would hold no paragraph or row"},
       {"sepkept", "{\\rtf1 \\pard\\b{#D1##A#}\\par\\pard\\plain{#D1##END#}Tail\\par}",
        "{\\rtf1 {#D1#}{}\\pard\\b{#A#}\\par{#D1#}{}\\pard\\plain{#END#}Tail\\par}", nullptr},
+      // A card typed in a text box: the copies are of the paragraph the box is anchored to.
+      {"textbox",
+       "{\\rtf1 \\pard a\\par \\pard{\\field{\\fldrslt{\\shp{\\*\\shpinst{\\shptxt "
+       "\\pard{#D1##A#}\\par}}}}}"
+       "Card\\par\\pard{#D1#}x\\par}",
+       "{\\rtf1 \\pard a\\par {#D1#}{}\\pard{\\field{\\fldrslt{\\shp{\\*\\shpinst{\\shptxt "
+       "\\pard{#A#}\\par}}}}}Card\\par{#D1#}{}\\pard{}x\\par}",
+       nullptr},
+      // AbiWord writes the box after its paragraph's text.
+      {"textboxaftertext",
+       "{\\rtf1 \\pard Card{\\shp{\\*\\shpinst{\\shptxt "
+       "\\pard{#D1##A#}\\par}}}\\par\\pard{#D1#}x\\par}",
+       "{\\rtf1 {#D1#}{}\\pard Card{\\shp{\\*\\shpinst{\\shptxt "
+       "\\pard{#A#}\\par}}}\\par{#D1#}{}\\pard{}"
+       "x\\par}",
+       nullptr},
+      {"footnote", "{\\rtf1 \\pard a{\\footnote \\pard{#D1##A#}\\par}\\par\\pard{#D1#}x\\par}",
+       nullptr,
+       "its field directives lie in a header, footer, footnote or other text outside the body"},
+      {"closedinabox",
+       "{\\rtf1 \\pard{#D1##A#}\\par\\pard{\\shp{\\*\\shpinst{\\shptxt \\pard{#D1#}\\par}}}x\\par}",
+       nullptr,
+       "its field directives lie in a header, footer, footnote or other text outside the body"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -254,6 +254,7 @@ TEST(MapFormatting, StopsAfterItsLastPointWithTheSamePoints) {
       EXPECT_EQ(a.inRow, b.inRow);
       EXPECT_EQ(a.atUnitStart, b.atUnitStart);
       EXPECT_EQ(a.inBody, b.inBody);
+      EXPECT_EQ(a.hiddenFrom, b.hiddenFrom);
       EXPECT_EQ(a.depth, b.depth);
       EXPECT_EQ(a.group, b.group);
       EXPECT_EQ(a.visible, b.visible);

@@ -674,9 +674,9 @@ def shape_cards_frame(t, data):
     data.records(1, CARDS)
     data.param('NOTE', 'Пропуска действительны до 31.03.')
     return (p('Standard', 'Пропуска')
-            + ''.join(p('Standard', frame(p('Frame_20_contents', t.d(1) + r['NAME'])
-                                          + p('Frame_20_contents', 'Комната ' + r['ROOM']),
-                                          height='2.5cm') + 'Пропуск')
+            + ''.join(p('Label_20_Last', frame(p('Frame_20_contents', t.d(1) + r['NAME'])
+                                               + p('Frame_20_contents', 'Комната ' + r['ROOM']),
+                                               height='1cm') + 'Пропуск')
                       for r in t.each(CARDS))
             + p('Standard', t.d(1) + t.v('NOTE')))
 
